@@ -1,0 +1,7 @@
+#include "app/Controller.h"
+
+namespace vexa::Controller {
+
+void Main(Context& ctx) { (void)ctx; }
+
+}  // namespace vexa::Controller

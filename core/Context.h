@@ -1,0 +1,49 @@
+#pragma once
+// The state of one process: its platform, its command line, the two records and the dialog
+// flags, plus the entry points of the three forms. Modules reach everything through it, so a
+// test starts from fresh records by making a new Context.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "saver/SaverRecords.h"
+
+namespace vexa {
+
+struct Context;
+
+// How Main hands over to the forms; the composition code fills these in.
+struct FormEntryPoints {
+    std::function<void(Context&)> showSaver;      // returns when the saver loop has ended
+    std::function<void(Context&)> loadPreview;    // returns after the load; the timer goes on
+    std::function<void(Context&)> showSettings;   // modal; returns when the dialog has closed
+};
+
+struct DialogFlags {
+    bool generalChanged = false;
+    bool advancedChanged = false;
+    bool advancedPending = false;
+};
+
+struct Context {
+    explicit Context(Platform& p) : platform(p) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    Platform& platform;
+    std::string commandLine;
+    SaverSettings settings;
+    SaverState state;
+    DialogFlags dialog;
+    FormEntryPoints forms;
+
+    // The process ends once Main has returned and no form is loaded any more.
+    int loadedForms = 0;
+    void formLoaded() { ++loadedForms; }
+    void formUnloaded() {
+        if (--loadedForms <= 0) platform.events.quit();
+    }
+};
+
+}  // namespace vexa

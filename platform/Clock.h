@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+namespace vexa {
+
+// Time as the program sees it.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // A millisecond counter from an arbitrary start. It wraps after 2^32 ms (about 49.7 days):
+    // callers take differences as unsigned 32-bit values.
+    virtual std::uint32_t milliseconds() = 0;
+    // Blocks for ms milliseconds; 0 (or less) only gives up the rest of the time slice.
+    // Timers and input are not handled during a sleep.
+    virtual void sleep(std::int32_t ms) = 0;
+    // Local time of day in whole seconds since midnight, 0..86399.
+    virtual std::int32_t secondsOfDay() = 0;
+};
+
+// The program's pseudo-random generator.
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    // The next number of the sequence, uniform in [0, 1), single precision.
+    virtual float next() = 0;
+    // Mixes the clock into the generator's state; it never restarts the sequence, so draws made
+    // within one tick of the clock still go on along it.
+    virtual void reseedFromClock() = 0;
+};
+
+}  // namespace vexa

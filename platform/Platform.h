@@ -1,0 +1,32 @@
+#pragma once
+// Every system service the program uses, gathered for the composition code to hand over.
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/EventLoop.h"
+#include "platform/HostWindows.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/SystemQueries.h"
+#include "platform/Windows.h"
+
+namespace vexa {
+
+struct Platform {
+    Clock& clock;
+    RandomSource& random;
+    EventLoop& events;
+    WindowSystem& windows;
+    CursorService& cursor;
+    HostWindows& hosts;
+    Registry& registry;
+    ScreenSaverServices& screenSaver;
+    ScreenMetrics& screen;
+    Shell& shell;
+    MessageBoxService& messageBox;
+    SystemQueries& system;
+    ControlFactory& controls;
+    SettingsStore& store;
+    ProcessInfo& process;
+};
+
+}  // namespace vexa

@@ -1,0 +1,30 @@
+#pragma once
+// Read-only access to the current user's registry values (type and bytes).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexa {
+
+constexpr std::uint32_t kHkeyClassesRoot = 0x80000000u;
+constexpr std::uint32_t kHkeyCurrentUser = 0x80000001u;
+constexpr std::uint32_t kHkeyDynData = 0x80000006u;
+
+constexpr std::uint32_t kRegString = 1;  // bytes hold the text and a terminating null
+constexpr std::uint32_t kRegDword = 4;   // four bytes, low byte first
+
+class Registry {
+public:
+    using Key = std::uint32_t;
+    virtual ~Registry() = default;
+    // Opens subKey under a predefined root for reading; false when it is missing.
+    virtual bool openKey(std::uint32_t root, const std::string& subKey, Key& key) = 0;
+    // Copies the value into data (at most capacity bytes) and sets type and size (the value's
+    // length in bytes). False when the value is missing or longer than capacity.
+    virtual bool queryValue(Key key, const std::string& valueName, std::uint32_t& type,
+                            std::vector<std::uint8_t>& data, std::uint32_t capacity,
+                            std::uint32_t& size) = 0;
+    virtual void closeKey(Key key) = 0;
+};
+
+}  // namespace vexa

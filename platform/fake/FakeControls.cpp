@@ -1,0 +1,130 @@
+#include "platform/fake/FakeControls.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "core/Failure.h"
+
+namespace vexa::fake {
+namespace {
+
+void RequireFinite(double v) {
+    if (!std::isfinite(v)) throw Failure(FailureKind::Argument, "not a finite number");
+}
+
+template <typename T>
+std::string AsText(const T& v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << v;
+    return s.str();
+}
+
+}  // namespace
+
+FakeTextRenderer::FakeTextRenderer(FakeControlFactory& factory, CallLog& log, RendererKind k,
+                                   WindowId p)
+    : kind(k), parent(p), factory_(factory), log_(log) {}
+
+FakeTextRenderer::~FakeTextRenderer() {
+    if (factory_.renderer == this) factory_.renderer = nullptr;
+}
+
+template <typename T>
+void FakeTextRenderer::record(const std::string& name, const T& value) {
+    std::string shown = AsText(value);
+    log_.call("renderer.put" + name, shown);
+    puts.emplace_back(name, shown);
+}
+
+std::vector<std::string> FakeTextRenderer::putNames() const {
+    std::vector<std::string> names;
+    for (const auto& p : puts) names.push_back(p.first);
+    return names;
+}
+
+#define VEXA_FAKE_PROPERTY(Name, field, Type, check)      \
+    Type FakeTextRenderer::get##Name() {                  \
+        log_.call("renderer.get" #Name);                  \
+        return field;                                     \
+    }                                                     \
+    void FakeTextRenderer::put##Name(Type value) {        \
+        check;                                            \
+        record(#Name, value);                             \
+        field = value;                                    \
+    }
+
+VEXA_FAKE_PROPERTY(Depth, depth, double, RequireFinite(value))
+VEXA_FAKE_PROPERTY(AngleX, angleX, double, RequireFinite(value))
+VEXA_FAKE_PROPERTY(AngleY, angleY, double, RequireFinite(value))
+VEXA_FAKE_PROPERTY(AngleZ, angleZ, double, RequireFinite(value))
+VEXA_FAKE_PROPERTY(BackColor, backColor, std::int32_t, (void)0)
+VEXA_FAKE_PROPERTY(Color, color, std::int32_t, (void)0)
+VEXA_FAKE_PROPERTY(SetupFlag, setupFlag, bool, (void)0)
+VEXA_FAKE_PROPERTY(Height, height, float, RequireFinite(value))
+VEXA_FAKE_PROPERTY(Width, width, float, RequireFinite(value))
+VEXA_FAKE_PROPERTY(Left, left, float, RequireFinite(value))
+VEXA_FAKE_PROPERTY(Top, top, float, RequireFinite(value))
+VEXA_FAKE_PROPERTY(Visible, visible, bool, (void)0)
+#undef VEXA_FAKE_PROPERTY
+
+std::string FakeTextRenderer::getText() {
+    log_.call("renderer.getText");
+    return text;
+}
+
+void FakeTextRenderer::putText(const std::string& value) {
+    record("Text", value);
+    text = value;
+}
+
+void FakeTextRenderer::ZOrder(std::int16_t position) {
+    record("ZOrder", position);
+    zOrder = position;
+}
+
+FakeResolutionChanger::FakeResolutionChanger(FakeControlFactory& factory, CallLog& log,
+                                             FakeDisplay& display)
+    : factory_(factory), log_(log), display_(display) {}
+
+FakeResolutionChanger::~FakeResolutionChanger() {
+    if (factory_.resChanger == this) factory_.resChanger = nullptr;
+}
+
+std::int32_t FakeResolutionChanger::CurrentWidth() {
+    log_.call("reschanger.CurrentWidth");
+    return display_.widthPixels;
+}
+
+std::int32_t FakeResolutionChanger::CurrentHeight() {
+    log_.call("reschanger.CurrentHeight");
+    return display_.heightPixels;
+}
+
+void FakeResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t height) {
+    log_.call("reschanger.ChangeResolution", std::to_string(width) + "x" + std::to_string(height));
+    if (width <= 0 || height <= 0 ||
+        (!factory_.modes.empty() && !factory_.modes.count({width, height})))
+        throw Failure(FailureKind::Resolution, "the display cannot show that size");
+    factory_.changes.emplace_back(width, height);
+    display_.widthPixels = width;
+    display_.heightPixels = height;
+}
+
+std::unique_ptr<TextRenderer> FakeControlFactory::createTextRenderer(RendererKind kind,
+                                                                     WindowId parent) {
+    log_.call("controls.createTextRenderer", kind == RendererKind::Saver ? "saver" : "preview");
+    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, parent);
+    renderer = r.get();
+    ++renderersCreated;
+    return r;
+}
+
+std::unique_ptr<ResolutionChanger> FakeControlFactory::createResolutionChanger() {
+    log_.call("controls.createResolutionChanger");
+    auto r = std::make_unique<FakeResolutionChanger>(*this, log_, display_);
+    resChanger = r.get();
+    return r;
+}
+
+}  // namespace vexa::fake

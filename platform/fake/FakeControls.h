@@ -1,0 +1,108 @@
+#pragma once
+// The two outside controls in memory: the text control keeps what was last put and records every
+// put in order; the resolution control switches the fake display.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/fake/CallLog.h"
+#include "platform/fake/FakeServices.h"
+
+namespace vexa::fake {
+
+class FakeControlFactory;
+
+class FakeTextRenderer : public TextRenderer {
+public:
+    FakeTextRenderer(FakeControlFactory& factory, CallLog& log, RendererKind kind, WindowId parent);
+    ~FakeTextRenderer() override;
+
+    double getDepth() override;
+    void putDepth(double value) override;
+    double getAngleX() override;
+    void putAngleX(double value) override;
+    double getAngleY() override;
+    void putAngleY(double value) override;
+    double getAngleZ() override;
+    void putAngleZ(double value) override;
+    std::int32_t getBackColor() override;
+    void putBackColor(std::int32_t value) override;
+    std::int32_t getColor() override;
+    void putColor(std::int32_t value) override;
+    std::string getText() override;
+    void putText(const std::string& value) override;
+    bool getSetupFlag() override;
+    void putSetupFlag(bool value) override;
+    float getHeight() override;
+    void putHeight(float twips) override;
+    float getWidth() override;
+    void putWidth(float twips) override;
+    float getLeft() override;
+    void putLeft(float twips) override;
+    float getTop() override;
+    void putTop(float twips) override;
+    void ZOrder(std::int16_t position) override;
+    bool getVisible() override;
+    void putVisible(bool value) override;
+
+    RendererKind kind;
+    WindowId parent;
+    // What the control holds now.
+    double depth = 0, angleX = 0, angleY = 0, angleZ = 0;
+    std::int32_t backColor = 0, color = 0;
+    std::string text;
+    bool setupFlag = true;
+    float height = 0, width = 0, left = 0, top = 0;
+    std::int16_t zOrder = 0;
+    bool visible = false;
+    // Every put (and ZOrder), in order: property name and the value as text.
+    std::vector<std::pair<std::string, std::string>> puts;
+    std::vector<std::string> putNames() const;
+
+private:
+    template <typename T>
+    void record(const std::string& name, const T& value);
+    FakeControlFactory& factory_;
+    CallLog& log_;
+};
+
+class FakeResolutionChanger : public ResolutionChanger {
+public:
+    FakeResolutionChanger(FakeControlFactory& factory, CallLog& log, FakeDisplay& display);
+    ~FakeResolutionChanger() override;
+    std::int32_t CurrentWidth() override;
+    std::int32_t CurrentHeight() override;
+    void ChangeResolution(std::int32_t width, std::int32_t height) override;
+
+private:
+    FakeControlFactory& factory_;
+    CallLog& log_;
+    FakeDisplay& display_;
+};
+
+class FakeControlFactory : public ControlFactory {
+public:
+    FakeControlFactory(CallLog& log, FakeDisplay& display) : log_(log), display_(display) {}
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent) override;
+    std::unique_ptr<ResolutionChanger> createResolutionChanger() override;
+
+    // The controls alive now, or nullptr.
+    FakeTextRenderer* renderer = nullptr;
+    FakeResolutionChanger* resChanger = nullptr;
+    // Modes the display can show; empty accepts any positive size.
+    std::set<std::pair<std::int32_t, std::int32_t>> modes;
+    // Every ChangeResolution, in order.
+    std::vector<std::pair<std::int32_t, std::int32_t>> changes;
+    std::size_t renderersCreated = 0;
+
+private:
+    friend class FakeTextRenderer;
+    friend class FakeResolutionChanger;
+    CallLog& log_;
+    FakeDisplay& display_;
+};
+
+}  // namespace vexa::fake

@@ -1,0 +1,126 @@
+#include "tests/support/XServer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace vexa::test {
+namespace {
+
+bool CanConnect(const std::string& name) {
+    Display* d = XOpenDisplay(name.c_str());
+    if (!d) return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+}  // namespace
+
+std::string DisplayName(int number) { return ":" + std::to_string(number); }
+
+XServer::XServer(Kind kind, int width, int height, int depth, int dpi) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error_ = "pipe failed";
+        return;
+    }
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::vector<std::string> args;
+    if (kind == Kind::Xvfb) {
+        args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                size + "x" + std::to_string(depth), "-dpi", std::to_string(dpi), "-nolisten", "tcp",
+                "+extension", "GLX", "+extension", "RANDR", "-noreset"};
+    } else {
+        args = {"Xvnc", "-displayfd", std::to_string(fds[1]), "-geometry", size, "-depth",
+                std::to_string(depth), "-dpi", std::to_string(dpi), "-SecurityTypes", "None",
+                "-rfbport", "-1", "-nolisten", "tcp", "-noreset"};
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        setpgid(0, 0);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    // scripts/test stops whatever a crashed test leaves running.
+    if (const char* dir = getenv("VEXA_TEST_PID_DIR"); dir && pid_ > 0) {
+        std::string mark = std::string(dir) + "/" + std::to_string(pid_);
+        int fd = open(mark.c_str(), O_CREAT | O_WRONLY, 0600);
+        if (fd >= 0) close(fd);
+    }
+    if (pid_ < 0) {
+        close(fds[0]);
+        error_ = "fork failed";
+        return;
+    }
+    // The server writes its display number once it is ready for clients.
+    std::string text;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[32];
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+            if (text.find('\n') != std::string::npos) break;
+        }
+    }
+    close(fds[0]);
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        error_ = "the X server did not start";
+        kill();
+        return;
+    }
+    display_ = std::atoi(text.c_str());
+    for (int i = 0; i < 100 && !CanConnect(name()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+XServer::~XServer() { kill(); }
+
+std::string XServer::name() const { return DisplayName(display_); }
+
+void XServer::exportDisplay() const { setenv("DISPLAY", name().c_str(), 1); }
+
+void XServer::kill() {
+    if (pid_ <= 0) return;
+    if (const char* dir = getenv("VEXA_TEST_PID_DIR"))
+        unlink((std::string(dir) + "/" + std::to_string(pid_)).c_str());
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        int status;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+}  // namespace vexa::test

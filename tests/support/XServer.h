@@ -1,0 +1,42 @@
+#pragma once
+// Starts a private X server for one test or fixture and stops it again. The server picks a free
+// display number itself (-displayfd), so tests can run in parallel.
+#include <string>
+#include <sys/types.h>
+
+namespace vexa::test {
+
+class XServer {
+public:
+    enum class Kind {
+        Xvfb,  // OpenGL through llvmpipe; one fixed screen mode
+        Xvnc,  // TigerVNC: real RandR modes (800x600, 640x480, ...)
+    };
+
+    explicit XServer(Kind kind = Kind::Xvfb, int width = 1024, int height = 768, int depth = 24,
+                     int dpi = 96);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool started() const { return display_ >= 0; }
+    const std::string& error() const { return error_; }
+    // ":N"
+    std::string name() const;
+    int number() const { return display_; }
+    pid_t pid() const { return pid_; }
+    // Sets DISPLAY of this process to this server.
+    void exportDisplay() const;
+    // Kills the server at once (to test a dying X server); idempotent.
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+    int display_ = -1;
+    std::string error_;
+};
+
+// ":N" for display number N.
+std::string DisplayName(int number);
+
+}  // namespace vexa::test
