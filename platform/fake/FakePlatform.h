@@ -7,6 +7,7 @@
 #include "platform/fake/FakeControls.h"
 #include "platform/fake/FakeServices.h"
 #include "platform/fake/FakeTime.h"
+#include "platform/fake/FakeHostWindows.h"
 #include "platform/fake/FakeWindows.h"
 
 namespace vexa::fake {

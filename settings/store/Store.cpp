@@ -1,0 +1,20 @@
+#include "settings/store/Store.h"
+
+namespace vexa::Settings {
+
+std::string GetSetting(Context& ctx, const std::string& application, const std::string& section,
+                       const std::string& key, const std::string& defaultValue) {
+    return ctx.platform.store.get(application, section, key, defaultValue);
+}
+
+void SaveSetting(Context& ctx, const std::string& application, const std::string& section,
+                 const std::string& key, const std::string& value) {
+    ctx.platform.store.save(application, section, key, value);
+}
+
+void SaveAppInfo(Context& ctx) {
+    SaveSetting(ctx, kAppName, kAppSection, "Version", kVersion);
+    SaveSetting(ctx, kAppName, kAppSection, "App Path", ctx.platform.process.programFolder());
+}
+
+}  // namespace vexa::Settings
