@@ -1,0 +1,10 @@
+#pragma once
+#include "core/Context.h"
+
+namespace vexa {
+
+// Shows the settings dialog modally and returns when it has closed. A failure while the dialog
+// is created or loaded is thrown to the caller.
+void ShowSettingsDialog(Context& ctx);
+
+}  // namespace vexa
