@@ -1,0 +1,123 @@
+// Runs one program on the current display and measures it from the outside, the same way for
+// any program: the time from starting it to the first non-black pixels in the middle of the
+// screen, then, after it has run for the given time, its CPU seconds (user + system, all threads)
+// and its peak resident memory. Prints one line: "first_frame_ms cpu_s peak_rss_kb".
+//
+// Usage: measure-run SECONDS -- COMMAND [ARGS...]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double Now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+bool CentreHasPicture(Display* d) {
+    Window root = DefaultRootWindow(d);
+    int w = DisplayWidth(d, DefaultScreen(d));
+    int h = DisplayHeight(d, DefaultScreen(d));
+    const int size = 96;
+    XImage* img = XGetImage(d, root, w / 2 - size / 2, h / 2 - size / 2, size, size, AllPlanes,
+                            ZPixmap);
+    if (!img) return false;
+    bool lit = false;
+    for (int y = 0; y < size && !lit; y += 2)
+        for (int x = 0; x < size && !lit; x += 2)
+            if ((XGetPixel(img, x, y) & 0xFFFFFF) > 0x101010) lit = true;
+    XDestroyImage(img);
+    return lit;
+}
+
+// utime + stime of the process and all its threads, in seconds; -1 once it is gone.
+double CpuSeconds(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(f, line)) return -1;
+    auto close = line.rfind(')');
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    std::vector<std::string> fields;
+    while (rest >> field) fields.push_back(field);
+    // Fields after the name start at "state" (3); utime is 14 and stime 15.
+    if (fields.size() < 13) return -1;
+    double ticks = std::atof(fields[11].c_str()) + std::atof(fields[12].c_str());
+    return ticks / sysconf(_SC_CLK_TCK);
+}
+
+long PeakRssKb(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
+        std::fprintf(stderr, "usage: measure-run SECONDS -- COMMAND [ARGS...]\n");
+        return 2;
+    }
+    const double seconds = std::atof(argv[1]);
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "measure-run: cannot open display\n");
+        return 2;
+    }
+    // The screen must start black so the first picture can be told.
+    while (CentreHasPicture(d)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const double start = Now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[3], argv + 3);
+        _exit(127);
+    }
+    double firstFrame = -1;
+    while (Now() - start < 10) {
+        if (CentreHasPicture(d)) {
+            firstFrame = (Now() - start) * 1000;
+            break;
+        }
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            std::fprintf(stderr, "measure-run: the program ended before showing anything\n");
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const double left = seconds - (Now() - start);
+    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    const double cpu = CpuSeconds(pid);
+    const long rss = PeakRssKb(pid);
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (i == 99) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    XCloseDisplay(d);
+    std::printf("%.1f %.3f %ld\n", firstFrame, cpu, rss);
+    return firstFrame < 0 ? 1 : 0;
+}
