@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <set>
 
 #include "core/Failure.h"
 
@@ -124,6 +126,33 @@ int KeepDensity(int pixels, int presentPixels, int presentMm) {
     return static_cast<int>(std::clamp<long long>(mm, 1, std::numeric_limits<int>::max()));
 }
 
+// Xlib's own handler for a lost connection ends the process. Ours lets Xlib go on to the
+// connection's exit handler, which for our connections returns: they just stay dead. Any other
+// connection in the process is handled as it was before.
+std::mutex ourConnectionsLock;
+std::set<Display*> ourConnections;
+XIOErrorHandler previousIOHandler = nullptr;
+
+int OnIOError(Display* d) {
+    {
+        std::lock_guard<std::mutex> lock(ourConnectionsLock);
+        if (ourConnections.count(d)) return 0;
+    }
+    return previousIOHandler ? previousIOHandler(d) : 0;
+}
+
+void Adopt(Display* d) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousIOHandler = XSetIOErrorHandler(OnIOError); });
+    std::lock_guard<std::mutex> lock(ourConnectionsLock);
+    ourConnections.insert(d);
+}
+
+void Disown(Display* d) {
+    std::lock_guard<std::mutex> lock(ourConnectionsLock);
+    ourConnections.erase(d);
+}
+
 // The monitor that "the resolution" means: the primary output, else the first one lit.
 struct Monitor {
     RRCrtc crtc = 0;
@@ -161,11 +190,13 @@ RandrDisplay::RandrDisplay(const char* name) {
         const char* shown = wanted ? wanted : std::getenv("DISPLAY");
         Fail(std::string("cannot open the X display ") + (shown && *shown ? shown : "(DISPLAY is not set)"));
     }
+    Adopt(display_);
     XSetIOErrorExitHandler(display_, &RandrDisplay::OnConnectionLost, this);
     int errorBase = 0, major = 0, minor = 0;
     if (!XRRQueryExtension(display_, &eventBase_, &errorBase) ||
         !XRRQueryVersion(display_, &major, &minor)) {
         XCloseDisplay(display_);
+        Disown(display_);
         display_ = nullptr;
         Fail("the X server has no RandR extension");
     }
@@ -175,7 +206,9 @@ RandrDisplay::RandrDisplay(const char* name) {
 }
 
 RandrDisplay::~RandrDisplay() {
-    if (display_) XCloseDisplay(display_);
+    if (!display_) return;
+    XCloseDisplay(display_);
+    Disown(display_);
 }
 
 void RandrDisplay::OnConnectionLost(_XDisplay*, void* self) {

@@ -1,7 +1,8 @@
 // reschanger_ending_helper ENDING SIZE...
 //
 // Plays a saver that lowers the display and then ends in one of several ways. It changes the
-// resolution of $DISPLAY to each SIZE (WxH) in turn, prints "lowered" on its own line, and then:
+// resolution of $DISPLAY to each SIZE (WxH) in turn, prints "lowered" on its own line, waits for
+// a line (or the end) on standard input, and then:
 //   restore   puts the first size back itself and exits 0
 //   unwind    leaves the display lowered and lets an exception unwind past the control; exits 0
 //   wait      waits to be killed
@@ -35,6 +36,8 @@ int Run(const std::string& ending, const std::vector<std::pair<int, int>>& sizes
     for (auto [w, h] : sizes) changer->ChangeResolution(w, h);
     std::printf("lowered\n");
     std::fflush(stdout);
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+    }
     if (ending == "restore") {
         changer->ChangeResolution(width, height);
         return 0;
