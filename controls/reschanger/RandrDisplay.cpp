@@ -183,7 +183,7 @@ Monitor FindMonitor(Display* d, XRRScreenResources* res) {
 
 }  // namespace
 
-RandrDisplay::RandrDisplay(const char* name) {
+RandrDisplay::RandrDisplay(const char* name, Protocol protocol) {
     const char* wanted = name && *name ? name : nullptr;
     display_ = XOpenDisplay(wanted);
     if (!display_) {
@@ -200,7 +200,7 @@ RandrDisplay::RandrDisplay(const char* name) {
         display_ = nullptr;
         Fail("the X server has no RandR extension");
     }
-    crtcs_ = major > 1 || (major == 1 && minor >= 2);
+    crtcs_ = protocol == Protocol::Best && (major > 1 || (major == 1 && minor >= 2));
     // Keeps Xlib's idea of the screen's physical size up to date (XRRUpdateConfiguration).
     XRRSelectInput(display_, DefaultRootWindow(display_), RRScreenChangeNotifyMask);
 }

@@ -25,8 +25,13 @@ struct DisplayMode {
 
 class RandrDisplay {
 public:
+    enum class Protocol {
+        Best,          // monitors (RandR 1.2) where the server has them, else the whole screen
+        ScreenConfig,  // the whole screen as RandR 1.0 and 1.1 see it
+    };
+
     // name: an X display name; null or empty for $DISPLAY.
-    explicit RandrDisplay(const char* name);
+    explicit RandrDisplay(const char* name, Protocol protocol = Protocol::Best);
     ~RandrDisplay();
     RandrDisplay(const RandrDisplay&) = delete;
     RandrDisplay& operator=(const RandrDisplay&) = delete;

@@ -20,7 +20,7 @@
 namespace {
 
 // A restore that hangs (a server that does not answer) must not leave us behind.
-constexpr unsigned kRestoreSeconds = 3;
+constexpr unsigned kRestoreSeconds = 2;
 
 enum Exit { kDone = 0, kRestoreFailed = 1, kUsage = 2 };
 
@@ -38,6 +38,12 @@ bool Released() {
         if (n < 0 && errno == EINTR) continue;
         return false;  // closed, or broken: the saver is gone
     }
+}
+
+void OnAlarm(int) {
+    static const char said[] = "vexascr-restore: the X server did not answer in time\n";
+    (void)!write(STDERR_FILENO, said, sizeof said - 1);
+    _exit(kRestoreFailed);
 }
 
 void Report(const std::string& what) {
@@ -67,6 +73,7 @@ int main(int argc, char** argv) {
     }
     if (Released()) return kDone;
 
+    signal(SIGALRM, OnAlarm);
     alarm(kRestoreSeconds);
     const vexa::DisplayMode& mode = order->restoreTo;
     const std::string size = std::to_string(mode.width) + "x" + std::to_string(mode.height);
