@@ -192,11 +192,11 @@ RandrDisplay::RandrDisplay(const char* name, Protocol protocol) {
     }
     Adopt(display_);
     XSetIOErrorExitHandler(display_, &RandrDisplay::OnConnectionLost, this);
-    int errorBase = 0, major = 0, minor = 0;
-    if (!XRRQueryExtension(display_, &eventBase_, &errorBase) ||
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display_, &eventBase, &errorBase) ||
         !XRRQueryVersion(display_, &major, &minor)) {
-        XCloseDisplay(display_);
         Disown(display_);
+        XCloseDisplay(display_);
         display_ = nullptr;
         Fail("the X server has no RandR extension");
     }
@@ -207,8 +207,8 @@ RandrDisplay::RandrDisplay(const char* name, Protocol protocol) {
 
 RandrDisplay::~RandrDisplay() {
     if (!display_) return;
-    XCloseDisplay(display_);
     Disown(display_);
+    XCloseDisplay(display_);
 }
 
 void RandrDisplay::OnConnectionLost(_XDisplay*, void* self) {

@@ -60,7 +60,6 @@ private:
     _XDisplay* display_ = nullptr;
     bool lost_ = false;
     bool crtcs_ = false;  // RandR 1.2 or later: switch the monitor's CRTC
-    int eventBase_ = 0;
 };
 
 }  // namespace vexa

@@ -7,14 +7,17 @@
 #include "tests/support/XServer.h"
 
 namespace vexa {
+
+// Found by gtest next to RandrDisplay::Protocol.
+void PrintTo(RandrDisplay::Protocol protocol, std::ostream* out);
+void PrintTo(RandrDisplay::Protocol protocol, std::ostream* out) {
+    *out << (protocol == RandrDisplay::Protocol::Best ? "Crtc" : "ScreenConfig");
+}
+
 namespace {
 
 using Protocol = RandrDisplay::Protocol;
 using test::XServer;
-
-void PrintTo(Protocol protocol, std::ostream* out) {
-    *out << (protocol == Protocol::Best ? "Crtc" : "ScreenConfig");
-}
 
 class RandrDisplayTest : public ::testing::TestWithParam<Protocol> {
 protected:
