@@ -9,6 +9,7 @@
 //   segv      dies of SIGSEGV
 //   abort     calls abort()
 //   exit      _exit(3): no destructor runs
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     // Crashes on purpose: no core files.
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+    // A descriptor that is not close-on-exec, as big programs have lying around: the guardian
+    // must not get it.
+    const int stray = open("/dev/null", O_RDONLY);
+    (void)stray;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s ENDING WxH...\n", argv[0]);
         return 2;
