@@ -48,6 +48,7 @@ int Run(const std::string& ending, const std::vector<std::pair<int, int>>& sizes
         for (;;) pause();
     }
     if (ending == "segv") {
+        signal(SIGSEGV, SIG_DFL);  // a sanitizer's handler would turn the crash into an exit
         volatile int* nowhere = nullptr;
         *nowhere = 1;
     }
