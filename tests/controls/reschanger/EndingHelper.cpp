@@ -5,15 +5,16 @@
 // a line (or the end) on standard input, and then:
 //   restore   puts the first size back itself and exits 0
 //   unwind    leaves the display lowered and lets an exception unwind past the control; exits 0
-//   wait      waits to be killed
+//   wait      is to be killed while it waits; should its input end first (the test is gone),
+//             it puts the first size back and exits 0 rather than linger
 //   segv      dies of SIGSEGV
 //   abort     calls abort()
 //   exit      _exit(3): no destructor runs
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,17 +40,14 @@ int Run(const std::string& ending, const std::vector<std::pair<int, int>>& sizes
     std::fflush(stdout);
     for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
     }
-    if (ending == "restore") {
+    if (ending == "restore" || ending == "wait") {
         changer->ChangeResolution(width, height);
         return 0;
     }
     if (ending == "unwind") throw Unwind();
-    if (ending == "wait") {
-        for (;;) pause();
-    }
     if (ending == "segv") {
-        signal(SIGSEGV, SIG_DFL);  // a sanitizer's handler would turn the crash into an exit
-        volatile int* nowhere = nullptr;
+        // An unmapped page that is not null, so that no null check gets there first.
+        auto* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{64});
         *nowhere = 1;
     }
     if (ending == "abort") std::abort();

@@ -82,8 +82,9 @@ TEST_P(GuardianTest, TheDisplayComesBackAndNoGuardianIsLeft) {
     const Ending& ending = GetParam();
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        // A sanitizer build would catch the crash and exit instead of dying of it.
         test::Child saver = test::Spawn({helper(), ending.helperEnding, "800x600"},
-                                        {"DISPLAY=" + server_.name()});
+                                        {"DISPLAY=" + server_.name(), "ASAN_OPTIONS=handle_segv=0"});
         ASSERT_GT(saver.pid, 0);
         ASSERT_TRUE(test::ReadLine(saver.out, "lowered")) << test::ReadAll(saver.err);
         ASSERT_TRUE(test::WaitForScreen(server_.name(), 800, 600, 0ms));
