@@ -58,9 +58,6 @@ void Report(const std::string& what) {
 int main(int argc, char** argv) {
     // Whatever else we were given is not ours to hold.
     close_range(3, ~0U, 0);
-    if (chdir("/") != 0) {
-        // Staying where we were only keeps that folder busy.
-    }
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto order = vexa::guardian::ParseArguments(arguments);
     if (!order) {
