@@ -99,7 +99,7 @@ TEST_P(GuardianTest, TheDisplayComesBackAndNoGuardianIsLeft) {
         if (ending.how == Signal::None) {
             ASSERT_EQ(write(saver.in, "go\n", 3), 3);
         }
-        const auto status = test::WaitChild(saver.pid, 10s);
+        const auto status = saver.wait(10s);
         ASSERT_TRUE(status) << "the stand-in saver did not end";
         if (ending.expectedSignal) {
             ASSERT_TRUE(WIFSIGNALED(*status));
@@ -144,7 +144,7 @@ TEST(GuardianUnavailable, TheDisplayIsStillLoweredAndTheUserIsToldOnce) {
     EXPECT_TRUE(test::WaitForScreen(server.name(), 640, 480, 0ms));
     EXPECT_TRUE(test::GuardiansFor(server.name()).empty());
     EXPECT_EQ(write(saver.in, "go\n", 3), 3);
-    const auto status = test::WaitChild(saver.pid, 10s);
+    const auto status = saver.wait(10s);
     const std::string said = test::ReadAll(saver.err);
     saver.closePipes();
     std::filesystem::remove_all(folder);

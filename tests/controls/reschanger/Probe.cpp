@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +131,26 @@ std::string ProgramFolder() {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
     return path.substr(0, path.rfind('/'));
+}
+
+Child::Child(Child&& other) noexcept
+    : pid(other.pid), in(other.in), out(other.out), err(other.err), reaped_(other.reaped_) {
+    other.pid = -1;
+    other.in = other.out = other.err = -1;
+}
+
+Child::~Child() {
+    closePipes();
+    if (pid > 0 && !reaped_) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::optional<int> Child::wait(std::chrono::milliseconds within) {
+    auto status = WaitChild(pid, within);
+    if (status) reaped_ = true;
+    return status;
 }
 
 void Child::closePipes() {
