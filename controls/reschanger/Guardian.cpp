@@ -53,7 +53,7 @@ void SayOnce(int error) {
 
 class SpawnSetup {
 public:
-    SpawnSetup(int input) {
+    explicit SpawnSetup(int input) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawn_file_actions_adddup2(&actions_, input, 0);
         posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
