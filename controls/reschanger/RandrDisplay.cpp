@@ -1,0 +1,472 @@
+#include "controls/reschanger/RandrDisplay.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <set>
+
+#include "core/Failure.h"
+
+namespace vexa {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) { throw Failure(FailureKind::Resolution, what); }
+
+std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// Xlib's error handler is one per process. While one of our requests is out, errors on our
+// connection are recorded here and errors of any other connection go to whoever was there
+// before. The calls run on one thread, so one record suffices; nested traps share it.
+struct TrapRecord {
+    Display* display = nullptr;
+    int depth = 0;
+    int error = 0;
+    XErrorHandler previous = nullptr;
+};
+TrapRecord trapRecord;
+
+int RecordError(Display* d, XErrorEvent* e) {
+    if (d == trapRecord.display) {
+        if (trapRecord.error == 0) trapRecord.error = e->error_code;
+        return 0;
+    }
+    return trapRecord.previous ? trapRecord.previous(d, e) : 0;
+}
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* d) : display_(d) {
+        if (trapRecord.depth++ == 0) {
+            trapRecord.display = d;
+            trapRecord.error = 0;
+            trapRecord.previous = XSetErrorHandler(RecordError);
+        }
+    }
+    ~ErrorTrap() {
+        XSync(display_, False);
+        if (--trapRecord.depth == 0) {
+            XSetErrorHandler(trapRecord.previous);
+            trapRecord = TrapRecord{};
+        }
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // The first X error since the trap was set, after every request sent so far was answered.
+    int error() {
+        XSync(display_, False);
+        return trapRecord.error;
+    }
+    void clear() {
+        XSync(display_, False);
+        trapRecord.error = 0;
+    }
+
+private:
+    Display* display_;
+};
+
+class ServerGrab {
+public:
+    explicit ServerGrab(Display* d) : display_(d) { XGrabServer(d); }
+    ~ServerGrab() {
+        XUngrabServer(display_);
+        XSync(display_, False);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    Display* display_;
+};
+
+struct FreeResources {
+    void operator()(XRRScreenResources* r) const { XRRFreeScreenResources(r); }
+};
+struct FreeOutput {
+    void operator()(XRROutputInfo* o) const { XRRFreeOutputInfo(o); }
+};
+struct FreeCrtc {
+    void operator()(XRRCrtcInfo* c) const { XRRFreeCrtcInfo(c); }
+};
+struct FreeScreenConfig {
+    void operator()(XRRScreenConfiguration* c) const { XRRFreeScreenConfigInfo(c); }
+};
+using Resources = std::unique_ptr<XRRScreenResources, FreeResources>;
+using OutputInfo = std::unique_ptr<XRROutputInfo, FreeOutput>;
+using CrtcInfo = std::unique_ptr<XRRCrtcInfo, FreeCrtc>;
+using ScreenConfig = std::unique_ptr<XRRScreenConfiguration, FreeScreenConfig>;
+
+long RefreshMilliHz(const XRRModeInfo& m) {
+    unsigned long long lines = m.vTotal;
+    if (m.modeFlags & RR_DoubleScan) lines *= 2;
+    if (m.modeFlags & RR_Interlace) lines = (lines + 1) / 2;
+    const unsigned long long dots = static_cast<unsigned long long>(m.hTotal) * lines;
+    if (dots == 0) return 0;  // a virtual server that gives no timings
+    return static_cast<long>((static_cast<unsigned long long>(m.dotClock) * 1000 + dots / 2) / dots);
+}
+
+const XRRModeInfo* FindMode(const XRRScreenResources& res, RRMode id) {
+    for (int i = 0; i < res.nmode; ++i)
+        if (res.modes[i].id == id) return &res.modes[i];
+    return nullptr;
+}
+
+bool Rotated(Rotation r) { return (r & (RR_Rotate_90 | RR_Rotate_270)) != 0; }
+
+// Millimetres for a new screen size that keep the present dots per inch (96 when unknown).
+int KeepDensity(int pixels, int presentPixels, int presentMm) {
+    long long mm = presentPixels > 0 && presentMm > 0
+                       ? (static_cast<long long>(pixels) * presentMm + presentPixels / 2) / presentPixels
+                       : (static_cast<long long>(pixels) * 254 + 480) / 960;
+    return static_cast<int>(std::clamp<long long>(mm, 1, std::numeric_limits<int>::max()));
+}
+
+// Xlib's own handler for a lost connection ends the process. Ours lets Xlib go on to the
+// connection's exit handler, which for our connections returns: they just stay dead. Any other
+// connection in the process is handled as it was before.
+std::mutex ourConnectionsLock;
+std::set<Display*> ourConnections;
+XIOErrorHandler previousIOHandler = nullptr;
+
+int OnIOError(Display* d) {
+    {
+        std::lock_guard<std::mutex> lock(ourConnectionsLock);
+        if (ourConnections.count(d)) return 0;
+    }
+    return previousIOHandler ? previousIOHandler(d) : 0;
+}
+
+void Adopt(Display* d) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousIOHandler = XSetIOErrorHandler(OnIOError); });
+    std::lock_guard<std::mutex> lock(ourConnectionsLock);
+    ourConnections.insert(d);
+}
+
+void Disown(Display* d) {
+    std::lock_guard<std::mutex> lock(ourConnectionsLock);
+    ourConnections.erase(d);
+}
+
+// The monitor that "the resolution" means: the primary output, else the first one lit.
+struct Monitor {
+    RRCrtc crtc = 0;
+    OutputInfo output;
+    CrtcInfo info;
+};
+
+Monitor FindMonitor(Display* d, XRRScreenResources* res) {
+    auto lit = [&](RROutput id, bool needConnected, Monitor& m) {
+        OutputInfo out(XRRGetOutputInfo(d, res, id));
+        if (!out || out->crtc == 0 || (needConnected && out->connection != RR_Connected)) return false;
+        CrtcInfo info(XRRGetCrtcInfo(d, res, out->crtc));
+        if (!info || info->mode == 0) return false;
+        m.crtc = out->crtc;
+        m.output = std::move(out);
+        m.info = std::move(info);
+        return true;
+    };
+    Monitor m;
+    const RROutput primary = XRRGetOutputPrimary(d, DefaultRootWindow(d));
+    if (primary != 0 && lit(primary, false, m)) return m;
+    for (int i = 0; i < res->noutput; ++i)
+        if (lit(res->outputs[i], true, m)) return m;
+    for (int i = 0; i < res->noutput; ++i)
+        if (lit(res->outputs[i], false, m)) return m;
+    return m;
+}
+
+}  // namespace
+
+RandrDisplay::RandrDisplay(const char* name, Protocol protocol) {
+    const char* wanted = name && *name ? name : nullptr;
+    display_ = XOpenDisplay(wanted);
+    if (!display_) {
+        const char* shown = wanted ? wanted : std::getenv("DISPLAY");
+        Fail(std::string("cannot open the X display ") + (shown && *shown ? shown : "(DISPLAY is not set)"));
+    }
+    Adopt(display_);
+    XSetIOErrorExitHandler(display_, &RandrDisplay::OnConnectionLost, this);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display_, &eventBase, &errorBase) ||
+        !XRRQueryVersion(display_, &major, &minor)) {
+        Disown(display_);
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        Fail("the X server has no RandR extension");
+    }
+    crtcs_ = protocol == Protocol::Best && (major > 1 || (major == 1 && minor >= 2));
+    // Keeps Xlib's idea of the screen's physical size up to date (XRRUpdateConfiguration).
+    XRRSelectInput(display_, DefaultRootWindow(display_), RRScreenChangeNotifyMask);
+}
+
+RandrDisplay::~RandrDisplay() {
+    if (!display_) return;
+    Disown(display_);
+    XCloseDisplay(display_);
+}
+
+void RandrDisplay::OnConnectionLost(_XDisplay*, void* self) {
+    // Returning tells Xlib not to end the process; the connection stays dead.
+    static_cast<RandrDisplay*>(self)->lost_ = true;
+}
+
+std::string RandrDisplay::name() const { return DisplayString(display_); }
+
+void RandrDisplay::requireAlive() const {
+    if (lost_) Fail("the connection to the X server " + name() + " was lost");
+}
+
+void RandrDisplay::drainEvents() {
+    while (!lost_ && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        XRRUpdateConfiguration(&event);
+    }
+}
+
+DisplayMode RandrDisplay::current() {
+    requireAlive();
+    ErrorTrap trap(display_);
+    drainEvents();
+    DisplayMode mode = crtcs_ ? currentFromCrtc() : currentFromScreenConfig();
+    const int error = trap.error();
+    requireAlive();
+    if (error != 0) Fail("the X server refused to tell the screen's mode (X error " + std::to_string(error) + ")");
+    return mode;
+}
+
+DisplayMode RandrDisplay::currentFromCrtc() {
+    const Window root = DefaultRootWindow(display_);
+    DisplayMode mode;
+    Window rootReturn;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display_, root, &rootReturn, &x, &y, &width, &height, &border, &depth))
+        Fail("the X server did not tell the screen's size");
+    mode.screenWidth = static_cast<int>(width);
+    mode.screenHeight = static_cast<int>(height);
+    mode.screenMmWidth = DisplayWidthMM(display_, DefaultScreen(display_));
+    mode.screenMmHeight = DisplayHeightMM(display_, DefaultScreen(display_));
+
+    Resources res(XRRGetScreenResourcesCurrent(display_, root));
+    if (!res) Fail("the X server gave no screen resources");
+    const Monitor monitor = FindMonitor(display_, res.get());
+    if (!monitor.info) {
+        // No monitor is lit: the screen itself is all there is.
+        mode.width = mode.screenWidth;
+        mode.height = mode.screenHeight;
+        return mode;
+    }
+    mode.width = static_cast<int>(monitor.info->width);
+    mode.height = static_cast<int>(monitor.info->height);
+    if (const XRRModeInfo* m = FindMode(*res, monitor.info->mode)) mode.refreshMilliHz = RefreshMilliHz(*m);
+    return mode;
+}
+
+DisplayMode RandrDisplay::currentFromScreenConfig() {
+    Window root = DefaultRootWindow(display_);
+    ScreenConfig config(XRRGetScreenInfo(display_, root));
+    if (!config) Fail("the X server gave no screen configuration");
+    Rotation rotation = RR_Rotate_0;
+    const SizeID index = XRRConfigCurrentConfiguration(config.get(), &rotation);
+    int count = 0;
+    XRRScreenSize* sizes = XRRConfigSizes(config.get(), &count);
+    if (!sizes || index >= count) Fail("the X server gave no current screen size");
+    const XRRScreenSize& s = sizes[index];
+    DisplayMode mode;
+    const bool turn = Rotated(rotation);
+    mode.width = turn ? s.height : s.width;
+    mode.height = turn ? s.width : s.height;
+    mode.refreshMilliHz = static_cast<long>(XRRConfigCurrentRate(config.get())) * 1000;
+    mode.screenWidth = mode.width;
+    mode.screenHeight = mode.height;
+    mode.screenMmWidth = turn ? s.mheight : s.mwidth;
+    mode.screenMmHeight = turn ? s.mwidth : s.mheight;
+    return mode;
+}
+
+void RandrDisplay::change(const DisplayMode& target) {
+    if (target.width <= 0 || target.height <= 0)
+        Fail("the display cannot show " + SizeText(target.width, target.height));
+    const DisplayMode before = current();
+    apply(target, before);
+    const DisplayMode after = current();
+    if (!after.sameSize(target.width, target.height)) {
+        // The server agreed but shows something else: put back what was there.
+        try {
+            apply(before, after);
+        } catch (const Failure&) {
+        }
+        Fail("the display shows " + SizeText(after.width, after.height) + " instead of " +
+             SizeText(target.width, target.height));
+    }
+}
+
+void RandrDisplay::apply(const DisplayMode& target, const DisplayMode& present) {
+    requireAlive();
+    ErrorTrap trap(display_);
+    if (crtcs_)
+        changeCrtc(target, present);
+    else
+        changeScreenConfig(target);
+    const int error = trap.error();
+    requireAlive();
+    if (error != 0)
+        Fail("the X server refused " + SizeText(target.width, target.height) + " (X error " +
+             std::to_string(error) + ")");
+}
+
+void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& present) {
+    const Window root = DefaultRootWindow(display_);
+    // Nobody else reconfigures the screen between our look and our change.
+    ServerGrab grab(display_);
+    ErrorTrap trap(display_);
+    Resources res(XRRGetScreenResourcesCurrent(display_, root));
+    if (!res) Fail("the X server gave no screen resources");
+    const Monitor monitor = FindMonitor(display_, res.get());
+    if (!monitor.info) Fail("no monitor is lit on " + name());
+    const XRRCrtcInfo& crtc = *monitor.info;
+
+    // The mode of that size nearest in refresh rate; an interlaced one only when nothing else.
+    const bool turn = Rotated(crtc.rotation);
+    const unsigned modeWidth = static_cast<unsigned>(turn ? target.height : target.width);
+    const unsigned modeHeight = static_cast<unsigned>(turn ? target.width : target.height);
+    const long wanted = target.refreshMilliHz > 0 ? target.refreshMilliHz : present.refreshMilliHz;
+    RRMode best = 0;
+    long long bestScore = 0;
+    for (int i = 0; i < monitor.output->nmode; ++i) {
+        const XRRModeInfo* m = FindMode(*res, monitor.output->modes[i]);
+        if (!m || m->width != modeWidth || m->height != modeHeight) continue;
+        long long score = std::llabs(static_cast<long long>(RefreshMilliHz(*m)) - wanted);
+        if (m->modeFlags & RR_Interlace) score += 1'000'000'000LL;
+        if (best == 0 || score < bestScore) {
+            best = m->id;
+            bestScore = score;
+        }
+    }
+    if (best == 0) Fail("the display cannot show " + SizeText(target.width, target.height));
+
+    // The screen becomes the box around every lit monitor, ours at its new size; a restore
+    // gets back the screen it had where that box fits in it.
+    int boxWidth = 0, boxHeight = 0;
+    for (int i = 0; i < res->ncrtc; ++i) {
+        const RRCrtc id = res->crtcs[i];
+        if (id == monitor.crtc) {
+            boxWidth = std::max(boxWidth, crtc.x + target.width);
+            boxHeight = std::max(boxHeight, crtc.y + target.height);
+            continue;
+        }
+        CrtcInfo other(XRRGetCrtcInfo(display_, res.get(), id));
+        if (!other || other->mode == 0) continue;
+        boxWidth = std::max(boxWidth, other->x + static_cast<int>(other->width));
+        boxHeight = std::max(boxHeight, other->y + static_cast<int>(other->height));
+    }
+    int width = boxWidth, height = boxHeight, mmWidth = 0, mmHeight = 0;
+    if (target.screenWidth >= boxWidth && target.screenHeight >= boxHeight) {
+        width = target.screenWidth;
+        height = target.screenHeight;
+        mmWidth = target.screenMmWidth;
+        mmHeight = target.screenMmHeight;
+    }
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    if (XRRGetScreenSizeRange(display_, root, &minWidth, &minHeight, &maxWidth, &maxHeight)) {
+        width = std::max(width, minWidth);
+        height = std::max(height, minHeight);
+        if (width > maxWidth || height > maxHeight)
+            Fail("the screen cannot grow to " + SizeText(width, height));
+    }
+    if (mmWidth <= 0) mmWidth = KeepDensity(width, present.screenWidth, present.screenMmWidth);
+    if (mmHeight <= 0) mmHeight = KeepDensity(height, present.screenHeight, present.screenMmHeight);
+
+    struct Screen {
+        int width, height, mmWidth, mmHeight;
+        bool operator==(const Screen&) const = default;
+    };
+    const Screen before{present.screenWidth, present.screenHeight, present.screenMmWidth,
+                        present.screenMmHeight};
+    const Screen wantedScreen{width, height, mmWidth, mmHeight};
+    Screen now = before;
+    auto setScreen = [&](const Screen& s) {
+        if (s == now) return;
+        XRRSetScreenSize(display_, root, s.width, s.height, s.mmWidth, s.mmHeight);
+        now = s;
+    };
+    auto undo = [&]() {
+        trap.clear();
+        if (best != crtc.mode)
+            XRRSetCrtcConfig(display_, res.get(), monitor.crtc, CurrentTime, crtc.x, crtc.y, crtc.mode,
+                             crtc.rotation, crtc.outputs, crtc.noutput);
+        if (before.width > 0 && before.height > 0 && before.mmWidth > 0 && before.mmHeight > 0)
+            setScreen(before);
+        trap.clear();
+    };
+
+    if (best == crtc.mode && wantedScreen == before) return;
+    // Grow first so that the monitor fits, shrink last once it has its new size.
+    if (width > before.width || height > before.height) {
+        const int w = std::max(width, before.width), h = std::max(height, before.height);
+        setScreen({w, h, KeepDensity(w, before.width, before.mmWidth),
+                   KeepDensity(h, before.height, before.mmHeight)});
+        if (const int error = trap.error()) {
+            undo();
+            Fail("the screen cannot grow to " + SizeText(w, h) + " (X error " + std::to_string(error) + ")");
+        }
+    }
+    if (best != crtc.mode) {
+        const Status status = XRRSetCrtcConfig(display_, res.get(), monitor.crtc, CurrentTime, crtc.x,
+                                               crtc.y, best, crtc.rotation, crtc.outputs, crtc.noutput);
+        const int error = trap.error();
+        if (status != RRSetConfigSuccess || error != 0) {
+            undo();
+            Fail("the X server refused " + SizeText(target.width, target.height) + " (status " +
+                 std::to_string(status) + ", X error " + std::to_string(error) + ")");
+        }
+    }
+    setScreen(wantedScreen);
+    if (const int error = trap.error()) {
+        undo();
+        Fail("the screen cannot become " + SizeText(width, height) + " (X error " + std::to_string(error) + ")");
+    }
+}
+
+void RandrDisplay::changeScreenConfig(const DisplayMode& target) {
+    const Window root = DefaultRootWindow(display_);
+    ScreenConfig config(XRRGetScreenInfo(display_, root));
+    if (!config) Fail("the X server gave no screen configuration");
+    Rotation rotation = RR_Rotate_0;
+    const SizeID present = XRRConfigCurrentConfiguration(config.get(), &rotation);
+    const short presentRate = XRRConfigCurrentRate(config.get());
+    int count = 0;
+    XRRScreenSize* sizes = XRRConfigSizes(config.get(), &count);
+    const bool turn = Rotated(rotation);
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i) {
+        const int w = turn ? sizes[i].height : sizes[i].width;
+        const int h = turn ? sizes[i].width : sizes[i].height;
+        if (w == target.width && h == target.height) index = i;
+    }
+    if (index < 0) Fail("the display cannot show " + SizeText(target.width, target.height));
+
+    const long wanted = target.refreshMilliHz > 0 ? (target.refreshMilliHz + 500) / 1000 : presentRate;
+    int rateCount = 0;
+    short* rates = XRRConfigRates(config.get(), index, &rateCount);
+    short rate = 0;
+    for (int i = 0; i < rateCount; ++i)
+        if (rate == 0 || std::labs(rates[i] - wanted) < std::labs(rate - wanted)) rate = rates[i];
+    if (index == present && (rate == 0 || rate == presentRate)) return;
+
+    const Status status =
+        rate > 0 ? XRRSetScreenConfigAndRate(display_, config.get(), root, index, rotation, rate, CurrentTime)
+                 : XRRSetScreenConfig(display_, config.get(), root, index, rotation, CurrentTime);
+    if (status != RRSetConfigSuccess)
+        Fail("the X server refused " + SizeText(target.width, target.height) + " (status " +
+             std::to_string(status) + ")");
+}
+
+}  // namespace vexa

@@ -1,0 +1,65 @@
+#pragma once
+// One X connection used to read and switch the display mode through RandR. Shared by the
+// resolution control and by vexascr-restore, the program that puts the mode back when the saver
+// dies. Every failure is a vexa::Failure(Resolution); an X error or a lost server never ends
+// the process.
+#include <memory>
+#include <string>
+
+struct _XDisplay;
+
+namespace vexa {
+
+// What "the resolution" is: the mode of the primary monitor, and the X screen around it.
+struct DisplayMode {
+    int width = 0;   // pixels of the primary monitor as the user sees it (rotation applied)
+    int height = 0;
+    long refreshMilliHz = 0;  // 0 when the server does not tell
+    int screenWidth = 0;      // the whole X screen; 0 lets a switch work it out
+    int screenHeight = 0;
+    int screenMmWidth = 0;    // its physical size; 0 lets a switch keep the present dots per inch
+    int screenMmHeight = 0;
+
+    bool sameSize(int w, int h) const { return width == w && height == h; }
+};
+
+class RandrDisplay {
+public:
+    enum class Protocol {
+        Best,          // monitors (RandR 1.2) where the server has them, else the whole screen
+        ScreenConfig,  // the whole screen as RandR 1.0 and 1.1 see it
+    };
+
+    // name: an X display name; null or empty for $DISPLAY.
+    explicit RandrDisplay(const char* name, Protocol protocol = Protocol::Best);
+    ~RandrDisplay();
+    RandrDisplay(const RandrDisplay&) = delete;
+    RandrDisplay& operator=(const RandrDisplay&) = delete;
+
+    // The display name the connection was made to (":0", "host:1.0").
+    std::string name() const;
+
+    DisplayMode current();
+
+    // Switches the primary monitor to a mode of exactly target.width x target.height, with the
+    // refresh rate nearest target.refreshMilliHz (the present one when 0). The screen follows:
+    // it becomes the box around all monitors, or target's screen size where that holds them.
+    // On failure the display is left as it was.
+    void change(const DisplayMode& target);
+
+private:
+    void drainEvents();
+    void requireAlive() const;
+    void apply(const DisplayMode& target, const DisplayMode& present);
+    void changeCrtc(const DisplayMode& target, const DisplayMode& present);
+    void changeScreenConfig(const DisplayMode& target);
+    DisplayMode currentFromCrtc();
+    DisplayMode currentFromScreenConfig();
+    static void OnConnectionLost(_XDisplay*, void* self);
+
+    _XDisplay* display_ = nullptr;
+    bool lost_ = false;
+    bool crtcs_ = false;  // RandR 1.2 or later: switch the monitor's CRTC
+};
+
+}  // namespace vexa

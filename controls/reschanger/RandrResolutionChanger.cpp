@@ -1,0 +1,100 @@
+// The resolution control on RandR. It connects to $DISPLAY on first use, so that making the
+// control never fails; a display without RandR, or none at all, fails the first call instead.
+//
+// Windows takes a mode change made by a program back when that program ends, however it ends.
+// Here a guardian process (vexascr-restore) stands in for that: started before the first change,
+// it puts the saved mode back when this process goes away without having done so itself.
+#include <cstdint>
+#include <optional>
+
+#include "controls/reschanger/Guardian.h"
+#include "controls/reschanger/RandrDisplay.h"
+#include "controls/reschanger/RandrFactory.h"
+#include "core/Failure.h"
+
+namespace vexa {
+namespace {
+
+class RandrResolutionChanger : public ResolutionChanger {
+public:
+    RandrResolutionChanger() = default;
+    ~RandrResolutionChanger() override;
+
+    std::int32_t CurrentWidth() override { return display().current().width; }
+    std::int32_t CurrentHeight() override { return display().current().height; }
+    void ChangeResolution(std::int32_t width, std::int32_t height) override;
+
+private:
+    RandrDisplay& display() {
+        if (!display_) display_ = std::make_unique<RandrDisplay>(nullptr);
+        return *display_;
+    }
+    void settle();
+
+    std::unique_ptr<RandrDisplay> display_;
+    std::optional<DisplayMode> saved_;  // the mode before the first change, while it differs
+    std::unique_ptr<Guardian> guardian_;
+};
+
+RandrResolutionChanger::~RandrResolutionChanger() {
+    // Unwound by a failure with the display still lowered: put it back now. Should that fail
+    // too, the guardian, let go without the release word, tries once more.
+    if (saved_ && display_) {
+        try {
+            display_->change(*saved_);
+            saved_.reset();
+        } catch (const Failure&) {
+        }
+    }
+    if (guardian_ && !saved_) guardian_->release();
+    guardian_.reset();
+}
+
+void RandrResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0)
+        throw Failure(FailureKind::Resolution, "the display cannot show " + std::to_string(width) +
+                                                   "x" + std::to_string(height));
+    RandrDisplay& d = display();
+    const DisplayMode present = d.current();
+    const bool restoring = saved_ && saved_->sameSize(width, height);
+    if (!saved_ && present.sameSize(width, height)) return;  // already so; nothing to guard
+    if (!saved_) saved_ = present;
+    if (!guardian_ && !restoring) guardian_ = Guardian::Start({d.name(), *saved_});
+
+    DisplayMode target;
+    if (restoring) {
+        target = *saved_;  // its refresh rate and screen size too
+    } else {
+        target.width = width;
+        target.height = height;
+        target.refreshMilliHz = present.refreshMilliHz;
+    }
+    try {
+        d.change(target);
+    } catch (const Failure&) {
+        settle();
+        throw;
+    }
+    settle();
+}
+
+// Lets the guardian go once the display shows the saved size again.
+void RandrResolutionChanger::settle() {
+    if (!saved_) return;
+    try {
+        if (!display_->current().sameSize(saved_->width, saved_->height)) return;
+    } catch (const Failure&) {
+        return;  // unknown: keep guarding
+    }
+    saved_.reset();
+    if (guardian_) guardian_->release();
+    guardian_.reset();
+}
+
+}  // namespace
+
+std::unique_ptr<ResolutionChanger> CreateRandrResolutionChanger() {
+    return std::make_unique<RandrResolutionChanger>();
+}
+
+}  // namespace vexa

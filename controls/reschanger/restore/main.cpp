@@ -1,0 +1,86 @@
+// vexascr-restore DISPLAY WxH@MILLIHZ SCREEN_WxH MM_WxH
+//
+// Started by vexascr's resolution control before it lowers the display. Waits until its standard
+// input closes. With the release word before that, vexascr has put the mode back itself and
+// nothing is done; without it, vexascr is gone (killed, crashed, aborted) and the mode given on
+// the command line is put back on DISPLAY. Ends right after either.
+#include <signal.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "controls/reschanger/GuardianProtocol.h"
+#include "controls/reschanger/RandrDisplay.h"
+#include "core/Failure.h"
+
+namespace {
+
+// A restore that hangs (a server that does not answer) must not leave us behind.
+constexpr unsigned kRestoreSeconds = 2;
+
+enum Exit { kDone = 0, kRestoreFailed = 1, kUsage = 2 };
+
+bool Released() {
+    std::string heard;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            heard.append(buffer, static_cast<std::size_t>(n));
+            if (heard.find(vexa::guardian::kReleaseWord) != std::string::npos) return true;
+            if (heard.size() > 4096) heard.erase(0, heard.size() - vexa::guardian::kReleaseWord.size());
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return false;  // closed, or broken: the saver is gone
+    }
+}
+
+void OnAlarm(int) {
+    static const char said[] = "vexascr-restore: the X server did not answer in time\n";
+    (void)!write(STDERR_FILENO, said, sizeof said - 1);
+    _exit(kRestoreFailed);
+}
+
+void Report(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", vexa::guardian::kProgram, what.c_str());
+    openlog(vexa::guardian::kProgram, LOG_PID, LOG_USER);
+    syslog(LOG_WARNING, "%s", what.c_str());
+    closelog();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever else we were given is not ours to hold.
+    close_range(3, ~0U, 0);
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto order = vexa::guardian::ParseArguments(arguments);
+    if (!order) {
+        std::fprintf(stderr,
+                     "usage: %s DISPLAY WIDTHxHEIGHT@MILLIHERTZ SCREEN_WIDTHxHEIGHT MM_WIDTHxHEIGHT\n"
+                     "Puts that mode back on DISPLAY once standard input closes, unless the\n"
+                     "release word came first.\n",
+                     vexa::guardian::kProgram);
+        return kUsage;
+    }
+    if (Released()) return kDone;
+
+    signal(SIGALRM, OnAlarm);
+    alarm(kRestoreSeconds);
+    const vexa::DisplayMode& mode = order->restoreTo;
+    const std::string size = std::to_string(mode.width) + "x" + std::to_string(mode.height);
+    try {
+        vexa::RandrDisplay display(order->display.c_str());
+        if (display.current().sameSize(mode.width, mode.height)) return kDone;
+        display.change(mode);
+        return kDone;
+    } catch (const vexa::Failure& failure) {
+        Report("could not put " + size + " back on " + order->display + ": " + failure.what());
+        return kRestoreFailed;
+    }
+}

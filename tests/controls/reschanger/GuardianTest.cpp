@@ -1,0 +1,162 @@
+// The guardian seen from outside: a stand-in saver lowers the display and ends in every way a
+// saver can end; whatever the way, the display is back and no guardian is left.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/controls/reschanger/Probe.h"
+#include "tests/support/XServer.h"
+
+namespace vexa {
+namespace {
+
+using namespace std::chrono_literals;
+using test::XServer;
+
+enum class Signal { None, Process, Group };
+
+struct Ending {
+    const char* name;
+    const char* helperEnding;  // what the stand-in saver does after lowering
+    Signal how = Signal::None;  // what the test then sends it
+    int signal = 0;
+    int expectedSignal = 0;     // how it ends: killed by this signal, or
+    int expectedExit = 0;       // exits with this code
+    bool saverRestores = false;
+};
+
+const Ending kEndings[] = {
+    {"RestoresItself", "restore", Signal::None, 0, 0, 0, true},
+    {"UnwindsPastTheControl", "unwind", Signal::None, 0, 0, 0, true},
+    {"Sigkill", "wait", Signal::Process, SIGKILL, SIGKILL},
+    {"Sigterm", "wait", Signal::Process, SIGTERM, SIGTERM},
+    {"CtrlCToItsGroup", "wait", Signal::Group, SIGINT, SIGINT},
+    {"Sigsegv", "segv", Signal::None, 0, SIGSEGV},
+    {"Abort", "abort", Signal::None, 0, SIGABRT},
+    {"ExitWithoutDestructors", "exit", Signal::None, 0, 0, 3},
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+constexpr int kRounds = 3;
+
+class GuardianTest : public ::testing::TestWithParam<Ending> {
+protected:
+    static void SetUpTestSuite() {
+        // Orphaned guardians come to us, so that we see how they end and reap them.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_.started()) << server_.error();
+        ASSERT_TRUE(test::WaitForScreen(server_.name(), 1024, 768, 0ms));
+    }
+
+    std::string helper() const { return test::ProgramFolder() + "/reschanger_ending_helper"; }
+
+    XServer server_{XServer::Kind::Xvnc};
+};
+
+// The guardian holds nothing of the saver's: its input is the link, its output goes nowhere, and
+// it has a session (hence no terminal) of its own.
+void ExpectDetached(pid_t guardian, pid_t saver) {
+    const auto fds = test::DescriptorsOf(guardian);
+    ASSERT_EQ(fds.size(), 3u) << "descriptors beyond 0, 1 and 2";
+    EXPECT_EQ(fds[0].first, 0);
+    EXPECT_TRUE(fds[0].second.starts_with("socket:")) << fds[0].second;
+    EXPECT_EQ(fds[1].second, "/dev/null");
+    EXPECT_EQ(fds[2].second, "/dev/null");
+    const auto stat = test::StatOf(guardian);
+    const auto saverStat = test::StatOf(saver);
+    ASSERT_TRUE(stat && saverStat);
+    EXPECT_EQ(stat->session, guardian);
+    EXPECT_NE(stat->session, saverStat->session);
+    EXPECT_NE(stat->group, saverStat->group);
+}
+
+TEST_P(GuardianTest, TheDisplayComesBackAndNoGuardianIsLeft) {
+    const Ending& ending = GetParam();
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A sanitizer build would catch the crash and exit instead of dying of it.
+        test::Child saver = test::Spawn({helper(), ending.helperEnding, "800x600"},
+                                        {"DISPLAY=" + server_.name(), "ASAN_OPTIONS=handle_segv=0"});
+        ASSERT_GT(saver.pid, 0);
+        ASSERT_TRUE(test::ReadLine(saver.out, "lowered")) << test::ReadAll(saver.err);
+        ASSERT_TRUE(test::WaitForScreen(server_.name(), 800, 600, 0ms));
+
+        const auto guardians = test::GuardiansOf(saver.pid);
+        ASSERT_EQ(guardians.size(), 1u);
+        const pid_t guardian = guardians[0];
+        ExpectDetached(guardian, saver.pid);
+
+        if (ending.how == Signal::Process) kill(saver.pid, ending.signal);
+        if (ending.how == Signal::Group) kill(-saver.pid, ending.signal);
+        if (ending.how == Signal::None) {
+            ASSERT_EQ(write(saver.in, "go\n", 3), 3);
+        }
+        const auto status = saver.wait(10s);
+        ASSERT_TRUE(status) << "the stand-in saver did not end";
+        if (ending.expectedSignal) {
+            ASSERT_TRUE(WIFSIGNALED(*status));
+            EXPECT_EQ(WTERMSIG(*status), ending.expectedSignal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(*status)) << test::ReadAll(saver.err);
+            EXPECT_EQ(WEXITSTATUS(*status), ending.expectedExit);
+        }
+        saver.closePipes();
+
+        EXPECT_TRUE(test::WaitForScreen(server_.name(), 1024, 768, 2500ms));
+        if (ending.saverRestores) {
+            // Released and reaped by the saver before it ended.
+            EXPECT_FALSE(test::StatOf(guardian)) << "the guardian is still there";
+        } else {
+            const auto guardianStatus = test::WaitChild(guardian, 2500ms);
+            ASSERT_TRUE(guardianStatus) << "the guardian did not end";
+            EXPECT_TRUE(WIFEXITED(*guardianStatus) && WEXITSTATUS(*guardianStatus) == 0);
+        }
+        EXPECT_TRUE(test::GuardiansFor(server_.name()).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, GuardianTest, ::testing::ValuesIn(kEndings),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(GuardianUnavailable, TheDisplayIsStillLoweredAndTheUserIsToldOnce) {
+    XServer server(XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    // A copy of the stand-in saver in a folder without vexascr-restore, and a PATH without it.
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("vexa-noguardian-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto copy = folder / "saver";
+    std::filesystem::copy_file(test::ProgramFolder() + "/reschanger_ending_helper", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+
+    test::Child saver = test::Spawn({copy.string(), "restore", "800x600", "640x480"},
+                                    {"DISPLAY=" + server.name(), "PATH=" + folder.string()});
+    ASSERT_GT(saver.pid, 0);
+    EXPECT_TRUE(test::ReadLine(saver.out, "lowered"));
+    EXPECT_TRUE(test::WaitForScreen(server.name(), 640, 480, 0ms));
+    EXPECT_TRUE(test::GuardiansFor(server.name()).empty());
+    EXPECT_EQ(write(saver.in, "go\n", 3), 3);
+    const auto status = saver.wait(10s);
+    const std::string said = test::ReadAll(saver.err);
+    saver.closePipes();
+    std::filesystem::remove_all(folder);
+
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << said;
+    EXPECT_TRUE(test::WaitForScreen(server.name(), 1024, 768, 0ms));
+    const std::string message = "cannot start vexascr-restore";
+    const auto first = said.find(message);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(message, first + 1), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,190 @@
+// vexascr-restore on its own, driven through its link as the control drives it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls/reschanger/GuardianProtocol.h"
+#include "controls/reschanger/RandrDisplay.h"
+#include "tests/controls/reschanger/Probe.h"
+#include "tests/support/XServer.h"
+
+namespace vexa {
+namespace {
+
+using namespace std::chrono_literals;
+using test::XServer;
+
+// A running vexascr-restore and our end of its link.
+struct Running {
+    pid_t pid = -1;
+    int link = -1;
+};
+
+Running StartRestore(const std::vector<std::string>& arguments) {
+    Running r;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return r;
+    std::vector<std::string> argv{test::ProgramFolder() + "/vexascr-restore"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> a;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&r.pid, a[0], &actions, nullptr, a.data(), environ) != 0) r.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    r.link = pair[0];
+    return r;
+}
+
+class RestoreProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.started()) << server_.error();
+        RandrDisplay display(server_.name().c_str());
+        original_ = display.current();
+        ASSERT_TRUE(original_.sameSize(1024, 768));
+        originalScreen_ = *test::ReadScreen(server_.name());
+    }
+
+    // Lowers the display the way the control does, without a guardian of its own.
+    void lower() {
+        RandrDisplay display(server_.name().c_str());
+        DisplayMode lowered;
+        lowered.width = 800;
+        lowered.height = 600;
+        display.change(lowered);
+        ASSERT_TRUE(test::WaitForScreen(server_.name(), 800, 600, 0ms));
+    }
+
+    Running start() { return StartRestore(guardian::Arguments({server_.name(), original_})); }
+
+    XServer server_{XServer::Kind::Xvnc};
+    DisplayMode original_;
+    test::ScreenSize originalScreen_;
+};
+
+TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestores) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> said;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"nothing", {}, true},
+        {"the release word", {"release\n"}, false},
+        {"the word in pieces", {"rel", "ease", "\n"}, false},
+        {"other words", {"restore\n", "releas\n"}, true},
+        {"a flood without the word", {std::string(20000, 'x')}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lower();
+        Running guardian = start();
+        ASSERT_GT(guardian.pid, 0);
+        for (const auto& piece : c.said) {
+            ASSERT_EQ(write(guardian.link, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+            std::this_thread::sleep_for(10ms);
+        }
+        // Still waiting while the link is open, whatever it heard short of the word.
+        if (c.restores) {
+            std::this_thread::sleep_for(100ms);
+            EXPECT_FALSE(test::WaitChild(guardian.pid, 0ms));
+        }
+        close(guardian.link);
+        const auto status = test::WaitChild(guardian.pid, 2500ms);
+        ASSERT_TRUE(status) << "it did not end";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        if (c.restores) {
+            EXPECT_EQ(test::ReadScreen(server_.name()), originalScreen_);
+        } else {
+            EXPECT_TRUE(test::WaitForScreen(server_.name(), 800, 600, 0ms)) << "it changed the display";
+        }
+        RandrDisplay(server_.name().c_str()).change(original_);
+    }
+}
+
+TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
+    lower();
+    Running guardian = start();
+    ASSERT_GT(guardian.pid, 0);
+    server_.kill();
+    close(guardian.link);
+    const auto status = test::WaitChild(guardian.pid, 2500ms);
+    ASSERT_TRUE(status) << "it did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+}
+
+TEST_F(RestoreProgramTest, AServerThatDoesNotAnswerCannotKeepItAlive) {
+    lower();
+    Running guardian = start();
+    ASSERT_GT(guardian.pid, 0);
+    kill(server_.pid(), SIGSTOP);
+    close(guardian.link);
+    const auto status = test::WaitChild(guardian.pid, 6s);
+    kill(server_.pid(), SIGCONT);
+    ASSERT_TRUE(status) << "it is still waiting for the server";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+}
+
+TEST(RestoreProgram, BadArgumentsAreRefusedWithoutWaiting) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {":1"},
+        {":1", "800x600", "800x600", "211x158"},
+        {":1", "0x600@60000", "800x600", "211x158"},
+        {":1", "800x600@sixty", "800x600", "211x158"},
+        {":1", "800x-600@60000", "800x600", "211x158"},
+        {":1", "800x600@60000", "800x600", "211x158", "extra"},
+        {"", "800x600@60000", "800x600", "211x158"},
+        {":1", "99999999999x600@60000", "800x600", "211x158"},
+    };
+    for (const auto& arguments : cases) {
+        std::string shown;
+        for (const auto& a : arguments) shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        EXPECT_FALSE(guardian::ParseArguments(arguments));
+        Running guardian = StartRestore(arguments);  // link left open: it must not wait on it
+        ASSERT_GT(guardian.pid, 0);
+        const auto status = test::WaitChild(guardian.pid, 2500ms);
+        close(guardian.link);
+        ASSERT_TRUE(status) << "it waited";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2);
+    }
+}
+
+TEST(RestoreProgram, ArgumentsCarryTheWholeModeThere) {
+    DisplayMode mode;
+    mode.width = 1280;
+    mode.height = 1024;
+    mode.refreshMilliHz = 59940;
+    mode.screenWidth = 2560;
+    mode.screenHeight = 1024;
+    mode.screenMmWidth = 677;
+    mode.screenMmHeight = 271;
+    const auto order = guardian::ParseArguments(guardian::Arguments({"host:1.0", mode}));
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->display, "host:1.0");
+    const DisplayMode& back = order->restoreTo;
+    EXPECT_EQ(back.width, 1280);
+    EXPECT_EQ(back.height, 1024);
+    EXPECT_EQ(back.refreshMilliHz, 59940);
+    EXPECT_EQ(back.screenWidth, 2560);
+    EXPECT_EQ(back.screenHeight, 1024);
+    EXPECT_EQ(back.screenMmWidth, 677);
+    EXPECT_EQ(back.screenMmHeight, 271);
+}
+
+}  // namespace
+}  // namespace vexa
