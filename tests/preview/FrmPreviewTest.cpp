@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,10 @@ struct SizeCase {
     float widthTwips, heightTwips;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.twipsPerPixel << " twips per pixel, " << c.width << "x" << c.height;
+}
+
 class PreviewSizeTest : public PreviewTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(PreviewSizeTest, PictureBoxCoversTheHostsClientAreaInTwips) {
@@ -142,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(Factors, PreviewSizeTest,
 struct FirstTickCase {
     double zoomStepBefore, depthBefore, zoomStepAfter, depthAfter;
 };
+
+void PrintTo(const FirstTickCase& c, std::ostream* os) {
+    *os << "step " << c.zoomStepBefore << " at depth " << c.depthBefore;
+}
 
 class PreviewFirstTickTest : public PreviewTest,
                              public ::testing::WithParamInterface<FirstTickCase> {};
@@ -176,6 +185,10 @@ TEST_F(PreviewTest, LaterTicksLeaveTheStartAlone) {
 struct BoundCase {
     double depthBefore, zoomStepBefore, zoomStepAfter, depthAfter;
 };
+
+void PrintTo(const BoundCase& c, std::ostream* os) {
+    *os << "depth " << c.depthBefore << " step " << c.zoomStepBefore;
+}
 
 class PreviewBoundTest : public PreviewTest, public ::testing::WithParamInterface<BoundCase> {};
 
@@ -247,6 +260,10 @@ struct FailureCase {
     std::vector<std::string> puts;
     double zoomStepAfter, depthAfter;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.call << " after " << c.skip;
+}
 
 class PreviewFailureTest : public PreviewTest,
                            public ::testing::WithParamInterface<FailureCase> {};
