@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Failure.h"
 #include "preview/FrmPreview.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -141,6 +142,41 @@ INSTANTIATE_TEST_SUITE_P(Factors, PreviewSizeTest,
                                            SizeCase{8.5f, 100, 50, 800, 400},
                                            SizeCase{1440.0f / 110, 100, 77, 1300, 1001},
                                            SizeCase{15, 65535, 1, 983025, 15}));
+
+struct FailingLoadCase {
+    float twipsPerPixel;
+    std::int32_t width;
+    const char* what;
+};
+
+void PrintTo(const FailingLoadCase& c, std::ostream* os) { *os << c.what; }
+
+class PreviewFailingLoadTest : public PreviewTest,
+                               public ::testing::WithParamInterface<FailingLoadCase> {};
+
+TEST_P(PreviewFailingLoadTest, LeavesNothingBehind) {
+    const FailingLoadCase c = GetParam();
+    fake.display.twipsPerPixel = c.twipsPerPixel;
+    host = fake.hosts.addHost(c.width, 10);
+    ctx.state.hostWindow = static_cast<std::int32_t>(host);
+    try {
+        LoadPreviewForm(ctx);
+        ADD_FAILURE() << c.what << ": the load should have failed";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::Overflow) << c.what;
+    }
+    EXPECT_EQ(ctx.loadedForms, 0);
+    EXPECT_EQ(ctx.state.previousWindowProc, 0u);
+    EXPECT_EQ(fake.controls.renderer, nullptr);
+    EXPECT_EQ(fake.events.timer("tmrPreview"), nullptr);
+    EXPECT_EQ(fake.hosts.windows.size(), 1u) << "only the host is left";
+    EXPECT_EQ(fake.hosts.parentOf(host), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overflows, PreviewFailingLoadTest,
+    ::testing::Values(FailingLoadCase{40000, 100, "a factor beyond 16 bits"},
+                      FailingLoadCase{30000, 100000, "a width beyond 32 bits of twips"}));
 
 // --- the tick ---
 
