@@ -1,9 +1,39 @@
 #pragma once
+// frmPreview: the hidden form behind "/P <window>". Its picture box picPreview, holding the text
+// control preGLText, is moved into the host window and animated from tmrPreview until the host
+// is gone or asks the picture box to close.
+#include <memory>
+
 #include "core/Context.h"
+#include "platform/HostWindows.h"
 
 namespace vexa {
 
-// Loads the hidden preview form for ctx.state.hostWindow; the preview goes on from its timer.
+// Loads the hidden preview form for ctx.state.hostWindow; the preview goes on from its timer and
+// unloads itself, which ends the event loop once no other form is loaded.
 void LoadPreviewForm(Context& ctx);
+
+class FrmPreview {
+public:
+    // Creates the form's windows and controls as they stand before the load: the hidden form,
+    // picPreview inside it, preGLText at its place inside picPreview, tmrPreview running.
+    explicit FrmPreview(Context& context);
+    ~FrmPreview();
+    FrmPreview(const FrmPreview&) = delete;
+    FrmPreview& operator=(const FrmPreview&) = delete;
+
+    void Form_Load();
+    void Form_Unload();
+    void tmrPreview_Timer();
+
+    Context& ctx;
+    std::unique_ptr<OwnWindow> window;  // the form's own window, never shown
+    std::unique_ptr<PictureBox> picPreview;
+    std::unique_ptr<TextRenderer> preGLText;
+    std::unique_ptr<Timer> tmrPreview;
+};
+
+// The host handle as a window of the platform: the 32-bit handle's bits, never sign-extended.
+WindowId HostWindowId(const SaverState& state);
 
 }  // namespace vexa

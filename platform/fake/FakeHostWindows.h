@@ -1,6 +1,8 @@
 #pragma once
-// Other programs' windows for the preview: a window tree with client rectangles and window
-// procedures, all in memory.
+// Other programs' windows and our own, all in memory: a window tree with client rectangles and
+// window procedures. Our own windows start with a default procedure that records each message
+// and, for kWmClose, destroys the window; destroying a window sends kWmDestroy to it and to
+// each of its descendants before they go.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,13 +16,23 @@ namespace vexa::fake {
 
 class FakeHostWindows;
 
+class FakeOwnWindow : public OwnWindow {
+public:
+    FakeOwnWindow(FakeHostWindows& hosts, WindowId id) : hosts_(hosts), id_(id) {}
+    ~FakeOwnWindow() override;
+    WindowId id() const override { return id_; }
+
+protected:
+    FakeHostWindows& hosts_;
+    WindowId id_;
+};
+
 class FakePictureBox : public PictureBox {
 public:
     FakePictureBox(FakeHostWindows& hosts, WindowId id) : hosts_(hosts), id_(id) {}
     ~FakePictureBox() override;
     WindowId id() const override { return id_; }
-    void setGeometry(std::int32_t left, std::int32_t top, std::int32_t width,
-                     std::int32_t height) override;
+    void moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) override;
 
 private:
     FakeHostWindows& hosts_;
@@ -30,7 +42,7 @@ private:
 class FakeHostWindows : public HostWindows {
 public:
     explicit FakeHostWindows(CallLog& log);
-    WindowId createHiddenFormWindow() override;
+    std::unique_ptr<OwnWindow> createHiddenFormWindow() override;
     std::unique_ptr<PictureBox> createPictureBox(WindowId parent) override;
     bool isWindow(WindowId window) override;
     PixelRect clientRect(WindowId window) override;
@@ -42,7 +54,7 @@ public:
 
     // A window of another program with a client area of width x height pixels.
     WindowId addHost(std::int32_t width, std::int32_t height);
-    // Destroys a window and, with it, its children.
+    // Destroys a window and, with it, its descendants (as the host's end would).
     void destroy(WindowId window);
     // Hands a message to the window's current procedure, as the queue would deliver it.
     std::int32_t send(WindowId window, std::uint32_t message, std::uintptr_t wParam = 0,
@@ -52,9 +64,14 @@ public:
     // Messages that reached a window's original procedure, in order.
     std::vector<std::uint32_t> defaultProcMessages(WindowId window) const;
 
+    struct TwipsPlace {
+        float left = 0, top = 0, width = 0, height = 0;
+    };
     struct Node {
         WindowId parent = 0;
-        PixelRect rect;
+        PixelRect rect;            // client area of another program's window
+        TwipsPlace place;          // a picture box's last place, in twips
+        bool own = false;          // ours: its procedure can be replaced
         std::uintptr_t proc = 0;
         std::uintptr_t defaultProc = 0;
         std::vector<std::uint32_t> defaultMessages;
@@ -63,7 +80,7 @@ public:
 
 private:
     friend class FakePictureBox;
-    WindowId add(WindowId parent, PixelRect rect);
+    WindowId add(WindowId parent, PixelRect rect, bool own);
     CallLog& log_;
     std::map<std::uintptr_t, WindowProc> procs_;
     std::uintptr_t nextToken_ = 0x100;

@@ -1,0 +1,127 @@
+#include "preview/FrmPreview.h"
+
+#include <cstdint>
+#include <string>
+
+#include "core/Failure.h"
+#include "core/Numbers.h"
+#include "core/TextColor.h"
+#include "preview/PreviewWindowProc.h"
+#include "theme/Messages.h"
+
+namespace vexa {
+namespace {
+
+constexpr std::int32_t kTickMs = 100;
+constexpr double kTurnStep = 5.1;
+constexpr double kZoomStep = 0.3;
+constexpr double kFarBound = -8;
+constexpr double kNearBound = -2;
+
+// preGLText's place inside picPreview, in twips.
+constexpr float kTextLeft = 165;
+constexpr float kTextTop = 156;
+constexpr float kTextWidth = 1548;
+constexpr float kTextHeight = 1152;
+
+// A step of the tick: a renderer call that fails abandons this step and no other.
+template <typename F>
+void Step(F&& step) {
+    try {
+        step();
+    } catch (const Failure&) {
+    }
+}
+
+// Pixels times twips per pixel, in 32 bits as the form's sizes are.
+std::int32_t Twips32(std::int32_t pixels, std::int16_t twipsPerPixel) {
+    const std::int64_t product = static_cast<std::int64_t>(pixels) * twipsPerPixel;
+    if (product < INT32_MIN || product > INT32_MAX)
+        throw Failure(FailureKind::Overflow, "the host window is too large: " +
+                                                 std::to_string(product) + " twips");
+    return static_cast<std::int32_t>(product);
+}
+
+void Unload(FrmPreview* form) {
+    Context& ctx = form->ctx;
+    form->Form_Unload();
+    form->tmrPreview->setEnabled(false);
+    delete form;
+    ctx.formUnloaded();
+}
+
+}  // namespace
+
+WindowId HostWindowId(const SaverState& state) {
+    return static_cast<WindowId>(static_cast<std::uint32_t>(state.hostWindow));
+}
+
+FrmPreview::FrmPreview(Context& context) : ctx(context) {
+    Platform& p = ctx.platform;
+    window = p.hosts.createHiddenFormWindow();
+    picPreview = p.hosts.createPictureBox(window->id());
+    preGLText = p.controls.createTextRenderer(RendererKind::Preview, picPreview->id());
+    preGLText->putLeft(kTextLeft);
+    preGLText->putTop(kTextTop);
+    preGLText->putWidth(kTextWidth);
+    preGLText->putHeight(kTextHeight);
+    preGLText->putVisible(true);
+    tmrPreview = p.events.createTimer("tmrPreview");
+    tmrPreview->setHandler([this] { tmrPreview_Timer(); });
+    tmrPreview->setInterval(kTickMs);
+    tmrPreview->setEnabled(true);
+}
+
+FrmPreview::~FrmPreview() {
+    // A load that failed half-way still gives the picture box its own procedure back.
+    if (picPreview) Saver::UnhookPreviewWindow(ctx, picPreview->id());
+}
+
+void FrmPreview::Form_Load() {
+    Platform& p = ctx.platform;
+    const std::int16_t twipsPerPixelX = RoundToInt16(p.screen.twipsPerPixelX());
+    const std::int16_t twipsPerPixelY = RoundToInt16(p.screen.twipsPerPixelY());
+    Saver::HookPreviewWindow(*this, picPreview->id());
+    const PixelRect client = p.hosts.clientRect(HostWindowId(ctx.state));
+    picPreview->moveTo(0, 0, static_cast<float>(Twips32(client.width(), twipsPerPixelX)),
+                       static_cast<float>(Twips32(client.height(), twipsPerPixelY)));
+    // Fails for a handle that names no window; the first tick then ends the preview.
+    p.hosts.setParent(picPreview->id(), HostWindowId(ctx.state));
+    ctx.state.previewRunning = true;
+}
+
+void FrmPreview::Form_Unload() { Saver::UnhookPreviewWindow(ctx, picPreview->id()); }
+
+void FrmPreview::tmrPreview_Timer() {
+    SaverState& s = ctx.state;
+    if (!(ctx.platform.hosts.isWindow(HostWindowId(s)) && s.previewRunning)) {
+        Unload(this);  // this form is gone from here on
+        return;
+    }
+    if (s.previewStarting) {
+        s.zoomStep = -kZoomStep;
+        s.previewStarting = false;
+    }
+    TextRenderer& r = *preGLText;
+    Step([&] { r.putText(Theme::TitleText()); });
+    Step([&] { r.putColor(kBlue); });
+    Step([&] { r.putAngleX(r.getAngleX() + kTurnStep); });
+    Step([&] { r.putAngleY(r.getAngleY() + kTurnStep); });
+    Step([&] { r.putAngleZ(r.getAngleZ() + kTurnStep); });
+    Step([&] {
+        if (r.getDepth() < kFarBound) s.zoomStep = kZoomStep;
+    });
+    Step([&] {
+        if (r.getDepth() > kNearBound) s.zoomStep = -kZoomStep;
+    });
+    Step([&] { r.putDepth(r.getDepth() + s.zoomStep); });
+}
+
+void LoadPreviewForm(Context& ctx) {
+    auto form = std::make_unique<FrmPreview>(ctx);
+    form->Form_Load();
+    ctx.formLoaded();
+    form.release();  // from here the form owns itself; its unload deletes it
+}
+
+}  // namespace vexa
