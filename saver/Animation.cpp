@@ -8,7 +8,8 @@ namespace vexa::Saver {
 namespace {
 
 double Finite(double value) {
-    if (!std::isfinite(value)) throw Failure(FailureKind::Argument, "invalid floating-point result");
+    if (!std::isfinite(value))
+        throw Failure(FailureKind::Argument, "invalid floating-point result");
     return value;
 }
 
@@ -42,8 +43,8 @@ bool IsInsideReducePeriod(std::int16_t reduce, std::int32_t secondsOfDay) {
         case 1: return t > 0.0 && t < k6am;
         case 2: return t > k6am && t < k12pm;
         case 3: return t > k12pm && t < k6pm;
-        case 4: return t > k6pm;                   // until midnight
-        case 5: return t > k11pm || t < k7am;      // across midnight
+        case 4: return t > k6pm;               // until midnight
+        case 5: return t > k11pm || t < k7am;  // across midnight
         case 6: return t > k7am && t < k3pm;
         case 7: return t > k3pm && t < k11pm;
         default: return false;

@@ -19,7 +19,8 @@ std::string GetSaverSetting(Context& ctx, const char* section, const std::string
 }
 
 // Pause after each frame for speeds 1 (slowest) to 9.
-constexpr std::array<std::int16_t, 10> kSpeedDelayMs = {0, 1000, 700, 400, 200, 150, 100, 50, 25, 1};
+constexpr std::array<std::int16_t, 10> kSpeedDelayMs = {0,   1000, 700, 400, 200,
+                                                        150, 100,  50,  25,  1};
 
 // Share of the screen for viewports 0 to 4.
 constexpr std::array<float, 5> kViewportFractions = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
@@ -120,7 +121,8 @@ void LoadSaverSettings(Context& ctx) {
     static constexpr std::array<const char*, kColorCount + 1> kColorDefaults = {
         "", "1", "1", "1", "0", "1", "1", "1"};
     try {
-        settings.textIntervalSec = ReadInt32(GetSaverSetting(ctx, kGeneralSection, "Text TotSec", "30"));
+        settings.textIntervalSec =
+            ReadInt32(GetSaverSetting(ctx, kGeneralSection, "Text TotSec", "30"));
         for (std::size_t i = 1; i <= kColorCount; ++i) {
             settings.colorEnabled[i] = ReadInt16(GetSaverSetting(
                 ctx, kGeneralSection, std::string(kTextColorNames[i]), kColorDefaults[i]));
