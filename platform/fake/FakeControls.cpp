@@ -32,6 +32,12 @@ FakeTextRenderer::~FakeTextRenderer() {
 
 template <typename T>
 void FakeTextRenderer::record(const std::string& name, const T& value) {
+    // With the log's recording off (long virtual runs) the puts are not kept either; planned
+    // failures still apply.
+    if (!log_.recording) {
+        log_.call("renderer.put" + name);
+        return;
+    }
     std::string shown = AsText(value);
     log_.call("renderer.put" + name, shown);
     puts.emplace_back(name, shown);

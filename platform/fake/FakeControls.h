@@ -58,7 +58,8 @@ public:
     float height = 0, width = 0, left = 0, top = 0;
     std::int16_t zOrder = 0;
     bool visible = false;
-    // Every put (and ZOrder), in order: property name and the value as text.
+    // Every put (and ZOrder), in order: property name and the value as text; nothing is kept
+    // while the call log's recording is off.
     std::vector<std::pair<std::string, std::string>> puts;
     std::vector<std::string> putNames() const;
 

@@ -1,0 +1,223 @@
+#include <array>
+#include <string>
+
+#include "core/Failure.h"
+#include "core/Numbers.h"
+#include "core/TextColor.h"
+#include "saver/FrmSaver.h"
+#include "saver/Saver.h"
+#include "settings/store/Store.h"
+#include "theme/Messages.h"
+#include "theme/SelectMessage.h"
+
+namespace vexa::Saver {
+namespace {
+
+std::string GetSaverSetting(Context& ctx, const char* section, const std::string& key,
+                            const char* defaultValue) {
+    return Settings::GetSetting(ctx, Settings::kAppName, section, key, defaultValue);
+}
+
+// Pause after each frame for speeds 1 (slowest) to 9.
+constexpr std::array<std::int16_t, 10> kSpeedDelayMs = {0,   1000, 700, 400, 200,
+                                                        150, 100,  50,  25,  1};
+
+// Share of the screen for viewports 0 to 4.
+constexpr std::array<float, 5> kViewportFractions = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
+
+void ChooseFirstColor(Context& ctx) {
+    SaverState& state = ctx.state;
+    state.randomColors = false;
+    int count = 0;
+    for (std::int16_t i = 1; i <= kColorCount; ++i) {
+        if (ctx.settings.colorEnabled[static_cast<std::size_t>(i)] == 1) {
+            ++count;
+            state.colorIndex = i;
+        }
+    }
+    if (count >= 2) {
+        state.randomColors = true;
+        state.colorIndex = 8;
+        state.firstColorPending = true;
+        PickNextColor(ctx);
+    } else if (count == 1) {
+        ApplyColorIndex(ctx, state.colorIndex);
+    } else {
+        // Only a hand-edited store allows no colour at all; the text still has to show.
+        const std::int16_t blue = static_cast<std::int16_t>(TextColor::Blue);
+        ApplyColorIndex(ctx, blue);
+    }
+}
+
+void SetMotion(SaverState& state, std::int16_t effect) {
+    state.zoomStep = -0.3;
+    state.rotateX = state.rotateY = state.rotateZ = true;
+    state.rotationStep = 5.1;
+    state.zoomStepSize = -0.3;
+
+    if (effect >= 0 && effect <= 6) {
+        state.zoomLow = -8;
+        state.zoomHigh = -4;
+    } else if (effect == 7) {
+        state.zoomLow = -10;
+        state.zoomHigh = -1;
+    } else if (effect == 8) {
+        state.zoomLow = -20;
+        state.zoomHigh = 1;
+    }
+
+    switch (effect) {
+        case 0: state.rotateY = state.rotateZ = false; break;
+        case 1: state.rotateX = state.rotateZ = false; break;
+        case 2: state.rotateX = state.rotateY = false; break;
+        case 3: state.rotateZ = false; break;
+        case 4: state.rotateY = false; break;
+        case 5: state.rotateX = false; break;
+        default: break;  // all three axes
+    }
+}
+
+void LowerResolution(Context& ctx, ResolutionChanger& resChange) {
+    SaverState& state = ctx.state;
+    state.resolutionLowered = false;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    if (ctx.settings.autoRes == 1) {
+        width = 800;
+        height = 600;
+    } else if (ctx.settings.autoRes == 2) {
+        width = 640;
+        height = 480;
+    } else {
+        return;
+    }
+    state.savedScreenWidth = resChange.CurrentWidth();
+    state.savedScreenHeight = resChange.CurrentHeight();
+    // Only the width decides; a screen as narrow as the target is left alone.
+    if (state.savedScreenWidth > width) {
+        resChange.ChangeResolution(width, height);
+        state.resolutionLowered = true;
+    }
+}
+
+// The timer control takes no negative interval.
+void SetTimerInterval(Timer& timer, std::int32_t ms) {
+    if (ms < 0) throw Failure(FailureKind::Argument, "a timer interval cannot be negative");
+    timer.setInterval(ms);
+}
+
+}  // namespace
+
+std::int32_t ChangeTimerIntervalMs(std::int32_t seconds) {
+    std::int16_t period = RoundToInt16(Int(seconds / 10.0) + 1);
+    if (period > 60) period = 60;
+    return static_cast<std::int32_t>(period) * 1000;
+}
+
+void LoadSaverSettings(Context& ctx) {
+    using Settings::kAdvancedSection;
+    using Settings::kGeneralSection;
+    SaverSettings& settings = ctx.settings;
+    static constexpr std::array<const char*, kColorCount + 1> kColorDefaults = {
+        "", "1", "1", "1", "0", "1", "1", "1"};
+    try {
+        settings.textIntervalSec =
+            ReadInt32(GetSaverSetting(ctx, kGeneralSection, "Text TotSec", "30"));
+        for (std::size_t i = 1; i <= kColorCount; ++i) {
+            settings.colorEnabled[i] = ReadInt16(GetSaverSetting(
+                ctx, kGeneralSection, std::string(kTextColorNames[i]), kColorDefaults[i]));
+        }
+        settings.colorIntervalSec =
+            ReadInt32(GetSaverSetting(ctx, kGeneralSection, "Color TotSec", "30"));
+        settings.speed = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "Speed", "9"));
+        settings.viewport = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "Viewport", "1"));
+        settings.effect = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "3D Effect", "7"));
+        settings.reduce = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "Reduce", "1"));
+        settings.autoRes = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "Auto Res", "0"));
+        settings.settingsLoaded = true;
+    } catch (const Failure&) {
+        settings.settingsLoaded = false;
+    }
+}
+
+void StartSaverRun(Context& ctx) {
+    SaverState& state = ctx.state;
+    const SaverSettings& settings = ctx.settings;
+    state.messageCount = Theme::kMessageCount;
+    LoadSaverSettings(ctx);
+    if (!settings.settingsLoaded) {
+        state.aborted = true;
+        return;
+    }
+    state.aborted = false;
+    FrmSaver& form = frmSaver(ctx);
+    try {
+        state.messageIndex = 1;
+        Theme::SelectMessage(ctx, state.messageIndex);
+
+        ChooseFirstColor(ctx);
+        form.GLText->putColor(state.currentColor);
+
+        if (settings.speed >= 1 && settings.speed <= 9)
+            state.baseDelayMs = kSpeedDelayMs[static_cast<std::size_t>(settings.speed)];
+        state.frameDelayMs = state.baseDelayMs;
+        if (settings.reduce != 0) form.trmReduce->setEnabled(true);
+
+        SetMotion(state, settings.effect);
+        if (settings.viewport >= 0 && settings.viewport <= 4)
+            state.sizeFraction = kViewportFractions[static_cast<std::size_t>(settings.viewport)];
+
+        LowerResolution(ctx, *form.ResChange);
+
+        PlaceTextControl(ctx);
+        if (state.aborted) return;
+
+        // Both periods first: an overflow in either leaves both timers untouched.
+        const std::int32_t textMs = ChangeTimerIntervalMs(settings.textIntervalSec);
+        const std::int32_t colorMs = ChangeTimerIntervalMs(settings.colorIntervalSec);
+
+        SetTimerInterval(*form.tmrText, textMs);
+        form.tmrText->setEnabled(true);
+        state.lastTextChangeMs = ctx.platform.clock.milliseconds();
+        if (!state.randomColors) {
+            state.colorWithText = false;
+            return;
+        }
+        if (settings.colorIntervalSec == settings.textIntervalSec) {
+            state.colorWithText = true;
+            return;
+        }
+        SetTimerInterval(*form.tmrColor, colorMs);
+        form.tmrColor->setEnabled(true);
+        state.lastColorChangeMs = ctx.platform.clock.milliseconds();
+        state.colorWithText = false;
+    } catch (const Failure&) {
+        state.aborted = true;
+    }
+}
+
+void PlaceTextControl(Context& ctx) {
+    SaverState& state = ctx.state;
+    try {
+        ScreenMetrics& screen = ctx.platform.screen;
+        const double sh = screen.heightTwips();
+        const double sw = screen.widthTwips();
+        // The products are exact in double and rounded down from there (9000 x 0.7f is 6299).
+        // Sizes are 32-bit: a 2560-pixel screen at 90 % is 34 559 twips wide, beyond 16 bits.
+        const std::int32_t h = RoundToInt32(Int(sh * static_cast<double>(state.sizeFraction)));
+        const std::int32_t w = RoundToInt32(Int(sw * static_cast<double>(state.sizeFraction)));
+        TextRenderer& glText = *frmSaver(ctx).GLText;
+        glText.putHeight(static_cast<float>(h));
+        glText.putWidth(static_cast<float>(w));
+        glText.putLeft(static_cast<float>((sw - w) / 2));
+        glText.putTop(static_cast<float>((sh - h) / 2));
+        glText.putBackColor(0);
+        glText.putSetupFlag(false);
+        glText.ZOrder(1);
+        glText.putVisible(true);
+    } catch (const Failure&) {
+        state.aborted = true;
+    }
+}
+
+}  // namespace vexa::Saver

@@ -1,0 +1,118 @@
+#pragma once
+// A fresh process on the fake platform for each test, with helpers to script a whole saver run
+// in virtual time and to read back what reached the text control.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Context.h"
+#include "platform/fake/FakePlatform.h"
+#include "saver/FrmSaver.h"
+#include "settings/store/Store.h"
+
+namespace vexa::testing {
+
+constexpr std::uint64_t kSecond = 1000;
+constexpr std::uint64_t kMinute = 60 * kSecond;
+constexpr std::uint64_t kDay = 24 * 60 * kMinute;
+
+// Names a parameterised case after its `name` field.
+struct CaseName {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P>& p) const {
+        return p.param.name;
+    }
+};
+
+class SaverRunTest : public ::testing::Test {
+protected:
+    fake::FakePlatform fake;
+    Context ctx{fake.platform()};
+
+    // Ends a run that nothing else ended, and says so.
+    std::uint64_t watchdogMs = 10 * kDay;
+    // Virtual time at which ShowSaverForm returned, that is, the saver loop ended.
+    std::uint64_t loopEndedAt = 0;
+
+    void TearDown() override { DiscardSaverForm(); }
+
+    void General(const std::string& key, const std::string& value) {
+        fake.store.set(Settings::kGeneralSection, key, value);
+    }
+    void Advanced(const std::string& key, const std::string& value) {
+        fake.store.set(Settings::kAdvancedSection, key, value);
+    }
+    // Allows exactly the colours named (store keys).
+    void AllowOnly(const std::vector<std::string>& colors) {
+        for (const char* name : {"Blue", "Green", "Red", "White", "Yellow", "Cyan", "Magenta"}) {
+            bool on = false;
+            for (const auto& c : colors) on = on || c == name;
+            General(name, on ? "1" : "0");
+        }
+    }
+
+    // Runs fn in the first event pass at or after virtual time t.
+    void At(std::uint64_t t, std::function<void()> fn) { fake.events.at(t, std::move(fn)); }
+    void KeyAt(std::uint64_t t) { fake.keyAt(t, 65); }
+
+    // A whole run: the load carries the loop; then the program's event loop runs until the
+    // form has unloaded.
+    void Run() {
+        fake.events.at(watchdogMs, [this] {
+            ADD_FAILURE() << "the run did not end by itself";
+            fake.windows.keyDown(27);
+        });
+        ShowSaverForm(ctx);
+        loopEndedAt = fake.clock.now();
+        fake.events.run();
+    }
+
+    // Values put into a property of the text control, in order, from the call log.
+    std::vector<std::string> Puts(const std::string& property) const {
+        const std::string prefix = "renderer.put" + property + "(";
+        std::vector<std::string> values;
+        for (const auto& e : fake.log.matching(prefix))
+            values.push_back(e.substr(prefix.size(), e.size() - prefix.size() - 1));
+        return values;
+    }
+    std::vector<double> NumberPuts(const std::string& property) const {
+        std::vector<double> values;
+        for (const auto& v : Puts(property)) values.push_back(std::stod(v));
+        return values;
+    }
+    // Names of the properties put (and ZOrder), in order.
+    std::vector<std::string> PutNames() const {
+        std::vector<std::string> names;
+        const std::string prefix = "renderer.put";
+        for (const auto& e : fake.log.entries()) {
+            if (e.rfind(prefix, 0) == 0)
+                names.push_back(e.substr(prefix.size(), e.find('(') - prefix.size()));
+        }
+        return names;
+    }
+    std::vector<std::string> Sleeps() const {
+        std::vector<std::string> values;
+        for (const auto& e : fake.log.matching("clock.sleep("))
+            values.push_back(e.substr(12, e.size() - 13));
+        return values;
+    }
+    // Frames animated: every complete frame ends with one Depth put.
+    std::size_t Frames() const { return fake.log.count("renderer.putDepth"); }
+    // The last interval given to a timer, or -1.
+    int LastInterval(const std::string& timer) const {
+        auto entries = fake.log.matching("timer.setInterval(" + timer + ",");
+        if (entries.empty()) return -1;
+        const auto& e = entries.back();
+        return std::stoi(e.substr(e.find(',') + 1));
+    }
+    bool EverEnabled(const std::string& timer) const {
+        return fake.log.count("timer.setEnabled(" + timer + ",true)") > 0;
+    }
+    bool Unloaded() const { return ctx.loadedForms == 0 && fake.windows.saverWindow() == nullptr; }
+};
+
+}  // namespace vexa::testing

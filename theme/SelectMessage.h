@@ -1,0 +1,14 @@
+#pragma once
+// Making a message the saver run's current text.
+#include <cstdint>
+
+#include "core/Context.h"
+
+namespace vexa::Theme {
+
+// currentText := message n (kept as it was when n is outside 1..31); with colorWithText the next
+// colour is chosen and put first; then the text is put into the saver's text control. A failing
+// put goes to the caller, with currentText already updated.
+void SelectMessage(Context& ctx, const std::int16_t& n);
+
+}  // namespace vexa::Theme
