@@ -171,7 +171,8 @@ public:
         int x = 0, y = 0;
         if (dpy_ && xreq::PointerInWindow(dpy_, xid_, x, y)) {
             const qreal ratio = devicePixelRatio();
-            QCoreApplication::postEvent(this, new PointerAtShowEvent(QPointF(x / ratio, y / ratio)));
+            QCoreApplication::postEvent(this,
+                                        new PointerAtShowEvent(QPointF(x / ratio, y / ratio)));
         }
     }
 
@@ -261,7 +262,7 @@ private:
     unsigned long ownWindowShown() const {
         for (QWindow* w : QGuiApplication::topLevelWindows()) {
             if (w == this || !w->isVisible() || !w->handle()) continue;
-            const unsigned long top = xreq::TopLevelOf(dpy_, static_cast<unsigned long>(w->winId()));
+            const auto top = xreq::TopLevelOf(dpy_, static_cast<unsigned long>(w->winId()));
             if (top && top != xid_) return top;
         }
         return 0;

@@ -242,7 +242,8 @@ TEST_F(SaverWindowTest, MoveToANonFinitePlaceIsRefused) {
 }
 
 TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
-    const XWindow before = probe->mapOtherWindow("Other before", {100, 100, 500, 400}, kWhite, false);
+    const XWindow before =
+        probe->mapOtherWindow("Other before", {100, 100, 500, 400}, kWhite, false);
     ASSERT_TRUE(probe->viewable(before));
     auto w = create();
     showFullScreen(*w);
@@ -279,17 +280,21 @@ TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
 }
 
 TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) {
-    ASSERT_TRUE(Xdotool("mousemove 300 200"));
+    // Qt drops a move to where it last saw the pointer, so when several of these tests share a
+    // process, each starts somewhere else.
+    const bool alone = GetParam() == Manager::None;
+    const int x = alone ? 300 : 420, y = alone ? 200 : 310;
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
     auto w = create();
     showFullScreen(*w);
     awaitPointerAtShow();
-    EXPECT_EQ(seen.moves.front(), (Move{300 * kTwips, 200 * kTwips}));
+    EXPECT_EQ(seen.moves.front(), (Move{x * kTwips, y * kTwips}));
 
     // Nothing is handled between passes: the handlers run inside processEvents only.
     const std::size_t movesBefore = seen.moves.size();
     ASSERT_TRUE(Xdotool("mousemove_relative 1 0"));
     EXPECT_EQ(seen.moves.size(), movesBefore);
-    ASSERT_TRUE(PumpUntil([&] { return seen.moves.back() == Move{301 * kTwips, 200 * kTwips}; },
+    ASSERT_TRUE(PumpUntil([&] { return seen.moves.back() == Move{(x + 1) * kTwips, y * kTwips}; },
                           2000))
         << "the one-pixel move did not arrive; last " << seen.moves.back().x << ","
         << seen.moves.back().y;
