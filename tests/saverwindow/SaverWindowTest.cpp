@@ -245,6 +245,13 @@ TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
     const XWindow before =
         probe->mapOtherWindow("Other before", {100, 100, 500, 400}, kWhite, false);
     ASSERT_TRUE(probe->viewable(before));
+    {
+        // The other window really shows until the saver window covers it.
+        Screenshot shot = probe->screenshot();
+        EXPECT_TRUE(shot.save(ArtifactName("before")));
+        const XRect r = probe->rootGeometry(before);
+        ASSERT_EQ(shot.at(r.x + r.width / 2, r.y + r.height / 2), kWhite);
+    }
     auto w = create();
     showFullScreen(*w);
     PumpFor(300);
