@@ -1,0 +1,552 @@
+#include "platform/x11/X11SaverWindow.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xproto.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Failure.h"
+
+namespace vexa::x11 {
+
+// The few Xlib requests Qt has no API for, kept at the end of this file: Xlib's macros (KeyPress,
+// FocusIn, None...) would clash with Qt's names above.
+namespace xreq {
+void SetTitle(Display* dpy, unsigned long win, const std::string& utf8Title);
+void SetBackground(Display* dpy, unsigned long win, int red, int green, int blue);
+void SelectVisibilityEvents(Display* dpy, unsigned long win);
+void Raise(Display* dpy, unsigned long win);
+// The child of the root that holds win: win itself, or a window manager's frame around it.
+unsigned long TopLevelOf(Display* dpy, unsigned long win);
+void StackBelow(Display* dpy, unsigned long win, unsigned long sibling);
+bool GrabKeyboard(Display* dpy, unsigned long win);
+bool GrabPointer(Display* dpy, unsigned long win);
+void Ungrab(Display* dpy);
+bool PointerInWindow(Display* dpy, unsigned long win, int& x, int& y);
+void Flush(Display* dpy);
+void Sync(Display* dpy);
+}  // namespace xreq
+
+namespace {
+
+// Retry period for grabs that another client still holds when the window comes up.
+constexpr int kGrabRetryMs = 100;
+// Raising on every obscuring event could duel with another window that does the same.
+constexpr int kMinRaiseGapMs = 100;
+// A compositing manager reports every window as unobscured, so look now and then as well.
+constexpr int kKeepAbovePeriodMs = 1000;
+// X coordinates and sizes are 16-bit.
+constexpr double kMaxCoordinate = 32767;
+
+Display* XDisplay() {
+    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->display() : nullptr;
+}
+
+QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
+
+double TwipsPerPixelX() {
+    QScreen* s = PrimaryScreen();
+    double dpi = s ? s->logicalDotsPerInchX() : 96.0;
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
+
+double TwipsPerPixelY() {
+    QScreen* s = PrimaryScreen();
+    double dpi = s ? s->logicalDotsPerInchY() : 96.0;
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
+
+int ToPixels(double twips, double twipsPerPixel) {
+    double px = std::round(twips / twipsPerPixel);
+    return static_cast<int>(std::clamp(px, -kMaxCoordinate, kMaxCoordinate));
+}
+
+// Where the pointer rests when the window comes up: the first move the handlers see, as the
+// window would report it when it appears under the cursor.
+class PointerAtShowEvent : public QEvent {
+public:
+    explicit PointerAtShowEvent(QPointF pos) : QEvent(type()), position(pos) {}
+    static QEvent::Type type() {
+        static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    QPointF position;
+};
+
+}  // namespace
+
+class SaverSurface final : public QWindow, public QAbstractNativeEventFilter {
+public:
+    SaverSurface() {
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                 Qt::WindowStaysOnTopHint);
+        if (QScreen* s = PrimaryScreen()) {
+            setScreen(s);
+            setGeometry(s->geometry());
+            QObject::connect(s, &QScreen::geometryChanged, this, [this](const QRect& g) {
+                if (coversScreen_) setGeometry(g);
+            });
+        }
+        create();
+        dpy_ = XDisplay();
+        xid_ = static_cast<unsigned long>(winId());
+        if (dpy_) xreq::SelectVisibilityEvents(dpy_, xid_);
+        applyBackground(0);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+
+        grabRetry_.setInterval(kGrabRetryMs);
+        QObject::connect(&grabRetry_, &QTimer::timeout, this, [this] { maintain(); });
+        maintainSoon_.setSingleShot(true);
+        QObject::connect(&maintainSoon_, &QTimer::timeout, this, [this] { maintain(); });
+        keepAbove_.setInterval(kKeepAbovePeriodMs);
+        QObject::connect(&keepAbove_, &QTimer::timeout, this, [this] { maintain(); });
+    }
+
+    ~SaverSurface() override {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        // Destroying the X window ends its grabs. Once the object is gone, no other program may
+        // find the window any more.
+        destroy();
+        if (dpy_) xreq::Sync(dpy_);
+    }
+
+    SaverWindowHandlers handlers;
+
+    void applyTitle(const std::string& title) {
+        QWindow::setTitle(QString::fromStdString(title));
+        // Written directly as well: Qt would append the application's display name, if one is set.
+        // The round trip makes the title visible to every other program before this returns: a
+        // second saver started now must find it.
+        if (dpy_) {
+            xreq::SetTitle(dpy_, xid_, title);
+            xreq::Sync(dpy_);
+        }
+    }
+
+    void applyBackground(std::int32_t bgr) {
+        if (!dpy_) return;
+        xreq::SetBackground(dpy_, xid_, bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+        xreq::Flush(dpy_);
+    }
+
+    void place(double left, double top, double width, double height) {
+        const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
+        QRect r(ToPixels(left, tx), ToPixels(top, ty), std::max(1, ToPixels(width, tx)),
+                std::max(1, ToPixels(height, ty)));
+        setGeometry(r);
+        QScreen* s = PrimaryScreen();
+        coversScreen_ = s && r == s->geometry();
+    }
+
+    void keepAboveOthers() {
+        topmost_ = true;
+        if (isVisible()) {
+            maintain();
+            keepAbove_.start();
+        }
+    }
+
+    void present() {
+        if (isVisible()) return;
+        setVisible(true);
+        if (dpy_) xreq::Raise(dpy_, xid_);
+        // Without a window manager nobody else gives an override-redirect window the focus.
+        requestActivate();
+        maintain();
+        if (topmost_) keepAbove_.start();
+        int x = 0, y = 0;
+        if (dpy_ && xreq::PointerInWindow(dpy_, xid_, x, y)) {
+            const qreal ratio = devicePixelRatio();
+            QCoreApplication::postEvent(this,
+                                        new PointerAtShowEvent(QPointF(x / ratio, y / ratio)));
+        }
+    }
+
+    bool grabbed() const { return keyboardGrabbed_ && pointerGrabbed_; }
+
+protected:
+    bool event(QEvent* e) override {
+        // Handlers are called through copies: a handler may destroy this window.
+        switch (e->type()) {
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            reportMove(ButtonStateFromQt(static_cast<int>(m->buttons())),
+                       ShiftStateFromQt(static_cast<int>(m->modifiers())), m->position());
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel: {
+            // A turn of the wheel wakes the screen as a click does.
+            auto click = handlers.click;
+            if (click) click();
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            int shift = ShiftStateFromQt(static_cast<int>(k->modifiers()));
+            // The modifier key being pressed counts in its own shift state.
+            if (k->key() == Qt::Key_Shift) shift |= 1;
+            if (k->key() == Qt::Key_Control) shift |= 2;
+            if (k->key() == Qt::Key_Alt || k->key() == Qt::Key_AltGr) shift |= 4;
+            const int code = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
+            auto keyDown = handlers.keyDown;
+            if (keyDown) keyDown(code, shift);
+            return true;
+        }
+        default:
+            break;
+        }
+        if (e->type() == PointerAtShowEvent::type()) {
+            reportMove(0, 0, static_cast<PointerAtShowEvent*>(e)->position);
+            return true;
+        }
+        return QWindow::event(e);
+    }
+
+    void closeEvent(QCloseEvent* e) override {
+        // The program decides when its window goes; a close request only tells it.
+        e->ignore();
+        auto closeRequested = handlers.closeRequested;
+        if (closeRequested) closeRequested();
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(message);
+        switch (ev->response_type & 0x7F) {
+        case XCB_VISIBILITY_NOTIFY: {
+            auto* v = reinterpret_cast<xcb_visibility_notify_event_t*>(ev);
+            if (v->window == xid_ && v->state != XCB_VISIBILITY_UNOBSCURED && isVisible())
+                maintainSoon();
+            return false;
+        }
+        case XCB_BUTTON_PRESS: {
+            // Under the grab the wheel comes as core buttons 4 to 7, which Qt drops where it
+            // expects the wheel from XInput 2.
+            auto* b = reinterpret_cast<xcb_button_press_event_t*>(ev);
+            if (b->event != xid_ || b->detail < 4 || b->detail > 7) return false;
+            auto click = handlers.click;
+            if (click) click();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    void reportMove(int buttons, int shift, QPointF pos) {
+        auto mouseMove = handlers.mouseMove;
+        if (mouseMove)
+            mouseMove(buttons, shift, static_cast<float>(pos.x() * TwipsPerPixelX()),
+                      static_cast<float>(pos.y() * TwipsPerPixelY()));
+    }
+
+    // The X top-level of another window of this program on the screen, such as a password
+    // dialog, which the saver window must neither cover nor take the input from; 0 if none.
+    // A window that X holds inside the saver window (the text control) does not count.
+    unsigned long ownWindowShown() const {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w == this || !w->isVisible() || !w->handle()) continue;
+            const auto top = xreq::TopLevelOf(dpy_, static_cast<unsigned long>(w->winId()));
+            if (top && top != xid_) return top;
+        }
+        return 0;
+    }
+
+    // Keeps the window on top and the input with it, or out of the way of the program's own
+    // windows while one is up. Runs at show, when something covers the window, and from timers.
+    void maintain() {
+        if (!dpy_ || !isVisible()) return;
+        if (const unsigned long own = ownWindowShown()) {
+            if (keyboardGrabbed_ || pointerGrabbed_) xreq::Ungrab(dpy_);
+            keyboardGrabbed_ = pointerGrabbed_ = false;
+            if (topmost_) xreq::StackBelow(dpy_, xid_, own);
+        } else {
+            if (topmost_) xreq::Raise(dpy_, xid_);
+            if (!keyboardGrabbed_) keyboardGrabbed_ = xreq::GrabKeyboard(dpy_, xid_);
+            if (!pointerGrabbed_) pointerGrabbed_ = xreq::GrabPointer(dpy_, xid_);
+        }
+        xreq::Flush(dpy_);
+        lastMaintain_.start();
+        // Until the input is held, look again soon.
+        if (grabbed())
+            grabRetry_.stop();
+        else if (!grabRetry_.isActive())
+            grabRetry_.start();
+    }
+
+    void maintainSoon() {
+        if (maintainSoon_.isActive()) return;
+        const qint64 since = lastMaintain_.isValid() ? lastMaintain_.elapsed() : kMinRaiseGapMs;
+        maintainSoon_.start(static_cast<int>(std::max<qint64>(0, kMinRaiseGapMs - since)));
+    }
+
+    Display* dpy_ = nullptr;
+    unsigned long xid_ = 0;
+    bool topmost_ = false;
+    bool coversScreen_ = true;
+    bool keyboardGrabbed_ = false;
+    bool pointerGrabbed_ = false;
+    QTimer grabRetry_;
+    QTimer maintainSoon_;
+    QTimer keepAbove_;
+    QElapsedTimer lastMaintain_;
+};
+
+X11SaverWindow::X11SaverWindow(const std::string& title) {
+    if (!qGuiApp) throw Failure(FailureKind::Platform, "the saver window needs a GUI application");
+    surface_ = std::make_unique<SaverSurface>();
+    surface_->applyTitle(title);
+}
+
+X11SaverWindow::~X11SaverWindow() = default;
+
+void X11SaverWindow::setTitle(const std::string& title) { surface_->applyTitle(title); }
+
+void X11SaverWindow::setTopmost() { surface_->keepAboveOthers(); }
+
+void X11SaverWindow::setBackgroundColor(std::int32_t bgr) { surface_->applyBackground(bgr); }
+
+void X11SaverWindow::moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) {
+    if (!std::isfinite(leftTwips) || !std::isfinite(topTwips) || !std::isfinite(widthTwips) ||
+        !std::isfinite(heightTwips))
+        throw Failure(FailureKind::Argument, "the saver window cannot move to a non-finite place");
+    surface_->place(leftTwips, topTwips, widthTwips, heightTwips);
+}
+
+void X11SaverWindow::show() { surface_->present(); }
+
+void X11SaverWindow::setHandlers(SaverWindowHandlers handlers) {
+    surface_->handlers = std::move(handlers);
+}
+
+WindowId X11SaverWindow::id() const { return static_cast<WindowId>(surface_->winId()); }
+
+bool X11SaverWindow::inputGrabbed() const { return surface_->grabbed(); }
+
+X11WindowSystem::X11WindowSystem(TitleSearch search) : search_(std::move(search)) {}
+
+std::unique_ptr<SaverWindow> X11WindowSystem::createSaverWindow(const std::string& title) {
+    return std::make_unique<X11SaverWindow>(title);
+}
+
+WindowId X11WindowSystem::findTopLevelWindow(const std::string& title) {
+    return search_ ? search_(title) : 0;
+}
+
+int VirtualKeyFromQt(int key, bool keypad) {
+    if (keypad) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return 0x60 + (key - Qt::Key_0);
+        switch (key) {
+        case Qt::Key_Asterisk: return 0x6A;
+        case Qt::Key_Plus: return 0x6B;
+        case Qt::Key_Minus: return 0x6D;
+        case Qt::Key_Period:
+        case Qt::Key_Comma: return 0x6E;
+        case Qt::Key_Slash: return 0x6F;
+        default: break;
+        }
+    }
+    // Letters and digits share their codes with Qt.
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Clear: return 0x0C;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return 0x12;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Print: return 0x2C;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L: return 0x5B;
+    case Qt::Key_Super_R: return 0x5C;
+    case Qt::Key_Menu: return 0x5D;
+    case Qt::Key_NumLock: return 0x90;
+    case Qt::Key_ScrollLock: return 0x91;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return 0xBF;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return 0xC0;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 0xDC;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 0xDE;
+    default: return 0;
+    }
+}
+
+int ShiftStateFromQt(int modifiers) {
+    int shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= 1;
+    if (modifiers & Qt::ControlModifier) shift |= 2;
+    if (modifiers & Qt::AltModifier) shift |= 4;
+    return shift;
+}
+
+int ButtonStateFromQt(int buttons) {
+    int state = 0;
+    if (buttons & Qt::LeftButton) state |= 1;
+    if (buttons & Qt::RightButton) state |= 2;
+    if (buttons & Qt::MiddleButton) state |= 4;
+    return state;
+}
+
+}  // namespace vexa::x11
+
+// ---- Xlib requests, on Qt's own connection ----
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace vexa::x11::xreq {
+
+void SetTitle(Display* dpy, unsigned long win, const std::string& title) {
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int length = static_cast<int>(title.size());
+    XChangeProperty(dpy, win, netName, utf8, 8, PropModeReplace, bytes, length);
+    // WM_NAME is Latin-1 text (STRING) by the ICCCM; other titles keep their UTF-8 bytes.
+    std::string latin1;
+    bool isLatin1 = true;
+    for (std::size_t i = 0; i < title.size() && isLatin1; ++i) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        if (c < 0x80) {
+            latin1 += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < title.size()) {
+            const auto next = static_cast<unsigned char>(title[++i]);
+            latin1 += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+        } else {
+            isLatin1 = false;
+        }
+    }
+    if (isLatin1)
+        XChangeProperty(dpy, win, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1.data()),
+                        static_cast<int>(latin1.size()));
+    else
+        XChangeProperty(dpy, win, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
+}
+
+void SetBackground(Display* dpy, unsigned long win, int red, int green, int blue) {
+    XWindowAttributes attrs;
+    unsigned long pixel = BlackPixel(dpy, DefaultScreen(dpy));
+    if (XGetWindowAttributes(dpy, win, &attrs)) {
+        XColor c{};
+        c.red = static_cast<unsigned short>(red * 257);
+        c.green = static_cast<unsigned short>(green * 257);
+        c.blue = static_cast<unsigned short>(blue * 257);
+        c.flags = DoRed | DoGreen | DoBlue;
+        if (XAllocColor(dpy, attrs.colormap, &c)) pixel = c.pixel;
+    }
+    // The server paints exposed parts itself: no drawing of ours, nothing between show and paint.
+    XSetWindowBackground(dpy, win, pixel);
+    XClearWindow(dpy, win);
+}
+
+void SelectVisibilityEvents(Display* dpy, unsigned long win) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, win, &attrs)) return;
+    XSelectInput(dpy, win, attrs.your_event_mask | VisibilityChangeMask);
+}
+
+void Raise(Display* dpy, unsigned long win) { XRaiseWindow(dpy, win); }
+
+unsigned long TopLevelOf(Display* dpy, unsigned long win) {
+    const Window root = DefaultRootWindow(dpy);
+    Window top = win;
+    while (true) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(dpy, top, &r, &parent, &children, &n)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return top;
+        top = parent;
+    }
+}
+
+void StackBelow(Display* dpy, unsigned long win, unsigned long sibling) {
+    XWindowChanges changes{};
+    changes.sibling = sibling;
+    changes.stack_mode = Below;
+    XConfigureWindow(dpy, win, CWSibling | CWStackMode, &changes);
+}
+
+bool GrabKeyboard(Display* dpy, unsigned long win) {
+    return XGrabKeyboard(dpy, win, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+           GrabSuccess;
+}
+
+bool GrabPointer(Display* dpy, unsigned long win) {
+    // Not owner events: everything the pointer does is reported to this window, also over
+    // child windows.
+    const unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    return XGrabPointer(dpy, win, False, mask, GrabModeAsync, GrabModeAsync, None, None,
+                        CurrentTime) == GrabSuccess;
+}
+
+bool PointerInWindow(Display* dpy, unsigned long win, int& x, int& y) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(dpy, win, &root, &child, &rootX, &rootY, &x, &y, &mask) == True;
+}
+
+void Ungrab(Display* dpy) {
+    XUngrabKeyboard(dpy, CurrentTime);
+    XUngrabPointer(dpy, CurrentTime);
+}
+
+void Flush(Display* dpy) { XFlush(dpy); }
+
+void Sync(Display* dpy) { XSync(dpy, False); }
+
+}  // namespace vexa::x11::xreq

@@ -1,0 +1,63 @@
+#pragma once
+// The saver's own full-screen window on Qt/X11, and the window system that makes it.
+//
+// The window is a native QWindow that bypasses the window manager (override-redirect): no frame,
+// no placement policy, no focus policy of the manager can get between it and the screen, with or
+// without a manager running. It keeps itself above every other window by raising itself whenever
+// something covers it, and takes the keyboard and the pointer while it is on the screen so that
+// every key, click and movement reaches it, also over its child windows.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Windows.h"
+
+namespace vexa::x11 {
+
+class SaverSurface;
+
+class X11SaverWindow final : public SaverWindow {
+public:
+    // Needs a QGuiApplication; throws Failure (Platform) without one.
+    explicit X11SaverWindow(const std::string& title);
+    ~X11SaverWindow() override;
+    X11SaverWindow(const X11SaverWindow&) = delete;
+    X11SaverWindow& operator=(const X11SaverWindow&) = delete;
+
+    void setTitle(const std::string& title) override;
+    void setTopmost() override;
+    void setBackgroundColor(std::int32_t bgr) override;
+    void moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) override;
+    void show() override;
+    void setHandlers(SaverWindowHandlers handlers) override;
+    WindowId id() const override;
+
+    // Whether the keyboard and the pointer are both held by this window now.
+    bool inputGrabbed() const;
+
+private:
+    std::unique_ptr<SaverSurface> surface_;
+};
+
+class X11WindowSystem final : public WindowSystem {
+public:
+    // Looks for a top-level window by its exact title; 0 when there is none.
+    using TitleSearch = std::function<WindowId(const std::string& title)>;
+
+    explicit X11WindowSystem(TitleSearch search);
+    std::unique_ptr<SaverWindow> createSaverWindow(const std::string& title) override;
+    // Delegates to the search given at construction; 0 when none was given.
+    WindowId findTopLevelWindow(const std::string& title) override;
+
+private:
+    TitleSearch search_;
+};
+
+// Windows key code (VK_*) for a Qt key; 0 for keys without one.
+int VirtualKeyFromQt(int qtKey, bool keypad);
+// Shift state as the form handlers take it: 1 Shift, 2 Ctrl, 4 Alt.
+int ShiftStateFromQt(int qtModifiers);
+// Buttons held as the mouse handler takes them: 1 left, 2 right, 4 middle.
+int ButtonStateFromQt(int qtButtons);
+
+}  // namespace vexa::x11

@@ -1,0 +1,133 @@
+// A whole saver process watched from outside: what happens to it when its X server goes away
+// or its screen changes size.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/x11/X11Cursor.h"
+#include "platform/x11/X11SaverWindow.h"
+#include "tests/saverwindow/ChildProcess.h"
+#include "tests/saverwindow/TestSupport.h"
+#include "tests/saverwindow/XProbe.h"
+#include "tests/support/XServer.h"
+
+namespace vexa::test {
+
+// The saver's part of a run: the window full-screen, black, on top, the cursor hidden, then
+// event passes as the saver loop makes them. Says "shown <window id>" once it is up. With the
+// argument "requests" it keeps changing its window instead, without a pass: requests of its own
+// rather than Qt's event handling then meet a vanished server first.
+int RunSaverHelper(const std::string& mode) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "vexa-saver-window-helper";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    vexa::x11::X11WindowSystem system(nullptr);
+    vexa::x11::X11Cursor cursor;
+    auto window = system.createSaverWindow("Palomir Vexa Main");
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const float twips = static_cast<float>(1440.0 / screen->logicalDotsPerInchX());
+    window->setTopmost();
+    window->setBackgroundColor(0);
+    window->moveTo(0, 0, screen->geometry().width() * twips, screen->geometry().height() * twips);
+    cursor.showCursor(false);
+    window->show();
+    std::printf("shown %llu\n", static_cast<unsigned long long>(window->id()));
+    std::fflush(stdout);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        if (mode == "requests") {
+            window->setBackgroundColor(0);
+            window->setTitle("Palomir Vexa Main");
+        } else {
+            QCoreApplication::processEvents();
+        }
+        QThread::msleep(5);
+    }
+    return 3;
+}
+
+namespace {
+
+constexpr int kStillRunning = 3;
+
+std::string SelfPath() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string Describe(int status) {
+    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status)) +
+               (WCOREDUMP(status) ? " with a core dump" : "");
+    return "status " + std::to_string(status);
+}
+
+TEST(SaverProcessTest, EndsWithoutACrashOrHangWhenTheXServerGoesAway) {
+    for (const char* mode : {"passes", "requests"}) {
+        SCOPED_TRACE(mode);
+        XServer server;
+        ASSERT_TRUE(server.started()) << server.error();
+        ChildProcess saver({SelfPath(), kHelperFlag, mode}, server.name());
+        ASSERT_TRUE(saver.started());
+        const auto line = saver.readLine(20000);
+        ASSERT_TRUE(line && line->rfind("shown ", 0) == 0) << "the saver did not come up";
+        QThread::msleep(300);
+
+        server.kill();
+        const auto status = saver.waitFor(10000);
+        ASSERT_TRUE(status.has_value()) << "the saver still runs 10 s after its X server went away";
+        EXPECT_TRUE(WIFEXITED(*status)) << "ended by " << Describe(*status);
+        EXPECT_NE(WEXITSTATUS(*status), kStillRunning) << "it never noticed";
+    }
+}
+
+TEST(SaverProcessTest, KeepsCoveringTheScreenWhenItsSizeChanges) {
+    // Xvnc has real screen modes; Xvfb has only one.
+    XServer server(XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    ChildProcess saver({SelfPath(), kHelperFlag, "passes"}, server.name());
+    const auto line = saver.readLine(20000);
+    ASSERT_TRUE(line && line->rfind("shown ", 0) == 0) << "the saver did not come up";
+    const XWindow id = std::stoull(line->substr(6));
+    XProbe probe(server.name());
+    ASSERT_TRUE(probe.ok());
+
+    auto coversWithin = [&](XRect expected) {
+        for (int i = 0; i < 500; ++i) {
+            if (probe.rootGeometry(id) == expected) return true;
+            QThread::msleep(10);
+        }
+        return false;
+    };
+    ASSERT_TRUE(coversWithin({0, 0, 1024, 768}));
+    for (const char* mode : {"800x600", "640x480", "1024x768"}) {
+        SCOPED_TRACE(mode);
+        const std::string command = "DISPLAY=" + server.name() + " xrandr -s " + mode;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string m(mode);
+        const int w = std::stoi(m.substr(0, m.find('x')));
+        const int h = std::stoi(m.substr(m.find('x') + 1));
+        EXPECT_TRUE(coversWithin({0, 0, w, h}))
+            << "the window is " << probe.rootGeometry(id).width << "x"
+            << probe.rootGeometry(id).height;
+    }
+}
+
+}  // namespace
+}  // namespace vexa::test

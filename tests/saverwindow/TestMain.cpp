@@ -1,0 +1,71 @@
+// Each test runs in a process of its own under ctest; the process starts its private X server
+// first, then the one QGuiApplication, bound to that server.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "tests/saverwindow/TestSupport.h"
+#include "tests/support/XServer.h"
+
+namespace vexa::test {
+namespace {
+std::string g_display;
+}
+
+const std::string& TestDisplay() { return g_display; }
+void SetTestDisplay(const std::string& name) { g_display = name; }
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void PumpFor(int ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+bool Xdotool(const std::string& args) {
+    const std::string command = "DISPLAY=" + g_display + " xdotool " + args;
+    return std::system(command.c_str()) == 0;
+}
+
+std::string OutputFile(const std::string& name) {
+    return (std::filesystem::current_path() / name).string();
+}
+
+}  // namespace vexa::test
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], vexa::test::kHelperFlag) == 0)
+        return vexa::test::RunSaverHelper(argc >= 3 ? argv[2] : "passes");
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+
+    vexa::test::XServer server;
+    if (!server.started()) {
+        std::fprintf(stderr, "no X server for the tests: %s\n", server.error().c_str());
+        return 1;
+    }
+    server.exportDisplay();
+    vexa::test::SetTestDisplay(server.name());
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What the saver window tests share: the display the process's Qt runs on, event passes as the
+// saver loop makes them, xdotool on that display, and the helper program mode of this binary.
+#include <functional>
+#include <string>
+
+namespace vexa::test {
+
+// The display of this test process's X server (":N"), set by main before Qt starts.
+const std::string& TestDisplay();
+void SetTestDisplay(const std::string& name);
+
+// Passes over the event queue (processEvents) until done() holds or timeoutMs has passed.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+void PumpFor(int ms);
+
+// Runs xdotool with args on the test display; true when it succeeded.
+bool Xdotool(const std::string& args);
+// A file in the folder the test runs in (the build folder under ctest).
+std::string OutputFile(const std::string& name);
+
+// This binary started as a saver process of its own, for the tests that must watch a process
+// from outside: argv[1] is kHelperFlag, argv[2] the mode ("passes" or "requests").
+inline constexpr const char* kHelperFlag = "--saver-window-helper";
+int RunSaverHelper(const std::string& mode);
+
+}  // namespace vexa::test
