@@ -12,6 +12,9 @@ struct Machine {
     std::int64_t memory;
     bool lowEnd;
 };
+void PrintTo(const Machine& m, std::ostream* os) {
+    *os << "platform " << m.platformId << ", " << m.memory << " bytes";
+}
 
 class LowEndTest : public DialogTest, public ::testing::WithParamInterface<Machine> {};
 
@@ -64,6 +67,7 @@ struct OutOfRange {
     const char* key;
     const char* value;
 };
+void PrintTo(const OutOfRange& c, std::ostream* os) { *os << c.key << " = " << c.value; }
 
 class OutOfRangeTest : public DialogTest, public ::testing::WithParamInterface<OutOfRange> {};
 

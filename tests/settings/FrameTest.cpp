@@ -298,6 +298,10 @@ struct CentreCase {
     int expectedOnForm;  // pixels
     int expectedInTab;   // twips
 };
+void PrintTo(const CentreCase& c, std::ostream* os) {
+    *os << c.twipsPerPixel << " twips/px, form " << c.formWidthPx << ", label " << c.labelWidthPx
+        << ", tab " << c.tabWidthPx;
+}
 
 class CentringTest : public DialogTest, public ::testing::WithParamInterface<CentreCase> {};
 

@@ -23,6 +23,7 @@ const IntervalControls kIntervals[] = {
      &SaverSettings::textIntervalSec},
     {"cboChgColor", "txtChgCol", "udColor", "Color TotSec", "Color Sec", "Color Min Idx",
      &SaverSettings::colorIntervalSec}};
+void PrintTo(const IntervalControls& c, std::ostream* os) { *os << c.unit; }
 
 class IntervalTest : public DialogTest, public ::testing::WithParamInterface<IntervalControls> {
 protected:
@@ -127,6 +128,9 @@ struct StoredInterval {
     std::int32_t seconds;
     const char* afterUp;  // the number after one press of the up arrow
 };
+void PrintTo(const StoredInterval& s, std::ostream* os) {
+    *os << '"' << s.number << "\" unit \"" << s.unit << '"';
+}
 
 class StoredIntervalTest : public DialogTest,
                            public ::testing::WithParamInterface<StoredInterval> {};
@@ -170,6 +174,7 @@ struct StoppedLoad {
     int colorUnit;
     const char* colorShown;
 };
+void PrintTo(const StoppedLoad& s, std::ostream* os) { *os << s.name; }
 
 class StoppedLoadTest : public DialogTest, public ::testing::WithParamInterface<StoppedLoad> {};
 
@@ -221,6 +226,7 @@ struct LastColour {
     const char* untick;
     const char* boxes;
 };
+void PrintTo(const LastColour& c, std::ostream* os) { *os << c.stored << " " << c.untick; }
 
 class LastColourTest : public DialogTest, public ::testing::WithParamInterface<LastColour> {};
 

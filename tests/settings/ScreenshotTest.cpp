@@ -27,6 +27,7 @@ struct Page {
     int tab;
     const char* file;
 };
+void PrintTo(const Page& p, std::ostream* os) { *os << p.file; }
 
 class ScreenshotTest : public ::testing::TestWithParam<Page> {};
 
