@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionComboBox>
 
 #include "core/Failure.h"
 #include "core/Numbers.h"
@@ -61,7 +62,6 @@ void RunFromUser(const Guard& guard, const Handler& handler) {
 
 ComboBox::ComboBox(QComboBox* widget, Guard guard) : widget_(widget), guard_(std::move(guard)) {
     widget_->setEditable(false);
-    widget_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* discard = new KeyDiscard(widget_);
     widget_->installEventFilter(discard);
     widget_->view()->installEventFilter(discard);
@@ -80,7 +80,20 @@ void ComboBox::addItem(const std::string& text) {
 }
 
 void ComboBox::fitToItems() {
-    const int need = widget_->sizeHint().width();
+    // Measured here: the box's own adjust-to-contents would resize it behind our back.
+    const QFontMetrics fm(widget_->font());
+    int longest = 0;
+    for (int i = 0; i < widget_->count(); ++i) {
+        longest = std::max(longest, fm.horizontalAdvance(widget_->itemText(i)));
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(widget_);
+    option.editable = false;
+    option.frame = widget_->hasFrame();
+    const int need = widget_->style()
+                         ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                            QSize(longest, fm.height()), widget_)
+                         .width();
     QRect r = widget_->geometry();
     if (need <= r.width()) return;
     const int grow = need - r.width();

@@ -89,7 +89,10 @@ FrmSettings::FrmSettings(Context& ctx) : QDialog(nullptr), ctx_(ctx) {
     SetKeyboardOrder();
 }
 
-FrmSettings::~FrmSettings() = default;
+FrmSettings::~FrmSettings() {
+    // The controls' handlers point into this form, which is going away: no more events from them.
+    for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+}
 
 Settings::Guard FrmSettings::guard() {
     return [this](const Settings::Handler& h) { Guarded(h); };
