@@ -110,7 +110,7 @@ TEST_F(AdvancedPageTest, ChangingTheEffectAndOkWritesAllFiveAndNoGeneralEntry) {
     EXPECT_TRUE(applyEnabled());
     EXPECT_TRUE(ctx.dialog.advancedChanged);
     click(button("cmdOk"));
-    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", "/opt/vexa/bin"},
+    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", fake.process.folder},
                                    {kAdvanced, "Speed", "5"},   {kAdvanced, "Reduce", "1"},
                                    {kAdvanced, "Viewport", "2"}, {kAdvanced, "3D Effect", "3"},
                                    {kAdvanced, "Auto Res", "0"}};

@@ -78,7 +78,7 @@ TEST_F(FrameTest, ApplyWritesOnlyTheCurrentPageAndOkWritesThePendingOne) {
     EXPECT_TRUE(applyEnabled());
     click(button("cmdApply"));
 
-    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", "/opt/vexa/bin"},
+    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", fake.process.folder},
                                    {kAdvanced, "Speed", "9"},   {kAdvanced, "Reduce", "1"},
                                    {kAdvanced, "Viewport", "2"}, {kAdvanced, "3D Effect", "7"},
                                    {kAdvanced, "Auto Res", "1"}};
@@ -104,7 +104,7 @@ TEST_F(FrameTest, OkWithoutEditsWritesOnlyTheApplicationInformation) {
     clickTab(1);
     clickTab(3);
     click(button("cmdOk"));
-    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", "/opt/vexa/bin"}};
+    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", fake.process.folder}};
     EXPECT_EQ(writes(), expected);
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }

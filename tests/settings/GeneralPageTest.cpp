@@ -322,7 +322,7 @@ TEST_F(GeneralPageTest, SaveWritesTheThirteenEntriesInOrder) {
     click(check("chkYellow"));
     click(button("cmdApply"));
     std::vector<Write> expected = {
-        {kApp, "Version", "2.0"},         {kApp, "App Path", "/opt/vexa/bin"},
+        {kApp, "Version", "2.0"},         {kApp, "App Path", fake.process.folder},
         {kGeneral, "Text TotSec", "30"},  {kGeneral, "Text Sec", "30"},
         {kGeneral, "Text Min Idx", "0"},  {kGeneral, "Blue", "1"},
         {kGeneral, "Green", "1"},         {kGeneral, "Red", "1"},

@@ -31,7 +31,7 @@ void PrintTo(const Page& p, std::ostream* os) { *os << p.file; }
 
 class ScreenshotTest : public ::testing::TestWithParam<Page> {};
 
-// The parts of a control's text that would not be drawn.
+// Why a control would not show its whole text; empty when it does.
 std::string Clipped(QWidget* w) {
     QString text;
     int room = w->width();
