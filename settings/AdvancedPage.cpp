@@ -1,0 +1,117 @@
+// The Advanced page: 3D motion, size, speed, reduced-speed period and lower resolution.
+#include "core/Numbers.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsRules.h"
+#include "settings/store/Store.h"
+
+namespace vexa {
+
+namespace {
+
+const char* const kSizeItems[] = {"50% of Screen", "60% of Screen", "70% of Screen",
+                                  "80% of Screen", "90% of Screen"};
+const char* const kEffectItems[] = {"Rotate X-Axis and Zoom",  "Rotate Y-Axis and Zoom",
+                                    "Rotate Z-Axis and Zoom",  "Rotate X & Y and Zoom",
+                                    "Rotate X & Z and Zoom",   "Rotate Y & Z and Zoom",
+                                    "Rotate XYZ and Low Zoom", "Rotate XYZ and Med Zoom",
+                                    "Rotate XYZ and High Zoom"};
+const char* const kReduceItems[] = {"Never",      "12AM - 6AM", "6AM - 12PM", "12PM - 6PM",
+                                    "6PM - 12AM", "11PM - 7AM", "7AM - 3PM",  "3PM - 11PM"};
+
+// The page's defaults; size and resolution depend on the machine.
+constexpr std::int16_t kDefaultSpeed = 9;
+constexpr std::int16_t kDefaultReduce = 1;
+constexpr std::int16_t kDefaultEffect = 7;
+std::int16_t DefaultViewport(bool lowEnd) { return lowEnd ? 0 : 2; }
+std::int16_t DefaultAutoRes(bool lowEnd) { return lowEnd ? 2 : 0; }
+
+// A stored choice; one its control cannot show (a hand-edited store) gives the page's default.
+std::int16_t ReadChoice(Context& ctx, const char* key, std::int16_t defaultValue, int lowest,
+                        int highest) {
+    const std::int16_t v = ReadInt16(Settings::GetSetting(
+        ctx, Settings::kAppName, Settings::kAdvancedSection, key, DecimalText(defaultValue)));
+    return (v >= lowest && v <= highest) ? v : defaultValue;
+}
+
+template <std::size_t N>
+void Fill(Settings::ComboBox& box, const char* const (&items)[N]) {
+    box.clear();
+    for (const char* item : items) box.addItem(item);
+    box.fitToItems();
+}
+
+}  // namespace
+
+void FrmSettings::AdvancedSelectionChange(std::int16_t& field, int value) {
+    if (value == field) return;
+    field = static_cast<std::int16_t>(value);
+    cmdApply_->setEnabled(true);
+    ctx_.dialog.advancedChanged = true;
+}
+
+void FrmSettings::cbo3DEffect_Click() {
+    AdvancedSelectionChange(ctx_.settings.effect, cbo3DEffect_->listIndex());
+}
+void FrmSettings::cboScreenSiz_Click() {
+    AdvancedSelectionChange(ctx_.settings.viewport, cboScreenSiz_->listIndex());
+}
+void FrmSettings::cboReduce_Click() {
+    AdvancedSelectionChange(ctx_.settings.reduce, cboReduce_->listIndex());
+}
+void FrmSettings::sldSpeed_Change() {
+    AdvancedSelectionChange(ctx_.settings.speed, sldSpeed_->value());
+}
+void FrmSettings::optRes_Click(int index) {
+    AdvancedSelectionChange(ctx_.settings.autoRes, index);
+}
+void FrmSettings::cmdAdvDef_Click() { SetAdvancedDefaults(); }
+
+void FrmSettings::LoadAdvancedPage() {
+    SaverSettings& s = ctx_.settings;
+    const bool low = Settings::IsLowEndMachine(ctx_);
+    // Each field is set before its control, so the handlers find nothing changed.
+    s.speed = ReadChoice(ctx_, "Speed", kDefaultSpeed, 1, 9);
+    sldSpeed_->setValue(s.speed);
+    Fill(*cboScreenSiz_, kSizeItems);
+    s.viewport = ReadChoice(ctx_, "Viewport", DefaultViewport(low), 0, 4);
+    cboScreenSiz_->setListIndex(s.viewport);
+    Fill(*cbo3DEffect_, kEffectItems);
+    s.effect = ReadChoice(ctx_, "3D Effect", kDefaultEffect, 0, 8);
+    cbo3DEffect_->setListIndex(s.effect);
+    Fill(*cboReduce_, kReduceItems);
+    s.reduce = ReadChoice(ctx_, "Reduce", kDefaultReduce, 0, 7);
+    cboReduce_->setListIndex(s.reduce);
+    s.autoRes = ReadChoice(ctx_, "Auto Res", DefaultAutoRes(low), 0, 2);
+    optRes_->select(s.autoRes);
+}
+
+void FrmSettings::SaveAdvancedPage() {
+    const SaverSettings& s = ctx_.settings;
+    auto save = [this](const char* key, std::int16_t value) {
+        Settings::SaveSetting(ctx_, Settings::kAppName, Settings::kAdvancedSection, key,
+                              DecimalText(value));
+    };
+    save("Speed", s.speed);
+    save("Reduce", s.reduce);
+    save("Viewport", s.viewport);
+    save("3D Effect", s.effect);
+    save("Auto Res", s.autoRes);
+}
+
+void FrmSettings::SetAdvancedDefaults() {
+    // Every control changes before its field, so each default that differs from what the page
+    // shows counts as a change, the machine's size and resolution included.
+    SaverSettings& s = ctx_.settings;
+    sldSpeed_->setValue(kDefaultSpeed);
+    cboReduce_->setListIndex(kDefaultReduce);
+    s.reduce = kDefaultReduce;
+    const bool low = Settings::IsLowEndMachine(ctx_);
+    cboScreenSiz_->setListIndex(DefaultViewport(low));
+    s.viewport = DefaultViewport(low);
+    cbo3DEffect_->setListIndex(kDefaultEffect);
+    s.effect = kDefaultEffect;
+    optRes_->select(DefaultAutoRes(low));
+    s.autoRes = DefaultAutoRes(low);
+}
+
+}  // namespace vexa

@@ -1,0 +1,150 @@
+// The General page: message and colour intervals (number and unit) and the allowed colours.
+#include <algorithm>
+
+#include "core/Failure.h"
+#include "core/Numbers.h"
+#include "core/TextColor.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsRules.h"
+#include "settings/store/Store.h"
+
+namespace vexa {
+
+namespace {
+
+struct UnitLimits {
+    int min, max, increment, onSelection;
+};
+// By unit index: 0 seconds, 1 minutes.
+constexpr UnitLimits kUnits[] = {{5, 60, 5, 5}, {1, 30, 1, 1}};
+
+// Store defaults of the seven colours, by TextColor index.
+constexpr const char* kColorDefaults[kColorCount + 1] = {"", "1", "1", "1", "0", "1", "1", "1"};
+
+std::string Get(Context& ctx, const std::string& key, const std::string& defaultValue) {
+    return Settings::GetSetting(ctx, Settings::kAppName, Settings::kGeneralSection, key,
+                                defaultValue);
+}
+
+void Save(Context& ctx, const std::string& key, const std::string& value) {
+    Settings::SaveSetting(ctx, Settings::kAppName, Settings::kGeneralSection, key, value);
+}
+
+}  // namespace
+
+void FrmSettings::MarkGeneralChanged() {
+    cmdApply_->setEnabled(true);
+    ctx_.dialog.generalChanged = true;
+}
+
+void FrmSettings::UnitChange(Interval& interval) {
+    const int unit = interval.unit->listIndex();
+    if (unit < 0 || unit > 1) {
+        interval.upDown->setEnabled(false);
+        return;
+    }
+    const UnitLimits& limits = kUnits[unit];
+    interval.upDown->setEnabled(true);
+    interval.upDown->setMin(limits.min);
+    interval.upDown->setMax(limits.max);
+    interval.upDown->setIncrement(limits.increment);
+    interval.upDown->setValue(limits.onSelection);
+    // The box may already have shown the new unit's first number (5 minutes becoming 5
+    // seconds): its Change did not run, yet the total must follow the unit.
+    NumberChange(interval);
+}
+
+void FrmSettings::NumberChange(Interval& interval) {
+    const std::int16_t number = ReadInt16(interval.number->text());
+    const std::int16_t seconds = Settings::ToTotalSeconds(
+        number, static_cast<std::int16_t>(interval.unit->listIndex()));
+    if (seconds == *interval.field) return;
+    *interval.field = seconds;
+    MarkGeneralChanged();
+}
+
+void FrmSettings::cboChgText_Click() { UnitChange(textInterval_); }
+void FrmSettings::txtChgText_Change() { NumberChange(textInterval_); }
+void FrmSettings::cboChgColor_Click() { UnitChange(colorInterval_); }
+void FrmSettings::txtChgCol_Change() { NumberChange(colorInterval_); }
+
+void FrmSettings::chkColor_Click(int index) {
+    ctx_.settings.colorEnabled[static_cast<std::size_t>(index)] =
+        static_cast<std::int16_t>(chkColor_[static_cast<std::size_t>(index)]->value());
+    MarkGeneralChanged();
+    KeepOneColor();
+}
+
+void FrmSettings::KeepOneColor() {
+    const auto& enabled = ctx_.settings.colorEnabled;
+    const auto allowed = std::count(enabled.begin() + 1, enabled.end(), std::int16_t{1});
+    if (allowed == 0) chkColor_[1]->setValue(1);
+}
+
+void FrmSettings::cmdGenDef_Click() { SetGeneralDefaults(); }
+
+void FrmSettings::LoadInterval(Interval& interval, const char* totalKey, const char* numberKey,
+                               const char* unitKey) {
+    *interval.field = ReadInt32(Get(ctx_, totalKey, "30"));
+    const std::string numberText = Get(ctx_, numberKey, "30");
+    const std::string unitText = Get(ctx_, unitKey, "0");
+    // The unit items are in the box from its creation, so a page whose load stopped early can
+    // still be set by hand or by Get Defaults.
+    std::int16_t unit = ReadInt16(unitText);
+    if (unit < 0) unit = 0;  // no such unit: seconds, as on a fresh machine
+    interval.unit->setListIndex(unit);  // 2 or more: no such item, the load stops here
+    // A number the unit cannot show (45 seconds can, 600 minutes cannot) is brought to the
+    // nearest limit, so the arrows work from it and the total cannot overflow.
+    const int number = ReadInt16(numberText);
+    const UnitLimits& limits = kUnits[unit];
+    if (number >= limits.min && number <= limits.max) {
+        interval.number->setText(numberText);
+    } else {
+        interval.number->setText(DecimalText(std::clamp(number, limits.min, limits.max)));
+    }
+}
+
+void FrmSettings::LoadGeneralPage() {
+    try {
+        LoadInterval(textInterval_, "Text TotSec", "Text Sec", "Text Min Idx");
+        for (int i = 1; i <= kColorCount; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            const std::int16_t v =
+                ReadInt16(Get(ctx_, std::string(kTextColorNames[k]), kColorDefaults[i]));
+            chkColor_[k]->setValue(v);
+            // What the box shows: equal to v unless the click brought Blue back.
+            ctx_.settings.colorEnabled[k] = static_cast<std::int16_t>(chkColor_[k]->value());
+        }
+        LoadInterval(colorInterval_, "Color TotSec", "Color Sec", "Color Min Idx");
+    } catch (const Failure&) {
+        // The page keeps what was set up to the failing step.
+    }
+}
+
+void FrmSettings::SaveGeneralPage() {
+    const SaverSettings& s = ctx_.settings;
+    Save(ctx_, "Text TotSec", DecimalText(s.textIntervalSec));
+    Save(ctx_, "Text Sec", txtChgText_->text());
+    Save(ctx_, "Text Min Idx", DecimalText(cboChgText_->listIndex()));
+    for (int i = 1; i <= kColorCount; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        Save(ctx_, std::string(kTextColorNames[k]), DecimalText(s.colorEnabled[k]));
+    }
+    Save(ctx_, "Color TotSec", DecimalText(s.colorIntervalSec));
+    Save(ctx_, "Color Sec", txtChgCol_->text());
+    Save(ctx_, "Color Min Idx", DecimalText(cboChgColor_->listIndex()));
+}
+
+void FrmSettings::SetGeneralDefaults() {
+    cboChgText_->setListIndex(0);
+    txtChgText_->setText("30");
+    ctx_.settings.textIntervalSec = 30;
+    for (int i = 1; i <= kColorCount; ++i) {
+        chkColor_[static_cast<std::size_t>(i)]->setValue(kColorDefaults[i][0] == '1' ? 1 : 0);
+    }
+    cboChgColor_->setListIndex(0);
+    txtChgCol_->setText("30");
+    ctx_.settings.colorIntervalSec = 30;
+}
+
+}  // namespace vexa

@@ -1,0 +1,40 @@
+#pragma once
+// The dialog's tab control: one row of equal tabs over a panel. Each page covers the whole
+// control, so its controls are placed in the control's own coordinates, tab row included.
+#include <functional>
+#include <vector>
+
+#include <QTabBar>
+#include <QWidget>
+
+#include "settings/DialogControls.h"
+
+namespace vexa::Settings {
+
+class TabControl : public QWidget {
+public:
+    TabControl(QWidget* parent, Guard guard);
+    // A new, empty page with its tab.
+    QWidget* addPage(const QString& caption);
+    QWidget* page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+    int currentTab() const;
+    // From code: shows the page; Click runs when the current tab changed.
+    void setCurrentTab(int index);
+    QTabBar* tabBar() const { return bar_; }
+    // Runs after the page of the new current tab is shown.
+    Handler click;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showCurrentPage();
+    void layOut();
+    QTabBar* bar_;
+    std::vector<QWidget*> pages_;
+    Guard guard_;
+    bool fromCode_ = false;
+};
+
+}  // namespace vexa::Settings

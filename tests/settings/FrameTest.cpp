@@ -1,0 +1,343 @@
+// The dialog frame: load, tab switching, Apply / OK / Cancel, Help and links, failures.
+#include <QTimer>
+
+#include "core/Failure.h"
+#include "settings/FrmSettings.h"
+#include "settings/SettingsRules.h"
+#include "tests/settings/DialogFixture.h"
+
+namespace vexa::test {
+namespace {
+
+using FrameTest = DialogTest;
+
+TEST_F(FrameTest, OpensOnGeneralWithApplyDisabledThoughLoadingRanTheHandlers) {
+    open();
+    EXPECT_EQ(form->windowTitle(), "  Screen Saver Settings");
+    EXPECT_EQ(form->tabs().currentTab(), 0);
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_FALSE(ctx.dialog.generalChanged);
+    EXPECT_TRUE(ctx.dialog.advancedPending);
+    // Empty store: 30 second(s) twice and every colour but White.
+    EXPECT_EQ(edit("txtChgText")->text(), "30");
+    EXPECT_EQ(combo("cboChgText")->currentText(), "second(s)");
+    EXPECT_EQ(edit("txtChgCol")->text(), "30");
+    EXPECT_EQ(combo("cboChgColor")->currentText(), "second(s)");
+    EXPECT_EQ(colourBoxes(), "1110111");
+    EXPECT_EQ(ctx.settings.textIntervalSec, 30);
+    EXPECT_EQ(ctx.settings.colorIntervalSec, 30);
+    // Loading reads but never writes.
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(FrameTest, FixedDialogFrameWithoutMinimiseOrMaximise) {
+    open();
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    // 6060 x 5124 twips at 15 twips per pixel.
+    EXPECT_EQ(form->size(), QSize(404, 342));
+}
+
+TEST_F(FrameTest, FirstVisitOfAdvancedFillsThePageOnceAndLeavesApplyDisabled) {
+    open();
+    clickTab(1);
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_FALSE(ctx.dialog.advancedPending);
+    EXPECT_FALSE(ctx.dialog.advancedChanged);
+    EXPECT_EQ(child<QSlider>("sldSpeed")->value(), 9);
+    EXPECT_EQ(combo("cboScreenSiz")->currentText(), "70% of Screen");
+    EXPECT_EQ(combo("cbo3DEffect")->currentText(), "Rotate XYZ and Med Zoom");
+    EXPECT_EQ(combo("cboReduce")->currentText(), "12AM - 6AM");
+    EXPECT_TRUE(option(0)->isChecked());
+    EXPECT_FALSE(form->systemSummary().empty());
+
+    // Later visits keep the edits and show Apply as the page's own state.
+    chooseItem("cbo3DEffect", 2);
+    EXPECT_TRUE(applyEnabled());
+    clickTab(0);
+    EXPECT_FALSE(applyEnabled());
+    clickTab(1);
+    EXPECT_TRUE(applyEnabled());
+    EXPECT_EQ(combo("cbo3DEffect")->currentIndex(), 2);
+    EXPECT_EQ(combo("cbo3DEffect")->count(), 9);
+    EXPECT_EQ(combo("cboScreenSiz")->count(), 5);
+    EXPECT_EQ(combo("cboReduce")->count(), 8);
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(FrameTest, ApplyWritesOnlyTheCurrentPageAndOkWritesThePendingOne) {
+    open();
+    clickArrow("udText", true);  // 35 seconds
+    EXPECT_TRUE(applyEnabled());
+    clickTab(1);
+    EXPECT_FALSE(applyEnabled());
+    click(option(1));  // 800x600
+    EXPECT_TRUE(applyEnabled());
+    click(button("cmdApply"));
+
+    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", fake.process.folder},
+                                   {kAdvanced, "Speed", "9"},   {kAdvanced, "Reduce", "1"},
+                                   {kAdvanced, "Viewport", "2"}, {kAdvanced, "3D Effect", "7"},
+                                   {kAdvanced, "Auto Res", "1"}};
+    EXPECT_EQ(writes(), expected);
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_TRUE(ctx.dialog.generalChanged);
+
+    clickTab(0);
+    EXPECT_TRUE(applyEnabled());
+    fake.store.writes.clear();
+    click(button("cmdOk"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(keysWritten(kApp), (std::vector<std::string>{"Version", "App Path"}));
+    EXPECT_EQ(keysWritten(kGeneral), kGeneralKeys);
+    EXPECT_TRUE(writesIn(kAdvanced).empty());
+    EXPECT_EQ(fake.store.value(kGeneral, "Text TotSec"), "35");
+    EXPECT_EQ(fake.store.value(kGeneral, "Text Sec"), "35");
+    EXPECT_EQ(fake.store.value(kGeneral, "Text Min Idx"), "0");
+}
+
+TEST_F(FrameTest, OkWithoutEditsWritesOnlyTheApplicationInformation) {
+    open();
+    clickTab(1);
+    clickTab(3);
+    click(button("cmdOk"));
+    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", fake.process.folder}};
+    EXPECT_EQ(writes(), expected);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+TEST_F(FrameTest, OkWritesBothChangedPagesGeneralFirst) {
+    open();
+    click(check("chkWhite"));
+    clickTab(1);
+    chooseItem("cbo3DEffect", 0);
+    click(button("cmdOk"));
+    std::vector<std::string> sections;
+    for (const Write& w : writes()) {
+        if (sections.empty() || sections.back() != std::get<0>(w)) sections.push_back(std::get<0>(w));
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{kApp, kGeneral, kAdvanced}));
+    EXPECT_EQ(keysWritten(kAdvanced), kAdvancedKeys);
+    EXPECT_EQ(fake.store.value(kGeneral, "White"), "1");
+    EXPECT_EQ(fake.store.value(kAdvanced, "3D Effect"), "0");
+}
+
+TEST_F(FrameTest, CancelAfterApplyKeepsTheAppliedValues) {
+    open();
+    clickArrow("udColor", false);  // 25 seconds
+    click(button("cmdApply"));
+    const auto applied = writes();
+    clickArrow("udColor", false);  // 20 seconds, not applied
+    click(button("cmdCancel"));
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(writes(), applied);
+    EXPECT_EQ(fake.store.value(kGeneral, "Color TotSec"), "25");
+    EXPECT_EQ(fake.store.value(kGeneral, "Color Sec"), "25");
+}
+
+TEST_F(FrameTest, ClosingTheWindowWritesNothing) {
+    open();
+    click(check("chkRed"));
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(FrameTest, SupportAndAboutAlwaysShowApplyDisabled) {
+    open();
+    click(check("chkRed"));
+    ASSERT_TRUE(applyEnabled());
+    for (int tab : {2, 3, 2}) {
+        clickTab(tab);
+        EXPECT_FALSE(applyEnabled()) << tab;
+        click(button("cmdApply"));  // a disabled button does nothing
+    }
+    EXPECT_TRUE(writes().empty());
+    clickTab(0);
+    EXPECT_TRUE(applyEnabled());
+}
+
+TEST_F(FrameTest, KeyboardOrderOfTheButtonsIsOkCancelApplyHelp) {
+    open();
+    click(check("chkRed"));  // Apply enabled, so it takes part
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    button("cmdOk")->setFocus();
+    std::vector<std::string> order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"cmdCancel", "cmdApply", "cmdHelp"}));
+}
+
+TEST_F(FrameTest, HelpAndTheTwoLinksGoThroughTheShell) {
+    open();
+    click(button("cmdHelp"));
+    clickTab(2);
+    auto* web = child<QLabel>("lblWeb");
+    auto* mail = child<QLabel>("lblEmail");
+    EXPECT_EQ(web->text(), "Ostrel Home Page");
+    EXPECT_EQ(web->toolTip(), VEXA_HOME_PAGE);
+    EXPECT_EQ(mail->text(), VEXA_SUPPORT_MAIL);
+    EXPECT_EQ(web->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(web->font().underline());
+    click(web);
+    click(mail);
+    // Nothing the shell says is reported.
+    fake.shell.result = false;
+    click(button("cmdHelp"));
+    EXPECT_EQ(fake.shell.opened,
+              (std::vector<std::string>{"vexascr.hlp", VEXA_HOME_PAGE,
+                                        std::string("mailto:") + VEXA_SUPPORT_MAIL +
+                                            "?Subject=Vexa Screen Saver",
+                                        "vexascr.hlp"}));
+    EXPECT_TRUE(fake.messageBox.shown.empty());
+}
+
+TEST_F(FrameTest, InformationPagesAreFilledAndCentred) {
+    open();
+    clickTab(2);
+    clickTab(3);
+    const int tabCentre = form->tabs().width() / 2;
+    for (const char* name : {"lblApplication", "lblSubTitle", "lblVersion"}) {
+        QLabel* l = child<QLabel>(name);
+        EXPECT_NEAR(l->geometry().center().x(), tabCentre, 3) << name;
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << name;
+    }
+    EXPECT_EQ(child<QLabel>("lblApplication")->text(), "Morvane");
+    EXPECT_EQ(child<QLabel>("lblSubTitle")->text(), "Gyrodel");
+    EXPECT_EQ(child<QLabel>("lblVersion")->text(), "Version 2.0 for Windows 95/98");
+    EXPECT_EQ(child<QLabel>("lblTitle")->text(), "Ostrel");
+    EXPECT_NEAR(child<QLabel>("lblTitle")->geometry().center().x(), tabCentre, 3);
+    QLabel* title = child<QLabel>("lblMainTitle");
+    EXPECT_EQ(title->text(), "Morvane - 3D Screen Saver");
+    EXPECT_NEAR(title->geometry().center().x(), form->width() / 2, 3);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(child<QLabel>("lblTitle")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+// A failure while the dialog is made or loaded reaches ShowSettingsDialog's caller.
+class LoadFailureTest : public DialogTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LoadFailureTest, ReachesTheCaller) {
+    fake.log.failOn(GetParam());
+    EXPECT_THROW(ShowSettingsDialog(ctx), Failure);
+    EXPECT_TRUE(fake.messageBox.shown.empty());
+    EXPECT_EQ(ctx.loadedForms, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenQueries, LoadFailureTest,
+                         ::testing::Values("screen.twipsPerPixelX",  // creation
+                                           "screen.widthTwips"));    // CenterForm in the load
+
+TEST_F(FrameTest, ShowSettingsDialogReturnsWhenTheDialogCloses) {
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>("cmdOk")->click();
+    });
+    ShowSettingsDialog(ctx);
+    EXPECT_EQ(ctx.loadedForms, 0);
+    EXPECT_EQ(keysWritten(kApp), (std::vector<std::string>{"Version", "App Path"}));
+}
+
+TEST_F(FrameTest, AFailedWriteIsToldAndTheDialogStaysOpenToTryAgain) {
+    open();
+    click(check("chkRed"));
+    fake.log.failOn("store.save", 1, 3);  // Version, App Path, Text TotSec; then Text Sec fails
+    click(button("cmdOk"));
+    ASSERT_EQ(fake.messageBox.shown.size(), 1u);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(applyEnabled());
+    EXPECT_TRUE(ctx.dialog.generalChanged);
+
+    click(button("cmdApply"));
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_EQ(fake.store.value(kGeneral, "Red"), "0");
+    EXPECT_EQ(fake.store.value(kGeneral, "Color Min Idx"), "0");
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);
+}
+
+TEST_F(FrameTest, AFailedFirstFillOfAdvancedIsToldAndRetriedOnTheNextVisit) {
+    fake.store.set(kAdvanced, "Speed", "40000");  // too large for its 16 bits
+    open();
+    click(check("chkRed"));
+    clickTab(1);
+    ASSERT_EQ(fake.messageBox.shown.size(), 1u);
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_TRUE(ctx.dialog.advancedPending);
+    EXPECT_FALSE(form->tabs().page(1)->isEnabled());
+    click(button("cmdApply"));
+    EXPECT_TRUE(writesIn(kAdvanced).empty());
+
+    fake.store.set(kAdvanced, "Speed", "4");
+    clickTab(0);
+    EXPECT_TRUE(applyEnabled());
+    clickTab(1);
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);
+    EXPECT_TRUE(form->tabs().page(1)->isEnabled());
+    EXPECT_EQ(child<QSlider>("sldSpeed")->value(), 4);
+    EXPECT_EQ(combo("cbo3DEffect")->count(), 9);
+    EXPECT_FALSE(applyEnabled());
+    click(button("cmdOk"));
+    EXPECT_TRUE(writesIn(kAdvanced).empty());  // the page was not changed
+    EXPECT_EQ(keysWritten(kGeneral), kGeneralKeys);
+}
+
+// nearest() takes halves to the even neighbour; \ truncates toward zero.
+struct CentreCase {
+    float twipsPerPixel;
+    int formWidthPx;
+    int labelWidthPx;
+    int tabWidthPx;
+    int expectedOnForm;  // pixels
+    int expectedInTab;   // twips
+};
+void PrintTo(const CentreCase& c, std::ostream* os) {
+    *os << c.twipsPerPixel << " twips/px, form " << c.formWidthPx << ", label " << c.labelWidthPx
+        << ", tab " << c.tabWidthPx;
+}
+
+class CentringTest : public DialogTest, public ::testing::WithParamInterface<CentreCase> {};
+
+TEST_P(CentringTest, RoundsAsTheDialogDoes) {
+    const CentreCase& c = GetParam();
+    fake.display.twipsPerPixel = c.twipsPerPixel;
+    QWidget formWidget;
+    formWidget.setFixedWidth(c.formWidthPx);
+    QWidget label;
+    label.setFixedWidth(c.labelWidthPx);
+    QWidget tab;
+    tab.setFixedWidth(c.tabWidthPx);
+    EXPECT_EQ(Settings::CenterLabelOnForm(ctx, label, formWidget), c.expectedOnForm);
+    EXPECT_EQ(Settings::CenterLabelInTab(ctx, label, tab), c.expectedInTab);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CentringTest,
+    ::testing::Values(
+        // 15 twips per pixel: (404 - 101) \ 2 = 151; (385 x 15 - 101 x 15) \ 2 = 2130.
+        CentreCase{15, 404, 101, 385, 151, 2130},
+        // 12.5 rounds to 12, not 13: form 5050 / 12 - 100 = 320.83 -> 321 \ 2 = 160;
+        // tab 385 x 12 = 4620, - 1250 = 3370 \ 2 = 1685.
+        CentreCase{12.5f, 404, 100, 385, 160, 1685},
+        // 13.5 rounds to 14: 404 x 13.5 / 14 = 389.57 - 100 -> 290 \ 2 = 145;
+        // 385 x 14 = 5390 - 1350 = 4040 \ 2 = 2020.
+        CentreCase{13.5f, 404, 100, 385, 145, 2020},
+        // A label wider than its container: -97 \ 2 = -48 and -4500 \ 2 = -2250, toward zero.
+        CentreCase{15, 403, 500, 200, -48, -2250}));
+
+TEST_F(FrameTest, CenterFormPlacesTheDialogInTheMiddleOfTheScreen) {
+    fake.display.widthPixels = 1025;  // 15375 - 6060 = 9315 \ 2 = 4657 twips = 310.47 pixels
+    fake.display.heightPixels = 768;
+    open();
+    EXPECT_EQ(form->pos(), QPoint(310, (768 - 342) / 2));
+}
+
+}  // namespace
+}  // namespace vexa::test
