@@ -1,7 +1,5 @@
 #include "controls/renderer/TextPainterGL.h"
 
-#include <QVector3D>
-
 #include <vector>
 
 #include "controls/renderer/Shaders.h"
@@ -25,6 +23,9 @@ QString ProgramLog(QOpenGLFunctions& gl, GLuint program) {
     gl.glGetProgramInfoLog(program, length, nullptr, text.data());
     return QString::fromUtf8(text.data()).trimmed();
 }
+
+// In eye space, where the camera is at the origin and the text about 10 units ahead.
+constexpr float kLightPosition[3] = {-6.0f, 8.0f, 2.0f};
 
 void ColorOf(std::int32_t value, float rgb[3]) {
     const auto v = static_cast<std::uint32_t>(value);
@@ -92,7 +93,7 @@ void TextPainterGL::initialize(const char* vertexSource, const char* fragmentSou
     projection_ = glGetUniformLocation(program_, "projection");
     normalMatrix_ = glGetUniformLocation(program_, "normalMatrix");
     color_ = glGetUniformLocation(program_, "color");
-    light_ = glGetUniformLocation(program_, "toLight");
+    light_ = glGetUniformLocation(program_, "lightPosition");
     if (position_ < 0 || normal_ < 0) {
         release();
         throw Failure(FailureKind::Renderer, "the shaders lack the position or normal input");
@@ -139,14 +140,13 @@ void TextPainterGL::paint(const Scene& scene, int width, int height) {
     const QMatrix3x3 normalMatrix = modelView.normalMatrix();
     float rgb[3];
     ColorOf(scene.color, rgb);
-    static const QVector3D toLight = QVector3D(-0.35f, 0.45f, 0.82f).normalized();
 
     glUseProgram(program_);
     glUniformMatrix4fv(modelView_, 1, GL_FALSE, modelView.constData());
     glUniformMatrix4fv(projection_, 1, GL_FALSE, projection.constData());
     glUniformMatrix3fv(normalMatrix_, 1, GL_FALSE, normalMatrix.constData());
     glUniform3fv(color_, 1, rgb);
-    glUniform3f(light_, toLight.x(), toLight.y(), toLight.z());
+    glUniform3f(light_, kLightPosition[0], kLightPosition[1], kLightPosition[2]);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(static_cast<GLuint>(position_));
