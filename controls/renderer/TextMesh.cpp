@@ -43,9 +43,9 @@ struct Flattener {
 
     static double distanceToChord(const QPointF& p, const QPointF& a, const QPointF& b) {
         const QPointF ab = b - a;
-        const double len = std::hypot(ab.x(), ab.y());
+        const double len = std::sqrt(ab.x() * ab.x() + ab.y() * ab.y());
         const QPointF ap = p - a;
-        if (len < 1e-12) return std::hypot(ap.x(), ap.y());
+        if (len < 1e-12) return std::sqrt(ap.x() * ap.x() + ap.y() * ap.y());
         return std::abs(ab.x() * ap.y() - ab.y() * ap.x()) / len;
     }
 
@@ -127,7 +127,7 @@ void OrientFilledLeft(std::vector<Contour>& contours) {
         double bestLen = -1;
         for (std::size_t i = 0, n = c.size(); i < n; ++i) {
             const QPointF d = c[(i + 1) % n] - c[i];
-            const double len = std::hypot(d.x(), d.y());
+            const double len = std::sqrt(d.x() * d.x() + d.y() * d.y());
             if (len > bestLen) {
                 bestLen = len;
                 best = i;
@@ -146,7 +146,7 @@ void OrientFilledLeft(std::vector<Contour>& contours) {
 QPointF UnitNormal(const QPointF& a, const QPointF& b) {
     // Right of the direction of travel: outwards, as the filled side is on the left.
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double len = std::hypot(dx, dy);
+    const double len = std::sqrt(dx * dx + dy * dy);
     if (len < 1e-12) return {0, 0};
     return {dy / len, -dx / len};
 }
@@ -194,7 +194,7 @@ void AddWalls(const std::vector<Contour>& contours, double half, std::vector<Ver
             const QPointF a = edgeNormal[edge], b = edgeNormal[neighbour];
             if (a.x() * b.x() + a.y() * b.y() < kSmoothCos) return a;
             const QPointF s = a + b;
-            const double len = std::hypot(s.x(), s.y());
+            const double len = std::sqrt(s.x() * s.x() + s.y() * s.y());
             return len < 1e-12 ? a : s / len;
         };
         for (std::size_t i = 0; i < n; ++i) {
@@ -213,6 +213,29 @@ void AddWalls(const std::vector<Contour>& contours, double half, std::vector<Ver
         }
     }
     line.wallCount = v.size() - start;
+}
+
+// Moves the line's ink to be centred on x = 0 and to sit on its baseline.
+void CentreLine(MeshLine& line) {
+    if (line.contours.empty()) return;
+    double minX = std::numeric_limits<double>::max(), maxX = -minX;
+    double minY = minX, maxY = -minX;
+    for (const Contour& c : line.contours) {
+        for (const QPointF& p : c) {
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+    }
+    const QPointF shift(-(minX + maxX) / 2, line.baseline);
+    for (Contour& c : line.contours) {
+        for (QPointF& p : c) p += shift;
+    }
+    line.minX = minX + shift.x();
+    line.maxX = maxX + shift.x();
+    line.minY = minY + shift.y();
+    line.maxY = maxY + shift.y();
 }
 
 }  // namespace
@@ -246,51 +269,40 @@ TextMesh BuildTextMesh(const QString& text, const QFont& font) {
     const double bottom = -static_cast<double>(lines.size() - 1) * mesh.lineSpacing - mesh.descent;
     const double shiftY = -(top + bottom) / 2;
 
-    Tessellator tess;
-    std::vector<QPointF> triangles;
+    // The outlines of all lines first: their size tells how many vertices the mesh needs.
+    mesh.lines.resize(static_cast<std::size_t>(lines.size()));
+    std::size_t outlinePoints = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        MeshLine line;
+        MeshLine& line = mesh.lines[static_cast<std::size_t>(i)];
         line.text = lines[i];
-        line.first = mesh.vertices.size();
         line.baseline = shiftY - static_cast<double>(i) * mesh.lineSpacing;
-        line.minX = line.maxX = 0;
         line.minY = line.maxY = line.baseline;
-
         QPainterPath path;
         path.addText(0, 0, outlineFont, line.text);
         Flattener{scale, kFlatnessEm * kOutlinePixels, &line.contours}.run(path);
         OrientFilledLeft(line.contours);
+        CentreLine(line);
+        for (const Contour& c : line.contours) outlinePoints += c.size();
+    }
+    // Front and back: about two triangles per outline point; walls: exactly two.
+    mesh.vertices.reserve(outlinePoints * 13 + 64);
 
-        if (!line.contours.empty()) {
-            double minX = std::numeric_limits<double>::max(), maxX = -minX;
-            double minY = minX, maxY = -minX;
-            for (const Contour& c : line.contours) {
-                for (const QPointF& p : c) {
-                    minX = std::min(minX, p.x());
-                    maxX = std::max(maxX, p.x());
-                    minY = std::min(minY, p.y());
-                    maxY = std::max(maxY, p.y());
-                }
-            }
-            const QPointF shift(-(minX + maxX) / 2, line.baseline);
-            for (Contour& c : line.contours) {
-                for (QPointF& p : c) p += shift;
-            }
-            line.minX = minX + shift.x();
-            line.maxX = maxX + shift.x();
-            line.minY = minY + shift.y();
-            line.maxY = maxY + shift.y();
-
-            triangles.clear();
-            tess.triangulate(line.contours, triangles);
-            AddFaces(triangles, half, mesh.vertices, line);
-            AddWalls(line.contours, half, mesh.vertices, line);
-        }
-        mesh.lines.push_back(std::move(line));
+    Tessellator tess;
+    std::vector<QPointF> triangles;
+    triangles.reserve(outlinePoints * 4);
+    for (MeshLine& line : mesh.lines) {
+        line.first = mesh.vertices.size();
+        if (line.contours.empty()) continue;
+        triangles.clear();
+        tess.triangulate(line.contours, triangles);
+        AddFaces(triangles, half, mesh.vertices, line);
+        AddWalls(line.contours, half, mesh.vertices, line);
     }
 
     double r2 = 0;
-    for (const Vertex& v : mesh.vertices) r2 = std::max(r2, double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+    for (const Vertex& v : mesh.vertices) {
+        r2 = std::max(r2, double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+    }
     mesh.radius = std::sqrt(r2);
     return mesh;
 }
