@@ -15,7 +15,8 @@
 
 namespace {
 
-// args: control width and height in pixels, multisampling
+// args: control width and height in pixels, multisampling, paced to the refresh rate (1) or
+// drawn as fast as the CPU allows (0)
 void SaverFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
@@ -27,6 +28,7 @@ void SaverFrame(benchmark::State& state) {
 
     vexa::gltext::RendererOptions options;
     options.samples = static_cast<int>(state.range(2));
+    options.paced = state.range(3) != 0;
     vexa::gltext::GLTextRenderer control(vexa::RendererKind::Saver,
                                          static_cast<vexa::WindowId>(screen.winId()), options);
     const float tpp = 15.0f;  // Xvfb runs at 96 dpi
@@ -62,14 +64,18 @@ void SaverFrame(benchmark::State& state) {
         }
     }
     state.counters["samples"] = control.window()->format().samples();
+    state.counters["software"] = static_cast<vexa::gltext::GLTextWindow*>(control.window())->softwareRenderer();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(SaverFrame)
-    ->ArgsProduct({{1024}, {768}, {0, 4}})
-    ->Args({614, 460, 0})
-    ->Args({614, 460, 4})
-    ->ArgNames({"w", "h", "samples"})
+    ->Args({1024, 768, 0, 0})
+    ->Args({1024, 768, 4, 0})
+    ->Args({614, 460, 0, 0})
+    ->Args({614, 460, 4, 0})
+    ->Args({1024, 768, 0, 1})
+    ->Args({614, 460, 0, 1})
+    ->ArgNames({"w", "h", "samples", "paced"})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

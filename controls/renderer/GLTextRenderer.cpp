@@ -102,7 +102,12 @@ void GLTextRenderer::ensureReady() {
             if (!parent) fail("no window " + std::to_string(parent_));
         }
     }
-    window_ = new GLTextWindow(parent, options_.samples);
+    // The preview's picture is a few thousand pixels at ten frames a second: smooth edges
+    // cost next to nothing there even when the CPU draws them.
+    const int samples = options_.samples == kAutoSamples && kind_ == RendererKind::Preview
+                            ? 4
+                            : options_.samples;
+    window_ = new GLTextWindow(parent, samples, options_.paced);
     window_->setGeometry(0, 0, 1, 1);
     if (auto why = window_->initialize(options_.vertexShader, options_.fragmentShader)) fail(*why);
     font_ = MakeFont(DesignFont(kind_));

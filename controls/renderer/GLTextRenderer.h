@@ -15,13 +15,11 @@
 
 namespace vexa::gltext {
 
-// Multisampling of the window: smooth edges for the cost of about (see docs/RENDERER.md).
-constexpr int kDefaultSamples = 4;
-
 struct RendererOptions {
     const char* vertexShader = kVertexShader;
     const char* fragmentShader = kFragmentShader;
-    int samples = kDefaultSamples;
+    int samples = kAutoSamples;  // see GLTextWindow
+    bool paced = true;
 };
 
 class GLTextRenderer final : public TextRenderer {

@@ -4,9 +4,14 @@
 #include <QEvent>
 #include <QExposeEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QScreen>
 #include <QSurfaceFormat>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "core/Failure.h"
 
@@ -17,7 +22,15 @@ const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEvent
 
 }  // namespace
 
-GLTextWindow::GLTextWindow(QWindow* parent, int samples) : QWindow(parent) {
+bool IsSoftwareRenderer(const QString& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"}) {
+        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+GLTextWindow::GLTextWindow(QWindow* parent, int samples, bool paced)
+    : QWindow(parent), paced_(paced) {
     setSurfaceType(QSurface::OpenGLSurface);
     // Clicks, keys and mouse movement over the text belong to the window underneath: the
     // saver ends on input to its own window.
@@ -29,11 +42,12 @@ GLTextWindow::GLTextWindow(QWindow* parent, int samples) : QWindow(parent) {
     format.setRedBufferSize(8);
     format.setGreenBufferSize(8);
     format.setBlueBufferSize(8);
-    format.setSamples(samples);
+    format.setSamples(samples == kAutoSamples ? 4 : samples);
     // Paced by the display: a frame waits for the next refresh instead of spinning.
     format.setSwapInterval(1);
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     setFormat(format);
+    autoSamples_ = samples == kAutoSamples;
 }
 
 GLTextWindow::~GLTextWindow() {
@@ -48,6 +62,20 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
     create();
     if (!handle()) return "no native window for OpenGL";
     if (!makeContext()) return "no OpenGL context for the window";
+    software_ = IsSoftwareRenderer(QString::fromLatin1(
+        reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER))));
+    if (autoSamples_ && software_ && requestedFormat().samples() > 0) {
+        // The window's visual is fixed when it is made: make it again without multisampling.
+        delete context_;
+        context_ = nullptr;
+        destroy();
+        QSurfaceFormat plain = requestedFormat();
+        plain.setSamples(0);
+        setFormat(plain);
+        create();
+        if (!handle()) return "no native window for OpenGL";
+        if (!makeContext()) return "no OpenGL context for the window";
+    }
     if (context_->format().depthBufferSize() < 16) {
         return "no visual with a depth buffer";
     }
@@ -134,8 +162,21 @@ void GLTextWindow::render() {
     const int w = static_cast<int>(std::lround(width() * ratio));
     const int h = static_cast<int>(std::lround(height() * ratio));
     painter_.paint(scene_, w, h);
+    pace();
+    lastSwap_.start();
     context_->swapBuffers(this);
     ++paints_;
+}
+
+void GLTextWindow::pace() {
+    if (!paced_ || !lastSwap_.isValid()) return;
+    // What a swap interval of 1 does where the swap waits for the display: no more pictures
+    // than refreshes. Where it does wait, a frame takes a whole period anyway and this never
+    // sleeps.
+    const qreal rate = screen() ? std::clamp(screen()->refreshRate(), 30.0, 240.0) : 60.0;
+    const auto period = static_cast<qint64>(1e9 / rate * 0.98);
+    const qint64 left = period - lastSwap_.nsecsElapsed();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
 }
 
 }  // namespace vexa::gltext

@@ -2,6 +2,7 @@
 // The native window the text is drawn in: a child X window of the saver window or of the
 // preview's picture box, with an OpenGL context of its own. It draws straight into the window
 // (no framebuffer copy), once per pass over the event queue however many values changed.
+#include <QElapsedTimer>
 #include <QWindow>
 
 #include <memory>
@@ -14,10 +15,18 @@ class QOpenGLContext;
 
 namespace vexa::gltext {
 
+constexpr int kAutoSamples = -1;
+
+// Renderer strings of Mesa's and others' CPU rasterisers.
+bool IsSoftwareRenderer(const QString& renderer);
+
 class GLTextWindow : public QWindow {
 public:
-    // samples: multisampling of the window's surface (0 for none).
-    GLTextWindow(QWindow* parent, int samples);
+    // samples: multisampling of the window's surface, 0 for none, kAutoSamples for 4 where
+    // the GPU does it and none on a software renderer (where it would cost four times the CPU).
+    // paced: at most one picture per refresh of the display, also where the swap does not
+    // wait for it (software renderers, Xvfb).
+    GLTextWindow(QWindow* parent, int samples, bool paced);
     ~GLTextWindow() override;
 
     // Makes the platform window, the context and the shaders. Empty when all went well, else
@@ -34,6 +43,8 @@ public:
 
     // Pictures drawn so far.
     int paintCount() const { return paints_; }
+    // OpenGL drawn by the CPU (llvmpipe and the like).
+    bool softwareRenderer() const { return software_; }
     // A failure met while drawing (the shaders of a rebuilt context, say), taken once.
     std::optional<std::string> takeFailure();
 
@@ -45,6 +56,7 @@ private:
     void render();
     bool makeContext();
     void releaseGL();
+    void pace();
 
     QOpenGLContext* context_ = nullptr;
     TextPainterGL painter_;
@@ -53,6 +65,10 @@ private:
     bool meshDirty_ = false;
     bool pending_ = false;
     int paints_ = 0;
+    bool software_ = false;
+    bool paced_ = true;
+    bool autoSamples_ = false;
+    QElapsedTimer lastSwap_;
     const char* vertexShader_ = nullptr;
     const char* fragmentShader_ = nullptr;
     std::optional<std::string> failure_;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption back(QStringLiteral("back"), QStringLiteral("Background colour, 0xBBGGRR."), QStringLiteral("C"), QStringLiteral("0"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Picture size in pixels."), QStringLiteral("WxH"), QStringLiteral("1024x768"));
     const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("Font of the saver or of the preview."), QStringLiteral("saver|preview"), QStringLiteral("saver"));
-    const QCommandLineOption samples(QStringLiteral("samples"), QStringLiteral("Multisampling."), QStringLiteral("N"), QString::number(vexa::gltext::kDefaultSamples));
+    const QCommandLineOption samples(QStringLiteral("samples"), QStringLiteral("Multisampling (0 for none)."), QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption message(QStringLiteral("message"), QStringLiteral("Draw message N (1-31) of the theme."), QStringLiteral("N"));
     for (const auto& o : {angleX, angleY, angleZ, depth, color, back, size, kind, samples, message}) {
         parser.addOption(o);

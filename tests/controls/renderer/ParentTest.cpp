@@ -75,7 +75,7 @@ TEST_F(Parents, DrawsInAForeignWindowAndSurvivesItsDestruction) {
     const QImage picture = GrabWindow(foreign.id());
     SavePicture(picture, QStringLiteral("foreign-parent"));
     const Ink ink = MeasureInk(picture, rect, 0);
-    EXPECT_GT(ink.count, 300);
+    EXPECT_GT(ink.count, 150);
     EXPECT_GT(ink.blue, 3 * ink.red);
     EXPECT_TRUE(rect.contains(ink.box));
 

@@ -323,6 +323,16 @@ TEST_F(Renderer, InputOverTheControlReachesTheParent) {
     EXPECT_EQ(host->presses, 1);
 }
 
+TEST_F(Renderer, MultisamplesWhereItIsCheap) {
+    // llvmpipe: four samples would cost the full-screen saver four times the CPU per frame,
+    // the preview's tiny picture next to nothing.
+    auto* window = static_cast<GLTextWindow*>(control->window());
+    ASSERT_TRUE(window->softwareRenderer());
+    EXPECT_EQ(window->format().samples(), 0);
+    auto preview = makeControl(*host, QRect(11, 10, 103, 77), RendererKind::Preview);
+    EXPECT_EQ(preview->window()->format().samples(), 4);
+}
+
 TEST_F(Renderer, MovesIntoAnotherTopLevelWindowAndDrawsThere) {
     // As the preview moves its picture box into the host's window.
     control->putText(Message(1));
