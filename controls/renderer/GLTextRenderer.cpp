@@ -17,6 +17,9 @@ namespace {
 
 // Qt's limit for a window's size; positions are held to the same range.
 constexpr double kMaxPixels = 16777215.0;
+// Messages are a few words. A thousand characters already make a mesh of some 20 MB built in
+// tens of milliseconds; longer texts are refused rather than stalling the saver.
+constexpr qsizetype kMaxTextLength = 1000;
 
 void RequireFinite(double value, const char* property) {
     if (!std::isfinite(value)) {
@@ -185,9 +188,14 @@ void GLTextRenderer::putColor(std::int32_t value) {
 }
 
 void GLTextRenderer::putText(const std::string& value) {
+    const QString text = QString::fromStdString(value);
+    if (text.size() > kMaxTextLength) {
+        throw Failure(FailureKind::Argument, "Text is longer than " +
+                                                 std::to_string(kMaxTextLength) + " characters");
+    }
     ensureReady();
     if (!mesh_ || value != text_) {
-        mesh_ = std::make_shared<const TextMesh>(BuildTextMesh(QString::fromStdString(value), font_));
+        mesh_ = std::make_shared<const TextMesh>(BuildTextMesh(text, font_));
         window_->setMesh(mesh_);
     }
     text_ = value;

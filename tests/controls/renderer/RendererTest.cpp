@@ -257,6 +257,9 @@ TEST_F(Renderer, ContainerValuesOutOfRangeAreRefused) {
     EXPECT_TRUE(refused([&] { c.putLeft(3e38f); }));
     EXPECT_TRUE(refused([&] { c.ZOrder(2); }));
     EXPECT_TRUE(refused([&] { c.ZOrder(-1); }));
+    c.putText(Message(1));
+    EXPECT_TRUE(refused([&] { c.putText(std::string(1001, 'W')); }));
+    EXPECT_EQ(c.getText(), Message(1));
     // Negative places are fine: the control then reaches past its parent's edge.
     EXPECT_FALSE(refused([&] { c.putLeft(-150); }));
 }
@@ -288,6 +291,13 @@ TEST_F(Renderer, VisibleFalseHidesTheControl) {
     control->putVisible(false);
     EXPECT_EQ(MeasureInk(frame(), area, 0).count, 0);
     control->putVisible(true);
+    ASSERT_TRUE(waitForPaint(*control));
+    EXPECT_EQ(MeasureInk(frame(), area, 0x00FF00).count, 0);
+    // A control of no width shows nothing even when visible, and comes back with its width.
+    const float width = control->getWidth();
+    control->putWidth(0);
+    EXPECT_EQ(MeasureInk(frame(), area, 0).count, 0);
+    control->putWidth(width);
     ASSERT_TRUE(waitForPaint(*control));
     EXPECT_EQ(MeasureInk(frame(), area, 0x00FF00).count, 0);
 }
