@@ -34,7 +34,7 @@ void main() {
     float diffuse = max(dot(n, toLight), 0.0);
     float specular = 0.0;
     if (diffuse > 0.0) {
-        specular = pow(max(dot(n, normalize(toLight + toEye)), 0.0), 48.0);
+        specular = pow(max(dot(n, normalize(toLight + toEye)), 0.0), 64.0);
     }
     vec3 c = color * (0.25 + 0.75 * diffuse) + vec3(0.45 * specular);
     gl_FragColor = vec4(min(c, vec3(1.0)), 1.0);

@@ -25,7 +25,7 @@ QString ProgramLog(QOpenGLFunctions& gl, GLuint program) {
 }
 
 // In eye space, where the camera is at the origin and the text about 10 units ahead.
-constexpr float kLightPosition[3] = {-6.0f, 8.0f, 2.0f};
+constexpr float kLightPosition[3] = {-4.0f, 5.0f, 6.0f};
 
 void ColorOf(std::int32_t value, float rgb[3]) {
     const auto v = static_cast<std::uint32_t>(value);
