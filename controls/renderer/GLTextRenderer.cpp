@@ -72,6 +72,9 @@ GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptio
     : kind_(kind), parent_(parent), options_(options) {}
 
 GLTextRenderer::~GLTextRenderer() {
+    // Windows cannot be taken down once the application, and with it the display connection,
+    // is gone; the process is ending then anyway.
+    if (!QCoreApplication::instance()) return;
     delete window_.data();
     delete foreignParent_.data();
 }

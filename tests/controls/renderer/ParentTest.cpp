@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "controls/renderer/GLTextFactory.h"
 #include "core/Failure.h"
 #include "core/TextColor.h"
 #include "tests/controls/renderer/RendererFixture.h"
@@ -93,11 +94,11 @@ TEST_F(Parents, AMissingParentFailsEveryPut) {
     ForeignWindow gone(10, 10);
     const xcb_window_t id = gone.id();
     gone.destroy();
-    GLTextRenderer c(RendererKind::Saver, id);
-    EXPECT_EQ(KindOfFailure([&] { c.putHeight(1152); }), FailureKind::Renderer);
-    EXPECT_EQ(KindOfFailure([&] { c.putText("Morvane"); }), FailureKind::Renderer);
-    EXPECT_EQ(c.getText(), "");
-    EXPECT_EQ(c.window(), nullptr);
+    const std::unique_ptr<TextRenderer> c = CreateGLTextRenderer(RendererKind::Saver, id);
+    EXPECT_EQ(KindOfFailure([&] { c->putHeight(1152); }), FailureKind::Renderer);
+    EXPECT_EQ(KindOfFailure([&] { c->putText("Morvane"); }), FailureKind::Renderer);
+    EXPECT_EQ(c->getText(), "");
+    EXPECT_EQ(c->getHeight(), 0.0f);
 }
 
 TEST_F(Parents, ShadersThatDoNotBuildFailTheFirstPut) {
