@@ -6,10 +6,10 @@
 namespace vexa::gltext {
 namespace {
 
-QFont FontOf(const QString& family, const FontSpec& spec) {
+QFont FontOf(const QString& family, const FontChoice& choice) {
     QFont font(family);
-    font.setWeight(QFont::Weight(spec.weight));
-    font.setPointSizeF(spec.pointSize);
+    font.setWeight(QFont::Weight(choice.weight));
+    font.setPointSizeF(choice.pointSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
@@ -24,18 +24,18 @@ bool HasOutlines(const QFont& font) {
 
 }  // namespace
 
-FontSpec DesignFont(RendererKind kind) {
+FontChoice DesignFont(RendererKind kind) {
     if (kind == RendererKind::Saver) {
         return {"Arial Black", {"Liberation Sans", "DejaVu Sans"}, 700, 8.4};
     }
     return {"Arial", {"Liberation Sans", "DejaVu Sans"}, 400, 7.8};
 }
 
-QFont MakeFont(const FontSpec& spec) {
-    QFont font = FontOf(spec.family, spec);
+QFont MakeFont(const FontChoice& choice) {
+    QFont font = FontOf(choice.family, choice);
     if (HasOutlines(font)) return font;
-    for (const QString& family : spec.fallbacks) {
-        QFont fallback = FontOf(family, spec);
+    for (const QString& family : choice.fallbacks) {
+        QFont fallback = FontOf(family, choice);
         if (HasOutlines(fallback)) return fallback;
     }
     return font;

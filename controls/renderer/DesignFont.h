@@ -8,18 +8,18 @@
 
 namespace vexa::gltext {
 
-struct FontSpec {
+struct FontChoice {
     QString family;         // the design family, matched by fontconfig
     QStringList fallbacks;  // used when fontconfig's face has no outlines for plain letters
     int weight = 400;
     double pointSize = 0;
 };
 
-FontSpec DesignFont(RendererKind kind);
+FontChoice DesignFont(RendererKind kind);
 
 // The face fontconfig picks for the design family (on a machine without Arial that is its
 // metric twin or the default sans, in the design weight), or the first usable fallback.
-QFont MakeFont(const FontSpec& spec);
+QFont MakeFont(const FontChoice& choice);
 
 // Model units: one unit is 8.4 points of font size, so the saver's em is 1.0 and the preview's
 // 7.8 / 8.4 of that.
