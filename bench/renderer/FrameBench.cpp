@@ -1,0 +1,100 @@
+// One frame of the saver on llvmpipe: an animation step's puts, then one pass over the event
+// queue, in which the control draws and swaps. The screen is a private 1024x768 Xvfb.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "controls/renderer/GLTextRenderer.h"
+#include "tests/support/XServer.h"
+#include "theme/Messages.h"
+
+namespace {
+
+// args: control width and height in pixels, multisampling, paced to the refresh rate (1) or
+// drawn as fast as the CPU allows (0)
+void SaverFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    QWidget screen;
+    screen.setWindowFlags(Qt::FramelessWindowHint);
+    screen.setStyleSheet(QStringLiteral("background: black"));
+    screen.setGeometry(0, 0, 1024, 768);
+    screen.show();
+
+    vexa::gltext::RendererOptions options;
+    options.samples = static_cast<int>(state.range(2));
+    options.paced = state.range(3) != 0;
+    vexa::gltext::GLTextRenderer control(vexa::RendererKind::Saver,
+                                         static_cast<vexa::WindowId>(screen.winId()), options);
+    const float tpp = 15.0f;  // Xvfb runs at 96 dpi
+    control.putHeight(static_cast<float>(height) * tpp);
+    control.putWidth(static_cast<float>(width) * tpp);
+    control.putLeft(static_cast<float>(1024 - width) / 2 * tpp);
+    control.putTop(static_cast<float>(768 - height) / 2 * tpp);
+    control.putBackColor(0);
+    control.putSetupFlag(false);
+    control.ZOrder(1);
+    control.putVisible(true);
+    control.putText(vexa::Theme::MessageText(30));
+    control.putColor(0xFF0000);
+    QElapsedTimer timer;
+    timer.start();
+    while (!(control.window()->isExposed() && control.paintCount() > 0) && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    double zoom = -0.3;
+    for (auto _ : state) {
+        const int before = control.paintCount();
+        control.putAngleX(control.getAngleX() + 5.1);
+        control.putAngleY(control.getAngleY() + 5.1);
+        control.putAngleZ(control.getAngleZ() + 5.1);
+        if (control.getDepth() < -10) zoom = 0.3;
+        if (control.getDepth() > -1) zoom = -0.3;
+        control.putDepth(control.getDepth() + zoom);
+        QCoreApplication::processEvents();
+        if (control.paintCount() != before + 1) {
+            state.SkipWithError("the frame was not drawn");
+            break;
+        }
+    }
+    state.counters["samples"] = control.window()->format().samples();
+    state.counters["software"] = static_cast<vexa::gltext::GLTextWindow*>(control.window())->softwareRenderer();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(SaverFrame)
+    ->Args({1024, 768, 0, 0})
+    ->Args({1024, 768, 4, 0})
+    ->Args({614, 460, 0, 0})
+    ->Args({614, 460, 4, 0})
+    ->Args({1024, 768, 0, 1})
+    ->Args({614, 460, 0, 1})
+    ->ArgNames({"w", "h", "samples", "paced"})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    vexa::test::XServer server(vexa::test::XServer::Kind::Xvfb, 1024, 768);
+    if (!server.started()) {
+        std::fprintf(stderr, "no X server: %s\n", server.error().c_str());
+        return 1;
+    }
+    server.exportDisplay();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

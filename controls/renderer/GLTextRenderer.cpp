@@ -1,0 +1,266 @@
+#include "controls/renderer/GLTextRenderer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "controls/renderer/DesignFont.h"
+#include "core/Failure.h"
+
+namespace vexa::gltext {
+namespace {
+
+// Qt's limit for a window's size; positions are held to the same range.
+constexpr double kMaxPixels = 16777215.0;
+// Messages are a few words. A thousand characters already make a mesh of some 20 MB built in
+// tens of milliseconds; longer texts are refused rather than stalling the saver.
+constexpr qsizetype kMaxTextLength = 1000;
+
+void RequireFinite(double value, const char* property) {
+    if (!std::isfinite(value)) {
+        throw Failure(FailureKind::Argument, std::string(property) + " must be a finite number");
+    }
+}
+
+double TwipsPerPixel() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
+
+void RequireTwips(float twips, const char* property, bool size) {
+    RequireFinite(twips, property);
+    if (size && twips < 0) {
+        throw Failure(FailureKind::Argument, std::string(property) + " cannot be negative");
+    }
+    if (std::abs(twips) / TwipsPerPixel() > kMaxPixels) {
+        throw Failure(FailureKind::Argument, std::string(property) + " is out of range");
+    }
+}
+
+int ToPixels(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel())); }
+
+// Qt's own window with that native id, without making native windows for the others.
+QWindow* OwnWindow(WindowId id) {
+    for (QWindow* w : QGuiApplication::allWindows()) {
+        if (w->handle() && static_cast<WindowId>(w->winId()) == id) return w;
+    }
+    return nullptr;
+}
+
+bool XWindowExists(WindowId id) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return false;
+    xcb_connection_t* c = x11->connection();
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)),
+                                         &error);
+    const bool exists = reply != nullptr;
+    std::free(reply);
+    std::free(error);
+    return exists;
+}
+
+}  // namespace
+
+GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options)
+    : kind_(kind), parent_(parent), options_(options) {}
+
+GLTextRenderer::~GLTextRenderer() {
+    // Windows cannot be taken down once the application, and with it the display connection,
+    // is gone; the process is ending then anyway.
+    if (!QCoreApplication::instance()) return;
+    delete window_.data();
+    delete foreignParent_.data();
+}
+
+void GLTextRenderer::fail(const std::string& why) {
+    failure_ = why;
+    delete window_.data();
+    delete foreignParent_.data();
+    throw Failure(FailureKind::Renderer, "the text control cannot draw: " + why);
+}
+
+void GLTextRenderer::ensureReady() {
+    if (failure_) throw Failure(FailureKind::Renderer, "the text control cannot draw: " + *failure_);
+    if (ready_) {
+        if (!window_) fail("its window is gone");
+        if (auto f = window_->takeFailure()) fail(*f);
+        return;
+    }
+    if (!qGuiApp) fail("no GUI application");
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        fail("OpenGL windows need an X display (the platform is " +
+             QGuiApplication::platformName().toStdString() + ")");
+    }
+    QWindow* parent = nullptr;
+    if (parent_ != 0) {
+        parent = OwnWindow(parent_);
+        if (!parent) {
+            if (!XWindowExists(parent_)) fail("no window " + std::to_string(parent_));
+            foreignParent_ = QWindow::fromWinId(static_cast<WId>(parent_));
+            parent = foreignParent_;
+            if (!parent) fail("no window " + std::to_string(parent_));
+        }
+    }
+    // The preview's picture is a few thousand pixels at ten frames a second: smooth edges
+    // cost next to nothing there even when the CPU draws them.
+    const int samples = options_.samples == kAutoSamples && kind_ == RendererKind::Preview
+                            ? 4
+                            : options_.samples;
+    window_ = new GLTextWindow(parent, samples, options_.paced);
+    window_->setGeometry(0, 0, 1, 1);
+    if (auto why = window_->initialize(options_.vertexShader, options_.fragmentShader)) fail(*why);
+    font_ = MakeFont(DesignFont(kind_));
+    ready_ = true;
+    applyGeometry();
+    window_->setScene(scene());
+}
+
+Scene GLTextRenderer::scene() const {
+    Scene s;
+    if (!setupFlag_) s.pose = Pose{depth_, angleX_, angleY_, angleZ_};
+    s.color = color_;
+    s.backColor = backColor_;
+    return s;
+}
+
+void GLTextRenderer::show() {
+    window_->setScene(scene());
+    window_->scheduleFrame();
+}
+
+void GLTextRenderer::applyGeometry() {
+    // Both edges are rounded, so neighbouring controls neither overlap nor leave a gap.
+    const int left = ToPixels(left_), top = ToPixels(top_);
+    const int right = ToPixels(double(left_) + width_), bottom = ToPixels(double(top_) + height_);
+    window_->setGeometry(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    applyVisibility();
+}
+
+void GLTextRenderer::applyVisibility() {
+    // A control without area shows nothing; X has no windows of size 0.
+    const bool area = ToPixels(double(left_) + width_) > ToPixels(left_) &&
+                      ToPixels(double(top_) + height_) > ToPixels(top_);
+    window_->setVisible(visible_ && area);
+}
+
+void GLTextRenderer::putDepth(double value) {
+    RequireFinite(value, "Depth");
+    ensureReady();
+    depth_ = value;
+    show();
+}
+
+void GLTextRenderer::putAngleX(double value) {
+    RequireFinite(value, "AngleX");
+    ensureReady();
+    angleX_ = value;
+    show();
+}
+
+void GLTextRenderer::putAngleY(double value) {
+    RequireFinite(value, "AngleY");
+    ensureReady();
+    angleY_ = value;
+    show();
+}
+
+void GLTextRenderer::putAngleZ(double value) {
+    RequireFinite(value, "AngleZ");
+    ensureReady();
+    angleZ_ = value;
+    show();
+}
+
+void GLTextRenderer::putBackColor(std::int32_t value) {
+    ensureReady();
+    backColor_ = value;
+    show();
+}
+
+void GLTextRenderer::putColor(std::int32_t value) {
+    ensureReady();
+    color_ = value;
+    show();
+}
+
+void GLTextRenderer::putText(const std::string& value) {
+    const QString text = QString::fromStdString(value);
+    if (text.size() > kMaxTextLength) {
+        throw Failure(FailureKind::Argument, "Text is longer than " +
+                                                 std::to_string(kMaxTextLength) + " characters");
+    }
+    ensureReady();
+    if (!mesh_ || value != text_) {
+        mesh_ = std::make_shared<const TextMesh>(BuildTextMesh(text, font_));
+        window_->setMesh(mesh_);
+    }
+    text_ = value;
+    show();
+}
+
+void GLTextRenderer::putSetupFlag(bool value) {
+    ensureReady();
+    setupFlag_ = value;
+    show();
+}
+
+void GLTextRenderer::putHeight(float twips) {
+    RequireTwips(twips, "Height", true);
+    ensureReady();
+    height_ = twips;
+    applyGeometry();
+    show();
+}
+
+void GLTextRenderer::putWidth(float twips) {
+    RequireTwips(twips, "Width", true);
+    ensureReady();
+    width_ = twips;
+    applyGeometry();
+    show();
+}
+
+void GLTextRenderer::putLeft(float twips) {
+    RequireTwips(twips, "Left", false);
+    ensureReady();
+    left_ = twips;
+    applyGeometry();
+    show();
+}
+
+void GLTextRenderer::putTop(float twips) {
+    RequireTwips(twips, "Top", false);
+    ensureReady();
+    top_ = twips;
+    applyGeometry();
+    show();
+}
+
+void GLTextRenderer::ZOrder(std::int16_t position) {
+    if (position != 0 && position != 1) {
+        throw Failure(FailureKind::Argument, "ZOrder takes 0 (front) or 1 (back)");
+    }
+    ensureReady();
+    if (position == 0) {
+        window_->raise();
+    } else {
+        window_->lower();
+    }
+    show();
+}
+
+void GLTextRenderer::putVisible(bool value) {
+    ensureReady();
+    visible_ = value;
+    applyVisibility();
+    show();
+}
+
+}  // namespace vexa::gltext

@@ -1,0 +1,94 @@
+#pragma once
+// The 3D text control: keeps every property as put, turns puts into pictures of a
+// GLTextWindow. The window, its context and its shaders are made by the first put, which
+// reports a vexa::Failure (Renderer) when any of them cannot be had.
+#include <QPointer>
+#include <QFont>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "controls/renderer/GLTextWindow.h"
+#include "controls/renderer/Shaders.h"
+#include "platform/Controls.h"
+
+namespace vexa::gltext {
+
+struct RendererOptions {
+    const char* vertexShader = kVertexShader;
+    const char* fragmentShader = kFragmentShader;
+    int samples = kAutoSamples;  // see GLTextWindow
+    bool paced = true;
+};
+
+class GLTextRenderer final : public TextRenderer {
+public:
+    GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options = {});
+    ~GLTextRenderer() override;
+
+    double getDepth() override { return depth_; }
+    void putDepth(double value) override;
+    double getAngleX() override { return angleX_; }
+    void putAngleX(double value) override;
+    double getAngleY() override { return angleY_; }
+    void putAngleY(double value) override;
+    double getAngleZ() override { return angleZ_; }
+    void putAngleZ(double value) override;
+    std::int32_t getBackColor() override { return backColor_; }
+    void putBackColor(std::int32_t value) override;
+    std::int32_t getColor() override { return color_; }
+    void putColor(std::int32_t value) override;
+    std::string getText() override { return text_; }
+    void putText(const std::string& value) override;
+    bool getSetupFlag() override { return setupFlag_; }
+    void putSetupFlag(bool value) override;
+
+    float getHeight() override { return height_; }
+    void putHeight(float twips) override;
+    float getWidth() override { return width_; }
+    void putWidth(float twips) override;
+    float getLeft() override { return left_; }
+    void putLeft(float twips) override;
+    float getTop() override { return top_; }
+    void putTop(float twips) override;
+    void ZOrder(std::int16_t position) override;
+    bool getVisible() override { return visible_; }
+    void putVisible(bool value) override;
+
+    // For tests and tools: the window (null before the first put), pictures drawn so far, the
+    // mesh of the current text, and the font its letters come from.
+    QWindow* window() const { return window_; }
+    int paintCount() const { return window_ ? window_->paintCount() : 0; }
+    std::shared_ptr<const TextMesh> mesh() const { return mesh_; }
+    const QFont& font() const { return font_; }
+
+private:
+    void ensureReady();
+    [[noreturn]] void fail(const std::string& why);
+    void show();
+    void applyGeometry();
+    void applyVisibility();
+    Scene scene() const;
+
+    RendererKind kind_;
+    WindowId parent_;
+    RendererOptions options_;
+    QFont font_;
+    QPointer<GLTextWindow> window_;
+    QPointer<QWindow> foreignParent_;
+    bool ready_ = false;
+    std::optional<std::string> failure_;
+    std::shared_ptr<const TextMesh> mesh_;
+
+    double depth_ = -4.0;
+    double angleX_ = 0, angleY_ = 0, angleZ_ = 0;
+    std::int32_t backColor_ = 0;
+    std::int32_t color_ = 0xFFFFFF;
+    std::string text_;
+    bool setupFlag_ = false;
+    float height_ = 0, width_ = 0, left_ = 0, top_ = 0;
+    bool visible_ = false;
+};
+
+}  // namespace vexa::gltext

@@ -1,0 +1,182 @@
+#include "controls/renderer/GLTextWindow.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QExposeEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "core/Failure.h"
+
+namespace vexa::gltext {
+namespace {
+
+const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+bool IsSoftwareRenderer(const QString& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"}) {
+        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+GLTextWindow::GLTextWindow(QWindow* parent, int samples, bool paced)
+    : QWindow(parent), paced_(paced) {
+    setSurfaceType(QSurface::OpenGLSurface);
+    // Clicks, keys and mouse movement over the text belong to the window underneath: the
+    // saver ends on input to its own window.
+    setFlags(flags() | Qt::WindowTransparentForInput | Qt::FramelessWindowHint |
+             Qt::WindowDoesNotAcceptFocus);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setDepthBufferSize(24);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setSamples(samples == kAutoSamples ? 4 : samples);
+    // Paced by the display: a frame waits for the next refresh instead of spinning.
+    format.setSwapInterval(1);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    setFormat(format);
+    autoSamples_ = samples == kAutoSamples;
+}
+
+GLTextWindow::~GLTextWindow() {
+    // GL objects go in releaseGL, on the context's aboutToBeDestroyed.
+    delete context_;
+}
+
+std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
+                                                    const char* fragmentShader) {
+    vertexShader_ = vertexShader;
+    fragmentShader_ = fragmentShader;
+    create();
+    if (!handle()) return "no native window for OpenGL";
+    if (!makeContext()) return "no OpenGL context for the window";
+    software_ = IsSoftwareRenderer(QString::fromLatin1(
+        reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER))));
+    if (autoSamples_ && software_ && requestedFormat().samples() > 0) {
+        // The window's visual is fixed when it is made: make it again without multisampling.
+        delete context_;
+        context_ = nullptr;
+        destroy();
+        QSurfaceFormat plain = requestedFormat();
+        plain.setSamples(0);
+        setFormat(plain);
+        create();
+        if (!handle()) return "no native window for OpenGL";
+        if (!makeContext()) return "no OpenGL context for the window";
+    }
+    if (context_->format().depthBufferSize() < 16) {
+        return "no visual with a depth buffer";
+    }
+    try {
+        painter_.initialize(vertexShader_, fragmentShader_);
+    } catch (const Failure& f) {
+        return std::string(f.what());
+    }
+    if (mesh_) meshDirty_ = true;
+    return std::nullopt;
+}
+
+bool GLTextWindow::makeContext() {
+    delete context_;
+    context_ = new QOpenGLContext;
+    context_->setFormat(requestedFormat());
+    if (!context_->create()) return false;
+    // A context can go away under us (a lost device, a re-created surface): its objects go
+    // with it, and the next picture builds them again.
+    connect(context_, &QOpenGLContext::aboutToBeDestroyed, this, [this] { releaseGL(); });
+    return context_->makeCurrent(this);
+}
+
+void GLTextWindow::releaseGL() {
+    if (handle() && context_->makeCurrent(this)) {
+        painter_.release();
+        context_->doneCurrent();
+    } else {
+        painter_.forget();
+    }
+}
+
+void GLTextWindow::setMesh(std::shared_ptr<const TextMesh> mesh) {
+    mesh_ = std::move(mesh);
+    meshDirty_ = true;
+}
+
+void GLTextWindow::scheduleFrame() {
+    if (pending_) return;
+    pending_ = true;
+    QCoreApplication::postEvent(this, new QEvent(kFrameEvent));
+}
+
+std::optional<std::string> GLTextWindow::takeFailure() {
+    auto f = std::move(failure_);
+    failure_.reset();
+    return f;
+}
+
+bool GLTextWindow::event(QEvent* event) {
+    if (event->type() == kFrameEvent) {
+        if (pending_) {
+            pending_ = false;
+            render();
+        }
+        return true;
+    }
+    return QWindow::event(event);
+}
+
+void GLTextWindow::exposeEvent(QExposeEvent*) {
+    // Drawn at once: an exposed window must not show stale contents until the next frame.
+    if (isExposed()) render();
+}
+
+void GLTextWindow::render() {
+    if (!isExposed() || !handle() || !context_) return;
+    if (!context_->isValid() && !makeContext()) return;
+    if (!context_->makeCurrent(this)) return;
+    if (!painter_.initialized()) {
+        try {
+            painter_.initialize(vertexShader_, fragmentShader_);
+        } catch (const Failure& f) {
+            failure_ = f.what();
+            return;
+        }
+        meshDirty_ = true;
+    }
+    if (meshDirty_ && mesh_) {
+        painter_.upload(*mesh_);
+        meshDirty_ = false;
+    }
+    const qreal ratio = devicePixelRatio();
+    const int w = static_cast<int>(std::lround(width() * ratio));
+    const int h = static_cast<int>(std::lround(height() * ratio));
+    painter_.paint(scene_, w, h);
+    pace();
+    lastSwap_.start();
+    context_->swapBuffers(this);
+    ++paints_;
+}
+
+void GLTextWindow::pace() {
+    if (!paced_ || !lastSwap_.isValid()) return;
+    // What a swap interval of 1 does where the swap waits for the display: no more pictures
+    // than refreshes. Where it does wait, a frame takes a whole period anyway and this never
+    // sleeps.
+    const qreal rate = screen() ? std::clamp(screen()->refreshRate(), 30.0, 240.0) : 60.0;
+    const auto period = static_cast<qint64>(1e9 / rate * 0.98);
+    const qint64 left = period - lastSwap_.nsecsElapsed();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+}
+
+}  // namespace vexa::gltext

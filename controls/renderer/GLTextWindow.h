@@ -1,0 +1,77 @@
+#pragma once
+// The native window the text is drawn in: a child X window of the saver window or of the
+// preview's picture box, with an OpenGL context of its own. It draws straight into the window
+// (no framebuffer copy), once per pass over the event queue however many values changed.
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "controls/renderer/TextPainterGL.h"
+
+class QOpenGLContext;
+
+namespace vexa::gltext {
+
+constexpr int kAutoSamples = -1;
+
+// Renderer strings of Mesa's and others' CPU rasterisers.
+bool IsSoftwareRenderer(const QString& renderer);
+
+class GLTextWindow : public QWindow {
+public:
+    // samples: multisampling of the window's surface, 0 for none, kAutoSamples for 4 where
+    // the GPU does it and none on a software renderer (where it would cost four times the CPU).
+    // paced: at most one picture per refresh of the display, also where the swap does not
+    // wait for it (software renderers, Xvfb).
+    GLTextWindow(QWindow* parent, int samples, bool paced);
+    ~GLTextWindow() override;
+
+    // Makes the platform window, the context and the shaders. Empty when all went well, else
+    // the reason.
+    std::optional<std::string> initialize(const char* vertexShader, const char* fragmentShader);
+
+    // What the next picture shows; neither repaints by itself.
+    void setScene(const Scene& scene) { scene_ = scene; }
+    void setMesh(std::shared_ptr<const TextMesh> mesh);
+
+    // Asks for one picture in the next pass over the event queue; asking again before it is
+    // drawn changes nothing.
+    void scheduleFrame();
+
+    // Pictures drawn so far.
+    int paintCount() const { return paints_; }
+    // OpenGL drawn by the CPU (llvmpipe and the like).
+    bool softwareRenderer() const { return software_; }
+    // A failure met while drawing (the shaders of a rebuilt context, say), taken once.
+    std::optional<std::string> takeFailure();
+
+protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+
+private:
+    void render();
+    bool makeContext();
+    void releaseGL();
+    void pace();
+
+    QOpenGLContext* context_ = nullptr;
+    TextPainterGL painter_;
+    Scene scene_;
+    std::shared_ptr<const TextMesh> mesh_;
+    bool meshDirty_ = false;
+    bool pending_ = false;
+    int paints_ = 0;
+    bool software_ = false;
+    bool paced_ = true;
+    bool autoSamples_ = false;
+    QElapsedTimer lastSwap_;
+    const char* vertexShader_ = nullptr;
+    const char* fragmentShader_ = nullptr;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace vexa::gltext

@@ -1,0 +1,29 @@
+#pragma once
+// Where the camera stands and how the text is placed in front of it. CPU only.
+#include <QMatrix4x4>
+
+namespace vexa::gltext {
+
+// The camera looks down -z from this distance in front of Depth 0, so the text sits at
+// z = Depth - kCameraDistance in eye space.
+constexpr double kCameraDistance = 6.0;
+// At this Depth a block of kReferenceWidth by kReferenceHeight model units (the widest
+// three-line message of the saver's font, with a small margin) just fits the control.
+constexpr double kReferenceDepth = -4.0;
+constexpr double kReferenceWidth = 6.4;
+constexpr double kReferenceHeight = 4.0;
+
+// The placement of the text for one picture.
+struct Pose {
+    double depth = kReferenceDepth;
+    double angleX = 0, angleY = 0, angleZ = 0;  // degrees, any finite value
+};
+
+// Model to eye: turned about Z, then Y, then X, then moved to its depth.
+QMatrix4x4 ModelView(const Pose& pose);
+
+// Eye to clip for a viewport of width by height pixels. radius bounds the text around its
+// centre; near and far hug it for the best use of the depth buffer.
+QMatrix4x4 Projection(const Pose& pose, double radius, int width, int height);
+
+}  // namespace vexa::gltext

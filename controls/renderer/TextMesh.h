@@ -1,0 +1,56 @@
+#pragma once
+// Solid 3D text as triangles, built on the CPU once per text and font. Model units (see
+// DesignFont.h), y up, the text facing +z, the block of lines centred on the origin.
+#include <QFont>
+#include <QPointF>
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+namespace vexa::gltext {
+
+struct Vertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+// A closed outline of a glyph, the filled side on its left: outer outlines run
+// counter-clockwise, the outlines of counters (the hole in an "o") clockwise.
+using Contour = std::vector<QPointF>;
+
+// One line of text: its triangles are vertices [first, first + front + back + walls), in that
+// order of front face, back face and side walls.
+struct MeshLine {
+    QString text;
+    std::size_t first = 0;
+    std::size_t frontCount = 0;
+    std::size_t backCount = 0;
+    std::size_t wallCount = 0;
+    double baseline = 0;  // y of the baseline
+    // The ink: zero-sized at (0, baseline) for a line with nothing to draw.
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    std::vector<Contour> contours;
+
+    std::size_t vertexCount() const { return frontCount + backCount + wallCount; }
+};
+
+struct TextMesh {
+    std::vector<Vertex> vertices;  // plain triangles, counter-clockwise seen from outside
+    std::vector<MeshLine> lines;
+    double thickness = 0;  // front face at z = +thickness / 2, back face at -thickness / 2
+    double lineSpacing = 0;
+    double ascent = 0, descent = 0;
+    double radius = 0;  // farthest vertex from the origin
+
+    bool empty() const { return vertices.empty(); }
+};
+
+// Lines are separated by a carriage return; other control characters have no glyph and are
+// left out.
+QStringList SplitLines(const QString& text);
+
+// The mesh of text in font; the font's size in points sets the size of the letters.
+TextMesh BuildTextMesh(const QString& text, const QFont& font);
+
+}  // namespace vexa::gltext

@@ -1,0 +1,51 @@
+#pragma once
+// The OpenGL side of the text control: shaders, the vertex buffer of one mesh, one picture.
+// Every call needs the context current; the window and the render-text tool share it.
+#include <QOpenGLFunctions>
+
+#include <cstdint>
+
+#include "controls/renderer/Projection.h"
+#include "controls/renderer/TextMesh.h"
+
+namespace vexa::gltext {
+
+struct Scene {
+    Pose pose;
+    std::int32_t color = 0xFFFFFF;  // 0x00BBGGRR
+    std::int32_t backColor = 0;
+};
+
+class TextPainterGL : protected QOpenGLFunctions {
+public:
+    TextPainterGL() = default;
+    TextPainterGL(const TextPainterGL&) = delete;
+    TextPainterGL& operator=(const TextPainterGL&) = delete;
+
+    // Builds the shaders in the current context; a vexa::Failure (Renderer) when they do not
+    // compile or link, with the driver's log.
+    void initialize(const char* vertexSource, const char* fragmentSource);
+    bool initialized() const { return program_ != 0; }
+    // Frees what initialize and upload made (context current).
+    void release();
+    // Forgets the objects of a context that is already gone.
+    void forget();
+
+    // Copies the mesh's vertices to the GPU; its radius sets the depth range.
+    void upload(const TextMesh& mesh);
+    // Draws into the bound framebuffer, viewport width by height device pixels.
+    void paint(const Scene& scene, int width, int height);
+
+    // Compiles and links a program from the two sources; 0 and the log when it fails.
+    GLuint buildProgram(const char* vertexSource, const char* fragmentSource, QString* log);
+
+private:
+    GLuint program_ = 0;
+    GLuint buffer_ = 0;
+    GLsizei vertexCount_ = 0;
+    double radius_ = 0;
+    GLint position_ = -1, normal_ = -1;
+    GLint modelView_ = -1, projection_ = -1, normalMatrix_ = -1, color_ = -1, light_ = -1;
+};
+
+}  // namespace vexa::gltext
