@@ -7,14 +7,21 @@
 #                                          in this folder (its Path= key)
 #   share/applications/vexascr.desktop     the settings dialog in the desktop's settings menu
 #   share/man/man6/vexascr.6               the manual page
+#   libexec/xscreensaver/vexascr           the hack that XScreenSaver runs: bin/vexascr /S
 #   share/xscreensaver/config/vexascr.xml  XScreenSaver's description of the hack
-#   libexec/xscreensaver/vexascr           a link to bin/vexascr where XScreenSaver looks for hacks
 #
-# cmake/Package.cmake makes the Debian package of the same files under /usr.
+# Debian's XScreenSaver looks for hacks in /usr/libexec/xscreensaver and for their descriptions in
+# /usr/share/xscreensaver/config, so the package (prefix /usr, cmake/Package.cmake) plugs straight
+# in. An install below another prefix can still put these two there:
+#   -DVEXA_XSCREENSAVER_HACK_DIR=/usr/libexec/xscreensaver
+#   -DVEXA_XSCREENSAVER_CONFIG_DIR=/usr/share/xscreensaver/config
 include(GNUInstallDirs)
 
+set(VEXA_XSCREENSAVER_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver CACHE STRING
+    "Where XScreenSaver's hack goes, relative to the prefix or absolute")
+set(VEXA_XSCREENSAVER_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CACHE STRING
+    "Where XScreenSaver's description of the hack goes, relative to the prefix or absolute")
 set(VEXA_HELP_DIR ${CMAKE_INSTALL_DATADIR}/vexascr)
-set(VEXA_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS vexascr vexascr-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -27,26 +34,39 @@ else()
 endif()
 
 install(FILES ${_packaging}/vexascr.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${_packaging}/vexascr.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${_packaging}/vexascr.xml DESTINATION ${VEXA_XSCREENSAVER_CONFIG_DIR})
 
-# A relative link, so that the tree can be moved or packaged; made once here and installed as a
-# link (install(FILES) keeps links as they are).
-file(RELATIVE_PATH _hack_target /prefix/${VEXA_HACK_DIR} /prefix/${CMAKE_INSTALL_BINDIR}/vexascr)
-set(_hack_link ${CMAKE_BINARY_DIR}/packaging/hack/vexascr)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/hack)
-file(CREATE_LINK ${_hack_target} ${_hack_link} SYMBOLIC)
-install(FILES ${_hack_link} DESTINATION ${VEXA_HACK_DIR})
-
-# The desktop entry names the help's folder by its full path, which is known only when the
-# install runs (cmake --install --prefix, or the package's /usr); DESTDIR is not part of it.
+# The desktop entry and the hack name installed folders by their full paths, which are known only
+# when the install runs (cmake --install --prefix, or /usr for the package); DESTDIR is no part of
+# them.
+function(_vexa_at_install dir out)
+  if(IS_ABSOLUTE ${dir})
+    set(${out} ${dir} PARENT_SCOPE)
+  else()
+    set(${out} "\${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+_vexa_at_install(${VEXA_HELP_DIR} _help_dir)
+_vexa_at_install(${CMAKE_INSTALL_BINDIR} _bin_dir)
+_vexa_at_install(${CMAKE_INSTALL_DATADIR}/applications _applications_dir)
+_vexa_at_install(${VEXA_XSCREENSAVER_HACK_DIR} _hack_dir)
 install(CODE "
-  string(RANDOM LENGTH 12 _scratch)
-  set(_scratch \"${CMAKE_BINARY_DIR}/packaging/desktop-\${_scratch}\")
-  file(READ \"${_packaging}/vexascr.desktop.in\" _entry)
-  string(REPLACE \"@VEXA_HELP_PATH@\" \"\${CMAKE_INSTALL_PREFIX}/${VEXA_HELP_DIR}\" _entry \"\${_entry}\")
-  file(WRITE \"\${_scratch}/vexascr.desktop\" \"\${_entry}\")
-  file(INSTALL \"\${_scratch}/vexascr.desktop\"
-       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+  set(VEXA_HELP_PATH \"${_help_dir}\")
+  set(VEXA_PROGRAM \"${_bin_dir}/vexascr\")
+  # The desktop entry's Exec quotes a path with blanks.
+  set(VEXA_DESKTOP_EXEC \"\${VEXA_PROGRAM}\")
+  if(VEXA_PROGRAM MATCHES \" \")
+    set(VEXA_DESKTOP_EXEC \"\\\"\${VEXA_PROGRAM}\\\"\")
+  endif()
+  # A folder of its own, so that installs running side by side do not meet.
+  string(RANDOM LENGTH 12 _tag)
+  set(_scratch \"${CMAKE_BINARY_DIR}/packaging/install-\${_tag}\")
+  configure_file(\"${_packaging}/vexascr.desktop.in\" \"\${_scratch}/vexascr.desktop\" @ONLY)
+  configure_file(\"${_packaging}/xscreensaver-hack.in\" \"\${_scratch}/vexascr\" @ONLY)
+  file(INSTALL \"\${_scratch}/vexascr.desktop\" DESTINATION \"${_applications_dir}\")
+  file(INSTALL \"\${_scratch}/vexascr\" DESTINATION \"${_hack_dir}\"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                        WORLD_READ WORLD_EXECUTE)
   file(REMOVE_RECURSE \"\${_scratch}\")
 ")
 
