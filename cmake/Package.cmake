@@ -1,7 +1,7 @@
-# The Debian package, made from the build tree without building anything new:
+# The Debian package of the build tree (cpack builds only what is out of date first):
 #     cpack -G DEB --config <build>/CPackConfig.cmake
-# It holds what the install holds, under /usr, with the hack link in /usr/libexec/xscreensaver
-# where Debian's XScreenSaver looks for hacks.
+# It holds what the install holds, under /usr, with the hack in /usr/libexec/xscreensaver where
+# Debian's XScreenSaver looks for hacks.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexascr)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
