@@ -1,0 +1,73 @@
+# What `cmake --install` puts where, below the prefix (GNU layout):
+#
+#   bin/vexascr, bin/vexascr-restore       the program and its guardian side by side: the program
+#                                          starts the guardian from its own folder
+#   share/vexascr/vexascr.hlp              the help; Help opens it by its bare name from the
+#                                          current folder, so the desktop entry starts the program
+#                                          in this folder (its Path= key)
+#   share/applications/vexascr.desktop     the settings dialog in the desktop's settings menu
+#   share/man/man6/vexascr.6               the manual page
+#   libexec/xscreensaver/vexascr           the hack that XScreenSaver runs: bin/vexascr /S
+#   share/xscreensaver/config/vexascr.xml  XScreenSaver's description of the hack
+#
+# Debian's XScreenSaver looks for hacks in /usr/libexec/xscreensaver and for their descriptions in
+# /usr/share/xscreensaver/config, so the package (prefix /usr, cmake/Package.cmake) plugs straight
+# in. An install below another prefix can still put these two there:
+#   -DVEXA_XSCREENSAVER_HACK_DIR=/usr/libexec/xscreensaver
+#   -DVEXA_XSCREENSAVER_CONFIG_DIR=/usr/share/xscreensaver/config
+include(GNUInstallDirs)
+
+set(VEXA_XSCREENSAVER_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver CACHE STRING
+    "Where XScreenSaver's hack goes, relative to the prefix or absolute")
+set(VEXA_XSCREENSAVER_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CACHE STRING
+    "Where XScreenSaver's description of the hack goes, relative to the prefix or absolute")
+set(VEXA_HELP_DIR ${CMAKE_INSTALL_DATADIR}/vexascr)
+set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
+
+install(TARGETS vexascr vexascr-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(VEXA_HELP_SOURCE ${PROJECT_SOURCE_DIR}/settings/vexascr.hlp)
+if(EXISTS ${VEXA_HELP_SOURCE})
+  install(FILES ${VEXA_HELP_SOURCE} DESTINATION ${VEXA_HELP_DIR})
+else()
+  message(WARNING "settings/vexascr.hlp is missing: the help is not installed")
+endif()
+
+install(FILES ${_packaging}/vexascr.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${_packaging}/vexascr.xml DESTINATION ${VEXA_XSCREENSAVER_CONFIG_DIR})
+
+# The desktop entry and the hack name installed folders by their full paths, which are known only
+# when the install runs (cmake --install --prefix, or /usr for the package); DESTDIR is no part of
+# them.
+function(_vexa_at_install dir out)
+  if(IS_ABSOLUTE ${dir})
+    set(${out} ${dir} PARENT_SCOPE)
+  else()
+    set(${out} "\${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+_vexa_at_install(${VEXA_HELP_DIR} _help_dir)
+_vexa_at_install(${CMAKE_INSTALL_BINDIR} _bin_dir)
+_vexa_at_install(${CMAKE_INSTALL_DATADIR}/applications _applications_dir)
+_vexa_at_install(${VEXA_XSCREENSAVER_HACK_DIR} _hack_dir)
+install(CODE "
+  set(VEXA_HELP_PATH \"${_help_dir}\")
+  set(VEXA_PROGRAM \"${_bin_dir}/vexascr\")
+  # The desktop entry's Exec quotes a path with blanks.
+  set(VEXA_DESKTOP_EXEC \"\${VEXA_PROGRAM}\")
+  if(VEXA_PROGRAM MATCHES \" \")
+    set(VEXA_DESKTOP_EXEC \"\\\"\${VEXA_PROGRAM}\\\"\")
+  endif()
+  # A folder of its own, so that installs running side by side do not meet.
+  string(RANDOM LENGTH 12 _tag)
+  set(_scratch \"${CMAKE_BINARY_DIR}/packaging/install-\${_tag}\")
+  configure_file(\"${_packaging}/vexascr.desktop.in\" \"\${_scratch}/vexascr.desktop\" @ONLY)
+  configure_file(\"${_packaging}/xscreensaver-hack.in\" \"\${_scratch}/vexascr\" @ONLY)
+  file(INSTALL \"\${_scratch}/vexascr.desktop\" DESTINATION \"${_applications_dir}\")
+  file(INSTALL \"\${_scratch}/vexascr\" DESTINATION \"${_hack_dir}\"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                        WORLD_READ WORLD_EXECUTE)
+  file(REMOVE_RECURSE \"\${_scratch}\")
+")
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
