@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct DispatchCase {
     std::int32_t hostWindow;    // after Main
     bool passwordChange;
 };
+
+std::ostream& operator<<(std::ostream& out, const DispatchCase& c) {
+    return out << '"' << c.commandLine << '"';
+}
 
 class MainDispatchTest : public ::testing::TestWithParam<DispatchCase> {};
 
@@ -106,6 +111,8 @@ struct PasswordCase {
     std::uint32_t dword;
     bool flagSet;           // the flag counts as set
 };
+
+std::ostream& operator<<(std::ostream& out, const PasswordCase& c) { return out << c.name; }
 
 class PasswordFlagTest : public ::testing::TestWithParam<PasswordCase> {};
 

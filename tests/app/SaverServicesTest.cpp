@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "core/Failure.h"
@@ -26,6 +27,8 @@ struct DwordCase {
     std::uint32_t value;
     const char* text;
 };
+
+std::ostream& operator<<(std::ostream& out, const DwordCase& c) { return out << c.value; }
 
 class DwordTest : public ::testing::TestWithParam<DwordCase> {};
 
