@@ -31,7 +31,7 @@ TEST_F(StoreFixture, EveryTextComesBackExactly) {
         "30",          "",           " lead and trail ", "  ",      "a, b",     ",",
         "\"quoted\"",  "x=y",        "100%",             "a;b",     "#hash",    "back\\slash",
         "C:\\dir\\",   "Grüße ☃ 日本", "@Invalid()",      "@Variant(x)", "tab\there", "line\nbreak",
-        "cr\r\nlf",    "[Section]",  "\\n",              "/opt/vexa bin/x"};
+        "cr\r\nlf",    "[Section]",  "\\n",              "folder with blanks/x"};
     {
         IniSettingsStore store;
         for (std::size_t i = 0; i < texts.size(); ++i)
