@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include "core/Failure.h"
@@ -56,7 +57,8 @@ std::unique_ptr<Timer> QtEventLoop::createTimer(const std::string& name) {
 
 void QtEventLoop::deliver(QtTimer& timer) {
     if (failure_) return;  // the program is on its way out
-    if (pass_ != 0) {
+    // A loop that a handler runs inside a pass (a modal dialog, say) is no part of the pass.
+    if (pass_ != 0 && QThread::currentThread()->loopLevel() == passLoopLevel_) {
         if (timer.lastPass_ == pass_) return;
         timer.lastPass_ = pass_;
     }
@@ -84,9 +86,12 @@ void QtEventLoop::processPendingEvents() {
     requireApplication("the event queue");
     rethrowFailure();
     const std::uint64_t outer = pass_;
+    const int outerLevel = passLoopLevel_;
     pass_ = ++passCount_;
+    passLoopLevel_ = QThread::currentThread()->loopLevel();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     pass_ = outer;
+    passLoopLevel_ = outerLevel;
     rethrowFailure();
 }
 

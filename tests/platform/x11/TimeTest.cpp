@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <chrono>
 #include <ctime>
@@ -113,6 +114,26 @@ TEST_F(EventLoopFixture, TimersFireOnlyInsidePassesAndOncePerPass) {
     const int before = ticks;
     loop.processPendingEvents();
     EXPECT_EQ(ticks, before + 1);
+}
+
+TEST_F(EventLoopFixture, ALoopRunInsideAPassIsNoPartOfIt) {
+    auto fast = loop.createTimer("fast");
+    auto outer = loop.createTimer("outer");
+    int fastTicks = 0;
+    fast->setHandler([&] { ++fastTicks; });
+    fast->setInterval(5);
+    outer->setInterval(1);
+    outer->setHandler([&] {
+        outer->setEnabled(false);
+        QEventLoop modal;  // as a modal dialog would run one
+        QTimer::singleShot(100, &modal, &QEventLoop::quit);
+        fast->setEnabled(true);
+        modal.exec();
+    });
+    outer->setEnabled(true);
+    clock.sleep(5);
+    loop.processPendingEvents();
+    EXPECT_GE(fastTicks, 5) << "the nested loop ran the fast timer at its own pace";
 }
 
 TEST_F(EventLoopFixture, DisabledOrZeroIntervalTimersNeverFire) {
