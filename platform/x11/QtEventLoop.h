@@ -3,8 +3,9 @@
 //
 // A timer fires only while the thread's Qt event loop runs (run(), or a modal dialog's loop) or
 // inside processPendingEvents(), which is one QCoreApplication::processEvents pass; within one
-// pass each timer fires at most once, however late it is. A sleep or busy work in between never
-// runs a handler. run() runs an event loop until quit(); a quit() made while no loop runs makes
+// pass each timer fires at most once, however late it is (a loop that a handler runs inside the
+// pass, such as a modal dialog's, is no part of it). A sleep or busy work in between never runs a
+// handler. run() runs an event loop until quit(); a quit() made while no loop runs makes
 // the next run() return at once.
 //
 // A handler must not let an exception travel into Qt: the loop catches it, ends every loop it
