@@ -2,9 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVariant>
+#include <algorithm>
 #include <vector>
 
 #include "core/Failure.h"
@@ -53,7 +58,19 @@ void ConfigureMessageBox(QMessageBox& box, const std::string& prompt, int style,
                          const std::string& title) {
     box.setWindowTitle(QString::fromStdString(title));
     box.setTextFormat(Qt::PlainText);
-    box.setText(PlainLines(prompt));
+    const QString text = PlainLines(prompt);
+    box.setText(text);
+    // Qt wraps a prompt at its own width, about half the screen; a prompt laid out in lines keeps
+    // its lines, as long as they fit the screen.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const QFontMetrics metrics(label->font());
+        int widest = 0;
+        for (const QString& line : text.split('\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int room = screen ? screen->availableGeometry().width() * 8 / 10 : 800;
+        label->setMinimumWidth(std::min(widest + 2, room));
+    }
     box.setIcon(IconOf(style));
     const std::vector<ButtonSpec> buttons = ButtonsOf(style);
     QAbstractButton* cancel = nullptr;

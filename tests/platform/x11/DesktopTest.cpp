@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
@@ -114,6 +115,22 @@ TEST(MessageBoxTest, Style48IsOkWithTheExclamationIcon) {
     ASSERT_EQ(box.buttons().size(), 1);
     EXPECT_EQ(box.standardButton(box.buttons()[0]), QMessageBox::Ok);
     EXPECT_EQ(MessageBoxResult(box), 1) << "closing counts as the only button";
+}
+
+TEST(MessageBoxTest, PromptKeepsItsOwnLineBreaks) {
+    // Wider than the half screen at which Qt would wrap it, narrower than the screen.
+    const QString line = "software components or it does not have enough available memory to display "
+                         "the settings";
+    QMessageBox box;
+    ConfigureMessageBox(box, "first\r\n" + line.toStdString() + "\r\nlast", 48, "t");
+    box.show();
+    QCoreApplication::processEvents();
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics metrics(label->font());
+    EXPECT_LE(label->sizeHint().height(), 3 * metrics.lineSpacing() + 2) << "three lines, none wrapped";
+    EXPECT_GE(label->width(), metrics.horizontalAdvance(line));
+    box.hide();
 }
 
 TEST(MessageBoxTest, ButtonsIconsAndCodesOfOtherStyles) {
