@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "app/Controller.h"
 #include "app/Controls.h"

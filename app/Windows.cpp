@@ -1,5 +1,7 @@
 #include "app/Windows.h"
 
+#include <string>
+
 #include "core/Failure.h"
 
 namespace vexa {
