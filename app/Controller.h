@@ -1,9 +1,19 @@
 #pragma once
+#include <string>
+
 #include "core/Context.h"
 
 namespace vexa::Controller {
 
-// The program's one entry: reads ctx.commandLine and runs the mode it names.
+// The saver window's title, by which a second saver start finds the first one.
+inline constexpr const char* kSaverCaption = "Palomir Vexa Main";
+
+// The program's one entry: reads ctx.commandLine and runs the mode it names. Only the settings
+// dialog's failures are caught here (and shown in a message box); every other failure travels
+// on to the caller.
 void Main(Context& ctx);
+
+// True when no top-level window of any class has exactly this title.
+bool IsSaverWindowAbsent(Context& ctx, const std::string& caption);
 
 }  // namespace vexa::Controller

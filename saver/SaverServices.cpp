@@ -6,6 +6,26 @@
 #include "platform/Registry.h"
 
 namespace vexa {
+namespace {
+
+constexpr std::uint32_t kValueCapacity = 255;
+
+// The value's text as the program reads it, from a successful query.
+std::string ValueText(std::uint32_t type, const std::vector<std::uint8_t>& buffer,
+                      std::uint32_t size) {
+    if (size == 0) return "";
+    std::string text(buffer.begin(), buffer.end());
+    if (type == kRegDword) {
+        const double sum = buffer[0] + 256.0 * buffer[1] + 65536.0 * buffer[2] +
+                           16777216.0 * buffer[3];
+        const float v = static_cast<float>(sum);  // held in single precision
+        text = Format000(v);
+    }
+    const std::size_t n = size - 1;
+    return text.substr(0, n);
+}
+
+}  // namespace
 
 std::string ReadRegistryString(Context& ctx, std::uint32_t root, const std::string& subKey,
                                const std::string& valueName) {
@@ -14,20 +34,17 @@ std::string ReadRegistryString(Context& ctx, std::uint32_t root, const std::stri
     Registry::Key key = 0;
     if (!registry.openKey(root, subKey, key)) return "";
 
-    constexpr std::uint32_t kCapacity = 255;
-    std::vector<std::uint8_t> bytes(kCapacity, ' ');
-    std::uint32_t type = 0;
-    std::uint32_t size = kCapacity;
     std::string result;
-    if (registry.queryValue(key, valueName, type, bytes, kCapacity, size)) {
-        std::string buffer(bytes.begin(), bytes.end());
-        if (type == kRegDword) {
-            // The number passes through single precision, as the value was always read.
-            const float v = static_cast<float>(bytes[0] + 256.0 * bytes[1] + 65536.0 * bytes[2] +
-                                               16777216.0 * bytes[3]);
-            buffer = Format000(v);
-        }
-        if (size > 0) result = buffer.substr(0, size - 1);
+    try {
+        std::vector<std::uint8_t> buffer(kValueCapacity, ' ');
+        std::uint32_t type = 0;
+        std::uint32_t size = kValueCapacity;
+        if (registry.queryValue(key, valueName, type, buffer, kValueCapacity, size) &&
+            size <= kValueCapacity)
+            result = ValueText(type, buffer, size);
+    } catch (...) {
+        registry.closeKey(key);
+        throw;
     }
     registry.closeKey(key);
     return result;

@@ -1,6 +1,6 @@
 #pragma once
-// The two services that Main and the saver window share: reading a registry value of the
-// current user as text, and telling the system that a saver is running.
+// The two system services the saver window shares with Main: reading a registry value as text,
+// and telling the system that a saver is running.
 #include <cstdint>
 #include <string>
 
@@ -8,13 +8,14 @@
 
 namespace vexa {
 
-// The value as text; "" when the root is not a predefined key, the key or value is missing, or
-// the value is longer than 255 bytes. A DWORD reads as its number with at least three digits,
-// cut to its size less one (1 gives "001", 1234 gives "123").
+// The value valueName of root\subKey as text; "" when the root is not a predefined key, the key
+// or the value is missing, or the value is longer than 255 bytes. A DWORD value reads as the
+// first three characters of its decimal text, zero-padded to at least three digits (1 gives
+// "001", 1234 gives "123"); any other value as its bytes less the last (the terminating null).
 std::string ReadRegistryString(Context& ctx, std::uint32_t root, const std::string& subKey,
                                const std::string& valueName);
 
-// Sets or clears the system's mark that a screen saver is running.
+// Tells the system that a screen saver is, or is no longer, running.
 void SetSaverRunning(Context& ctx, bool running);
 
 }  // namespace vexa

@@ -3,8 +3,9 @@
 namespace vexa {
 
 SystemInfo::SystemInfo(Context& ctx) : system_(ctx.platform.system) {
-    // A failed version query leaves the record's zeros and nulls.
-    system_.getVersion(version_);
+    // A failed version query leaves the record's zeros and nulls, whatever the query wrote.
+    OsVersionRecord version;
+    if (system_.getVersion(version)) version_ = version;
     system_.getProcessor(processor_);
 }
 
@@ -67,7 +68,8 @@ std::string SystemInfo::Directory(DirectoryQuery query) {
         buffer.assign(length, ' ');
         length = (system_.*query)(buffer, length);
     }
-    if (length == 0) return "";
+    // Still too small (the path grew between the calls): the buffer holds no path.
+    if (length == 0 || length > buffer.size()) return "";
     return buffer.substr(0, length);
 }
 

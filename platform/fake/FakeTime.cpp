@@ -32,14 +32,12 @@ float FakeRandom::next() {
         scripted.pop_front();
         return v;
     }
-    state_ = (state_ * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
-    return static_cast<float>(state_) / 16777216.0f;
+    return generator_.next();
 }
 
 void FakeRandom::reseedFromClock() {
     log_.call("random.reseed");
-    std::uint32_t t = static_cast<std::uint32_t>(clock_.now());
-    state_ = (state_ ^ ((t ^ (t >> 8)) << 8)) & 0xFFFFFFu;
+    generator_.mix(static_cast<std::uint32_t>(clock_.now()));
 }
 
 FakeTimer::FakeTimer(FakeEventLoop& loop, std::string name) : loop_(loop), name_(std::move(name)) {

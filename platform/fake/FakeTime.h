@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "core/Rnd24.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/fake/CallLog.h"
@@ -58,7 +59,7 @@ public:
 private:
     FakeClock& clock_;
     CallLog& log_;
-    std::uint32_t state_ = 0x50000;
+    Rnd24 generator_;
 };
 
 class FakeEventLoop;

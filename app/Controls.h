@@ -1,0 +1,11 @@
+#pragma once
+#include <memory>
+
+#include "platform/Controls.h"
+
+namespace vexa {
+
+// The factory of the two outside controls the program runs with.
+std::unique_ptr<ControlFactory> MakeControlFactory();
+
+}  // namespace vexa

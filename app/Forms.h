@@ -1,0 +1,9 @@
+#pragma once
+#include "core/Context.h"
+
+namespace vexa {
+
+// Points ctx.forms at the program's three forms.
+void WireForms(Context& ctx);
+
+}  // namespace vexa

@@ -1,0 +1,58 @@
+#include "app/Program.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/Controller.h"
+#include "app/Controls.h"
+#include "app/Forms.h"
+#include "app/Windows.h"
+#include "core/Context.h"
+#include "core/Failure.h"
+#include "platform/x11/RealPlatform.h"
+#include "platform/x11/X11WindowFinder.h"
+
+namespace vexa {
+namespace {
+
+void Report(const char* what) { std::fprintf(stderr, "vexascr: %s\n", what); }
+
+}  // namespace
+
+std::string JoinArguments(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+int RunProgram(const std::string& commandLine) {
+    try {
+        x11::X11WindowFinder finder;
+        std::unique_ptr<WindowSystem> windows = MakeWindowSystem(finder);
+        std::unique_ptr<CursorService> cursor = MakeCursorService();
+        std::unique_ptr<HostWindows> hosts = MakeHostWindows();
+        std::unique_ptr<ControlFactory> controls = MakeControlFactory();
+        x11::RealPlatform real(*windows, *cursor, *hosts, *controls);
+
+        Context ctx(real.platform());
+        ctx.commandLine = commandLine;
+        WireForms(ctx);
+        Controller::Main(ctx);
+        // The process lives on while a form is loaded; the last form's unload quits the loop.
+        while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
+        return 0;
+    } catch (const Failure& f) {
+        Report(f.what());
+    } catch (const std::exception& e) {
+        Report(e.what());
+    } catch (...) {
+        Report("an unknown failure");
+    }
+    return 1;
+}
+
+}  // namespace vexa

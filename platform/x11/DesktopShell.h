@@ -1,0 +1,26 @@
+#pragma once
+// The shell's "open": hands a URL or a file to the desktop's default application through
+// QDesktopServices::openUrl, which starts it without any shell, so no text given here is ever
+// run as a command line.
+//
+// A target that starts with a URL scheme of two or more letters ("https:", "mailto:", "file:")
+// is opened as that URL. Anything else is a file name: a bare or relative name is resolved
+// against the current folder, and a file that does not exist gives false without asking the
+// desktop. Needs a QGuiApplication; false without one.
+#include <string>
+
+#include "platform/Services.h"
+
+class QUrl;
+
+namespace vexa::x11 {
+
+class DesktopShell final : public Shell {
+public:
+    bool open(const std::string& target) override;
+};
+
+// The URL that open() hands to the desktop; an empty (invalid) URL when it opens nothing.
+QUrl ShellTargetUrl(const std::string& target);
+
+}  // namespace vexa::x11

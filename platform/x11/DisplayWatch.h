@@ -1,0 +1,44 @@
+#pragma once
+// Notices at once when the X server goes away. A thread of its own holds a connection of its
+// own to the display and waits on its socket; when the server closes it (the server died or
+// was killed), onLost runs on that thread, once. The program uses this to end within moments
+// instead of hanging or crashing in whatever it was doing with the display.
+//
+// Also: DisplayReachable() tries the display before anything else does, and
+// InstallDisplayLossExit() makes every way of losing the display (this watch, and Xlib's I/O
+// error handler for the connections that Xlib holds) print one line and end the process.
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace vexa::x11 {
+
+class DisplayWatch {
+public:
+    // displayName as for XOpenDisplay; "" is $DISPLAY. Without a display it watches nothing.
+    DisplayWatch(std::string displayName, std::function<void()> onLost);
+    ~DisplayWatch();
+    DisplayWatch(const DisplayWatch&) = delete;
+    DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+    bool watching() const { return thread_.joinable(); }
+
+private:
+    void watch();
+    std::function<void()> onLost_;
+    void* connection_ = nullptr;
+    int stopPipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+// True when the display can be opened; otherwise false, with the reason in words.
+bool DisplayReachable(const std::string& displayName, std::string& reason);
+
+// Prints "<program>: <what>" on standard error and ends the process at once with status 1,
+// without running destructors that might wait on the lost display. Safe from any thread.
+[[noreturn]] void ExitForLostDisplay(const char* program);
+
+// Xlib's I/O error handler: the line of ExitForLostDisplay and the exit.
+void InstallXlibIoErrorExit(const char* program);
+
+}  // namespace vexa::x11

@@ -1,0 +1,15 @@
+#pragma once
+// Facts about the running program: its folder is the folder of /proc/self/exe, the executable
+// file itself whatever the current folder or the name it was started by.
+#include <string>
+
+#include "platform/Services.h"
+
+namespace vexa::x11 {
+
+class LinuxProcessInfo final : public ProcessInfo {
+public:
+    std::string programFolder() override;
+};
+
+}  // namespace vexa::x11

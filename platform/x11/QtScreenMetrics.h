@@ -1,0 +1,21 @@
+#pragma once
+// The run time's screen object: the primary screen's size in twips and its twips per pixel.
+//
+// Twips per pixel = 1440 / QScreen::logicalDotsPerInch of the primary screen (15 at 96 dpi), and
+// the screen's size in twips = its size in Qt's logical pixels times twips per pixel, so every
+// twips <-> pixel conversion of the program is in logical pixels (device pixels are logical
+// pixels times the device pixel ratio). Read afresh at every call: a resolution change shows at
+// once. Needs a QGuiApplication with a screen; throws Failure(Platform) without one.
+#include "platform/Services.h"
+
+namespace vexa::x11 {
+
+class QtScreenMetrics final : public ScreenMetrics {
+public:
+    float widthTwips() override;
+    float heightTwips() override;
+    float twipsPerPixelX() override;
+    float twipsPerPixelY() override;
+};
+
+}  // namespace vexa::x11

@@ -1,0 +1,51 @@
+#pragma once
+// The real services of the program on Linux, Qt and X11, in one object that hands out the
+// vexa::Platform the program runs on. It owns the clock, the random source, the event loop, the
+// registry stand-in, the screen-saver services, the screen metrics, the shell, the message box,
+// the system queries, the settings store and the process facts. The saver window system, the
+// cursor, the preview's host windows and the control factory are made elsewhere and handed in;
+// they must outlive this object.
+//
+// Making it needs nothing; most services need a QApplication by the time they are used.
+#include "platform/Platform.h"
+#include "platform/x11/DesktopShell.h"
+#include "platform/x11/IniSettingsStore.h"
+#include "platform/x11/LinuxProcessInfo.h"
+#include "platform/x11/LinuxScreenSaver.h"
+#include "platform/x11/LinuxSystemQueries.h"
+#include "platform/x11/QtEventLoop.h"
+#include "platform/x11/QtMessageBox.h"
+#include "platform/x11/QtScreenMetrics.h"
+#include "platform/x11/RegFileRegistry.h"
+#include "platform/x11/SystemClock.h"
+
+namespace vexa::x11 {
+
+class RealPlatform {
+public:
+    RealPlatform(WindowSystem& windows, CursorService& cursor, HostWindows& hosts,
+                 ControlFactory& controls);
+    RealPlatform(const RealPlatform&) = delete;
+    RealPlatform& operator=(const RealPlatform&) = delete;
+
+    Platform& platform() { return platform_; }
+    QtEventLoop& events() { return events_; }
+    IniSettingsStore& store() { return store_; }
+    RegFileRegistry& registry() { return registry_; }
+
+private:
+    SystemClock clock_;
+    SystemRandom random_{clock_};
+    QtEventLoop events_;
+    RegFileRegistry registry_;
+    LinuxScreenSaver screenSaver_;
+    QtScreenMetrics screen_;
+    DesktopShell shell_;
+    QtMessageBox messageBox_;
+    LinuxSystemQueries system_;
+    IniSettingsStore store_;
+    LinuxProcessInfo process_;
+    Platform platform_;
+};
+
+}  // namespace vexa::x11

@@ -1,0 +1,36 @@
+#include "platform/x11/SystemClock.h"
+
+#include <cerrno>
+#include <ctime>
+#include <sched.h>
+
+namespace vexa::x11 {
+
+std::uint32_t SystemClock::milliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                             static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
+void SystemClock::sleep(std::int32_t ms) {
+    if (ms <= 0) {
+        sched_yield();
+        return;
+    }
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    // A signal cuts nanosleep short; the rest is slept after it.
+    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+    }
+}
+
+std::int32_t SystemClock::secondsOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return seconds > 86399 ? 86399 : seconds;  // a leap second stays inside the day
+}
+
+}  // namespace vexa::x11

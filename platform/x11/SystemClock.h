@@ -1,0 +1,36 @@
+#pragma once
+// Real time for the program.
+//
+// SystemClock: milliseconds() is the monotonic clock in milliseconds, cut to 32 bits, so it wraps
+// like a Windows tick counter (callers take unsigned differences); it never jumps when the wall
+// clock is set. sleep() is a real sleep of the calling thread (0 or less only yields the rest of
+// the time slice). secondsOfDay() is the local wall-clock time of day, 0..86399.
+//
+// SystemRandom: the program's 24-bit sequence; every reseed mixes the clock's counter into the
+// current state and never restarts the sequence.
+#include <cstdint>
+
+#include "core/Rnd24.h"
+#include "platform/Clock.h"
+
+namespace vexa::x11 {
+
+class SystemClock final : public Clock {
+public:
+    std::uint32_t milliseconds() override;
+    void sleep(std::int32_t ms) override;
+    std::int32_t secondsOfDay() override;
+};
+
+class SystemRandom final : public RandomSource {
+public:
+    explicit SystemRandom(Clock& clock) : clock_(clock) {}
+    float next() override { return generator_.next(); }
+    void reseedFromClock() override { generator_.mix(clock_.milliseconds()); }
+
+private:
+    Clock& clock_;
+    Rnd24 generator_;
+};
+
+}  // namespace vexa::x11

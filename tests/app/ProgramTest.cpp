@@ -1,0 +1,179 @@
+// The vexascr executable as a user starts it: exit status and what it says on standard error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/Program.h"
+#include "tests/support/XServer.h"
+
+extern char** environ;
+
+namespace vexa {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+    bool exited = false;   // false: killed after the time limit, or by a signal
+    int status = -1;
+    std::string errors;    // standard error
+    std::chrono::milliseconds took{0};
+};
+
+// Runs vexascr with arguments and the environment changes given ("NAME=value", or "NAME" to
+// remove), for at most limit.
+Outcome RunVexascr(const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
+            std::chrono::milliseconds limit = 10s) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool changed = false;
+        for (const auto& c : envChanges) changed |= c.substr(0, c.find('=')) == name;
+        if (!changed) env.push_back(entry);
+    }
+    for (const auto& c : envChanges)
+        if (c.find('=') != std::string::npos) env.push_back(c);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = VEXASCR_PATH;
+    std::vector<std::string> argStore = args;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int errPipe[2];
+    Outcome out;
+    if (pipe2(errPipe, O_CLOEXEC) != 0) return out;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(errPipe[1]);
+    if (rc != 0) {
+        close(errPipe[0]);
+        return out;
+    }
+    const auto deadline = start + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms) break;
+        pollfd p{errPipe[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char buf[512];
+        const ssize_t n = read(errPipe[0], buf, sizeof buf);
+        if (n <= 0) break;  // the program closed its end: it has ended
+        out.errors.append(buf, static_cast<std::size_t>(n));
+    }
+    close(errPipe[0]);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        while (std::chrono::steady_clock::now() < deadline && waitpid(pid, &status, WNOHANG) == 0)
+            std::this_thread::sleep_for(10ms);
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            return out;
+        }
+    }
+    out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    out.exited = WIFEXITED(status);
+    out.status = out.exited ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+TEST(JoinArgumentsTest, ArgumentsAfterThePathJoinedBySingleBlanks) {
+    const char* none[] = {"vexascr"};
+    EXPECT_EQ(JoinArguments(1, none), "");
+    const char* two[] = {"vexascr", "/p", "1234"};
+    EXPECT_EQ(JoinArguments(3, two), "/p 1234");
+    const char* spaced[] = {"vexascr", "/c", "a b", ""};
+    EXPECT_EQ(JoinArguments(4, spaced), "/c a b ");
+}
+
+TEST(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
+    Outcome o = RunVexascr({"/S"}, {"DISPLAY"});
+    ASSERT_TRUE(o.exited) << "killed after " << o.took.count() << " ms";
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.errors, "vexascr: no X display: DISPLAY is not set\n");
+
+    o = RunVexascr({}, {"DISPLAY=:4099"});
+    ASSERT_TRUE(o.exited);
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.errors, "vexascr: cannot open the X display \":4099\"\n");
+}
+
+struct ProgramOnDisplay : ::testing::Test {
+    test::XServer server;
+    std::filesystem::path scratch;
+    std::vector<std::string> env;
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << server.error();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vexa-program-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        std::filesystem::create_directories(scratch / "runtime");
+        std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
+        env = {"DISPLAY=" + server.name(), "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+               "XDG_RUNTIME_DIR=" + (scratch / "runtime").string(), "QT_QPA_PLATFORM"};
+    }
+    void TearDown() override { std::filesystem::remove_all(scratch); }
+};
+
+TEST_F(ProgramOnDisplay, EveryModeStartsAndEndsCleanly) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{}, {"/c"}, {"/S"}, {"/P", "1234"}, {"/a", "77"}, {"/x"},
+          {"s"}}) {
+        Outcome o = RunVexascr(args, env);
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        ASSERT_TRUE(o.exited) << line << "did not end";
+        EXPECT_EQ(o.status, 0) << line << o.errors;
+        EXPECT_EQ(o.errors.find("vexascr:"), std::string::npos) << line << o.errors;
+    }
+}
+
+TEST_F(ProgramOnDisplay, UnhandledFailureIsOneLineAndAFailingStatus) {
+    Outcome o = RunVexascr({"/p", "99999999999"}, env);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.errors, "vexascr: overflow\n");
+
+    // A hand-edited password flag beyond 16 bits fails the saver's start the same way.
+    std::filesystem::create_directories(scratch / "config" / "vexascr");
+    {
+        std::FILE* f = std::fopen((scratch / "config" / "vexascr" / "user.reg").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+                   "\"ScreenSaveUsePassword\"=\"40000\"\n", f);
+        std::fclose(f);
+    }
+    o = RunVexascr({"/S"}, env);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.errors, "vexascr: overflow\n");
+}
+
+}  // namespace
+}  // namespace vexa

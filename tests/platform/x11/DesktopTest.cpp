@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/x11/DesktopShell.h"
+#include "platform/x11/DisplayWatch.h"
+#include "platform/x11/LinuxProcessInfo.h"
+#include "platform/x11/LinuxScreenSaver.h"
+#include "platform/x11/QtMessageBox.h"
+#include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/XServer.h"
+
+namespace vexa::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Catches what the shell hands to the desktop, instead of starting a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        for (const char* scheme : {"https", "mailto", "file"})
+            QDesktopServices::setUrlHandler(scheme, this, "catchUrl");
+    }
+    ~UrlCatcher() override {
+        for (const char* scheme : {"https", "mailto", "file"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    std::vector<QUrl> urls;
+public slots:
+    void catchUrl(const QUrl& url) { urls.push_back(url); }
+};
+
+struct ShellFixture : ::testing::Test {
+    test::TempFolder folder;
+    std::filesystem::path old = std::filesystem::current_path();
+    void SetUp() override { std::filesystem::current_path(folder.path()); }
+    void TearDown() override { std::filesystem::current_path(old); }
+};
+
+TEST_F(ShellFixture, BareFileNameResolvesAgainstTheCurrentFolder) {
+    test::WriteWholeFile(folder.path() + "/vexascr.hlp", "help");
+    const QUrl url = ShellTargetUrl("vexascr.hlp");
+    ASSERT_TRUE(url.isValid());
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_EQ(std::filesystem::canonical(url.toLocalFile().toStdString()),
+              std::filesystem::canonical(folder.path() + "/vexascr.hlp"));
+}
+
+TEST_F(ShellFixture, MissingFilesAndCommandLinesOpenNothing) {
+    DesktopShell shell;
+    const std::string marker = folder.path() + "/ran";
+    for (std::string target : {std::string("vexascr.hlp"), std::string(""),
+                               "touch " + marker, "sh -c 'touch " + marker + "'",
+                               "; touch " + marker, "$(touch " + marker + ")"}) {
+        EXPECT_FALSE(ShellTargetUrl(target).isValid()) << target;
+        EXPECT_FALSE(shell.open(target)) << target;
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "something ran a command line";
+}
+
+TEST_F(ShellFixture, UrlsAreHandedOverAsUrls) {
+    struct Case {
+        const char* target;
+        const char* scheme;
+    };
+    for (Case c : {Case{"https://www.example.org/vexa", "https"},
+                   Case{"mailto:support@example.org?Subject=Vexa Screen Saver", "mailto"},
+                   Case{"file:///etc/hostname", "file"}}) {
+        const QUrl url = ShellTargetUrl(c.target);
+        ASSERT_TRUE(url.isValid()) << c.target;
+        EXPECT_EQ(url.scheme().toStdString(), c.scheme);
+    }
+    EXPECT_TRUE(ShellTargetUrl("C:").isEmpty()) << "one letter is a drive, not a scheme";
+}
+
+TEST_F(ShellFixture, OpenHandsTheUrlToTheDesktop) {
+    test::WriteWholeFile(folder.path() + "/vexascr.hlp", "help");
+    UrlCatcher catcher;
+    DesktopShell shell;
+    EXPECT_TRUE(shell.open("https://www.example.org/vexa"));
+    EXPECT_TRUE(shell.open("mailto:support@example.org?Subject=Vexa Screen Saver"));
+    EXPECT_TRUE(shell.open("vexascr.hlp"));
+    ASSERT_EQ(catcher.urls.size(), 3u);
+    EXPECT_EQ(catcher.urls[0].toString().toStdString(), "https://www.example.org/vexa");
+    EXPECT_EQ(catcher.urls[1].path().toStdString(), "support@example.org");
+    EXPECT_EQ(catcher.urls[1].query(QUrl::FullyDecoded).toStdString(), "Subject=Vexa Screen Saver");
+    EXPECT_EQ(std::filesystem::canonical(catcher.urls[2].toLocalFile().toStdString()),
+              std::filesystem::canonical(folder.path() + "/vexascr.hlp"));
+}
+
+TEST(MessageBoxTest, Style48IsOkWithTheExclamationIcon) {
+    QMessageBox box;
+    ConfigureMessageBox(box, "line 1\r\nline 2\r\n  line 3", 48, "The Title");
+    EXPECT_EQ(box.icon(), QMessageBox::Warning);
+    EXPECT_EQ(box.windowTitle(), "The Title");
+    EXPECT_EQ(box.text(), "line 1\nline 2\n  line 3");
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    ASSERT_EQ(box.buttons().size(), 1);
+    EXPECT_EQ(box.standardButton(box.buttons()[0]), QMessageBox::Ok);
+    EXPECT_EQ(MessageBoxResult(box), 1) << "closing counts as the only button";
+}
+
+TEST(MessageBoxTest, PromptKeepsItsOwnLineBreaks) {
+    // Wider than the half screen at which Qt would wrap it, narrower than the screen.
+    const QString line = "software components or it does not have enough available memory to display "
+                         "the settings";
+    QMessageBox box;
+    ConfigureMessageBox(box, "first\r\n" + line.toStdString() + "\r\nlast", 48, "t");
+    box.show();
+    QCoreApplication::processEvents();
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics metrics(label->font());
+    EXPECT_LE(label->sizeHint().height(), 3 * metrics.lineSpacing() + 2) << "three lines, none wrapped";
+    EXPECT_GE(label->width(), metrics.horizontalAdvance(line));
+    box.hide();
+}
+
+TEST(MessageBoxTest, ButtonsIconsAndCodesOfOtherStyles) {
+    struct Case {
+        int style;
+        QMessageBox::Icon icon;
+        int buttons;
+        int closeCode;
+    };
+    for (Case c : {Case{0, QMessageBox::NoIcon, 1, 1}, Case{1 | 16, QMessageBox::Critical, 2, 2},
+                   Case{2, QMessageBox::NoIcon, 3, 0}, Case{3 | 32, QMessageBox::Question, 3, 2},
+                   Case{4 | 64, QMessageBox::Information, 2, 0}, Case{5, QMessageBox::NoIcon, 2, 2}}) {
+        QMessageBox box;
+        ConfigureMessageBox(box, "p", c.style, "t");
+        EXPECT_EQ(box.icon(), c.icon) << c.style;
+        EXPECT_EQ(box.buttons().size(), c.buttons) << c.style;
+        if (c.closeCode) {
+            EXPECT_EQ(MessageBoxResult(box), c.closeCode) << c.style;
+        }
+    }
+    QMessageBox yesNo;
+    ConfigureMessageBox(yesNo, "p", 4 | 256, "t");
+    EXPECT_EQ(yesNo.standardButton(yesNo.defaultButton()), QMessageBox::No) << "second default";
+}
+
+TEST(MessageBoxTest, ShowIsModalAndGivesThePressedButton) {
+    QtMessageBox service;
+    bool sawBox = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        sawBox = box->windowTitle() == "Unable to Display Screen Saver Settings" &&
+                 box->icon() == QMessageBox::Warning;
+        box->button(QMessageBox::Ok)->click();
+    });
+    press.start(50);
+    EXPECT_EQ(service.show("     Either\r\nsoftware\r\n      memory", 48,
+                           "Unable to Display Screen Saver Settings"),
+              1);
+    EXPECT_TRUE(sawBox);
+}
+
+TEST(ScreenSaverServicesTest, TheSessionsLockerOwnsThePassword) {
+    LinuxScreenSaver saver;
+    saver.setRunning(true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(saver.verifyPassword(0x400001), 0);
+    EXPECT_EQ(saver.changePassword("SCRSAVE", 1234), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "nothing waits for a user";
+}
+
+TEST(ProcessInfoTest, FolderOfTheExecutableWhateverTheCurrentFolder) {
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path("/");
+    const std::string folder = LinuxProcessInfo().programFolder();
+    std::filesystem::current_path(old);
+    const auto expected = std::filesystem::canonical(old / test::gTestProgram).parent_path();
+    EXPECT_EQ(std::filesystem::path(folder), expected);
+}
+
+TEST(DisplayWatchTest, ReportsALostServerWithinASecond) {
+    test::XServer server(test::XServer::Kind::Xvfb, 320, 240);
+    ASSERT_TRUE(server.started()) << server.error();
+    std::atomic<bool> lost{false};
+    DisplayWatch watch(server.name(), [&] { lost = true; });
+    ASSERT_TRUE(watch.watching());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(lost);
+    const auto killed = std::chrono::steady_clock::now();
+    server.kill();
+    while (!lost && std::chrono::steady_clock::now() - killed < 3s)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(lost);
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
+}
+
+TEST(DisplayWatchTest, StoppingTheWatchReportsNothing) {
+    test::XServer server(test::XServer::Kind::Xvfb, 320, 240);
+    ASSERT_TRUE(server.started()) << server.error();
+    bool lost = false;
+    { DisplayWatch watch(server.name(), [&] { lost = true; }); }
+    EXPECT_FALSE(lost);
+    DisplayWatch none(":4099", [&] { lost = true; });
+    EXPECT_FALSE(none.watching());
+}
+
+TEST(DisplayWatchTest, ReachabilityInWords) {
+    std::string reason;
+    EXPECT_TRUE(DisplayReachable(test::gServer->name(), reason));
+    EXPECT_FALSE(DisplayReachable(":4099", reason));
+    EXPECT_NE(reason.find(":4099"), std::string::npos) << reason;
+    test::ScopedEnv noDisplay("DISPLAY", nullptr);
+    EXPECT_FALSE(DisplayReachable("", reason));
+    EXPECT_NE(reason.find("DISPLAY is not set"), std::string::npos) << reason;
+}
+
+TEST(DisplayWatchTest, LostDisplayEndsTheProcessWithOneLine) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeFds[1], 2);
+        ExitForLostDisplay("vexascr");
+    }
+    close(pipeFds[1]);
+    char buf[256] = {};
+    std::string text;
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, "vexascr: the connection to the X display was lost\n");
+}
+
+}  // namespace
+}  // namespace vexa::x11
+
+#include "DesktopTest.moc"

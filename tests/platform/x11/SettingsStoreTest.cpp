@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/Failure.h"
+#include "platform/x11/ConfigFolder.h"
+#include "platform/x11/IniSettingsStore.h"
+#include "tests/platform/x11/X11TestEnv.h"
+
+namespace vexa::x11 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempFolder;
+
+constexpr const char* kApp = "Morvane Vexa SS";
+
+struct StoreFixture : ::testing::Test {
+    TempFolder config;
+    ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
+    std::string file() const { return config.path() + "/vexascr/Morvane Vexa SS.ini"; }
+};
+
+TEST_F(StoreFixture, EveryTextComesBackExactly) {
+    const std::vector<std::string> texts = {
+        "30",          "",           " lead and trail ", "  ",      "a, b",     ",",
+        "\"quoted\"",  "x=y",        "100%",             "a;b",     "#hash",    "back\\slash",
+        "C:\\dir\\",   "Grüße ☃ 日本", "@Invalid()",      "@Variant(x)", "tab\there", "line\nbreak",
+        "cr\r\nlf",    "[Section]",  "\\n",              "folder with blanks/x"};
+    {
+        IniSettingsStore store;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            store.save(kApp, "Settings - General", "Key " + std::to_string(i), texts[i]);
+    }
+    IniSettingsStore reader;  // a later process reads the file afresh
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(reader.get(kApp, "Settings - General", "Key " + std::to_string(i), "missing"),
+                  texts[i])
+            << "text " << i;
+}
+
+TEST_F(StoreFixture, MissingEntriesGiveTheDefaultAndEmptyIsNotMissing) {
+    IniSettingsStore store;
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Text TotSec", "30"), "30") << "no file yet";
+    EXPECT_FALSE(fs::exists(file())) << "reading makes no file";
+    store.save(kApp, "Settings - General", "Blue", "");
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Blue", "1"), "");
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Green", "1"), "1");
+    EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Blue", "d"), "d") << "sections are apart";
+    EXPECT_EQ(store.get("Another App", "Settings - General", "Blue", "d"), "d");
+}
+
+TEST_F(StoreFixture, SectionsAndKeysAreKeptApartAndWritesReplace) {
+    IniSettingsStore store;
+    store.save(kApp, "Settings - General", "Speed", "1");
+    store.save(kApp, "Settings - Advanced", "Speed", "2");
+    store.save(kApp, "App General", "Version", "2.0");
+    store.save(kApp, "Settings - Advanced", "Speed", "9");
+    store.save(kApp, "Settings - Advanced", "3D Effect", "7");
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Speed", ""), "1");
+    EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Speed", ""), "9");
+    EXPECT_EQ(store.get(kApp, "Settings - Advanced", "3D Effect", ""), "7");
+    EXPECT_EQ(store.get(kApp, "App General", "Version", ""), "2.0");
+    EXPECT_EQ(store.get(kApp, "settings - advanced", "Speed", "none"), "none")
+        << "names are exact, capitals included";
+}
+
+TEST_F(StoreFixture, FileLivesInTheUserConfigFolderAndHoldsNothingElse) {
+    IniSettingsStore store;
+    store.save(kApp, "Settings - General", "Text TotSec", "60");
+    EXPECT_EQ(store.filePath(kApp), file());
+    ASSERT_TRUE(fs::is_regular_file(file()));
+    const std::string text = test::ReadWholeFile(file());
+    EXPECT_NE(text.find("[Settings%20-%20General]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Text%20TotSec=60"), std::string::npos) << text;
+    // The new file replaced the old one whole: no temporary or lock file stays behind.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(config.path() + "/vexascr"))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Morvane Vexa SS.ini"});
+}
+
+TEST_F(StoreFixture, HandWrittenPlainNamesAreReadToo) {
+    fs::create_directories(config.path() + "/vexascr");
+    test::WriteWholeFile(file(), "[Settings - Advanced]\nSpeed = 4\n3D Effect=1, 2\n");
+    IniSettingsStore store;
+    EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Speed", ""), "4");
+    EXPECT_EQ(store.get(kApp, "Settings - Advanced", "3D Effect", ""), "1, 2");
+}
+
+TEST_F(StoreFixture, DamagedFileGivesWhatCanBeReadAndIsWrittenCleanAgain) {
+    fs::create_directories(config.path() + "/vexascr");
+    test::WriteWholeFile(file(), std::string("[Settings - General\nBlue=0\n\x01\xff\xfe=\n", 29));
+    IniSettingsStore store;
+    EXPECT_NO_THROW(store.get(kApp, "Settings - General", "Blue", "1"));
+    store.save(kApp, "Settings - General", "Red", "0");
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Red", "1"), "0");
+}
+
+TEST_F(StoreFixture, UnreadableOrUnwritableStoreIsAStoreFailure) {
+    // A folder where the file should be: root reads through file modes, not through this.
+    fs::create_directories(file());
+    IniSettingsStore store;
+    auto expectStoreFailure = [](auto&& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), FailureKind::Store) << f.what();
+        }
+    };
+    expectStoreFailure([&] { store.get(kApp, "Settings - General", "Blue", "1"); });
+    expectStoreFailure([&] { store.save(kApp, "Settings - General", "Blue", "1"); });
+
+    // A file where the program's folder should be.
+    TempFolder other;
+    test::WriteWholeFile(other.path() + "/vexascr", "not a folder");
+    ScopedEnv xdg2("XDG_CONFIG_HOME", other.path().c_str());
+    IniSettingsStore blocked;
+    EXPECT_EQ(blocked.get(kApp, "Settings - General", "Blue", "1"), "1");
+    expectStoreFailure([&] { blocked.save(kApp, "Settings - General", "Blue", "0"); });
+}
+
+TEST_F(StoreFixture, NamesWithGroupSeparatorsAreRefused) {
+    IniSettingsStore store;
+    for (const char* bad : {"a/b", "a\\b", ""}) {
+        EXPECT_THROW(store.save(kApp, bad, "k", "v"), Failure) << bad;
+        EXPECT_THROW(store.get(kApp, "s", bad, "d"), Failure) << bad;
+    }
+}
+
+TEST_F(StoreFixture, OverlappingWritersInTwoProcessesLoseNothing) {
+    constexpr int kRounds = 40;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            IniSettingsStore store;
+            for (int i = 0; i < kRounds; ++i)
+                store.save(kApp, "Settings - General", "Child " + std::to_string(i),
+                           std::to_string(i));
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    IniSettingsStore store;
+    for (int i = 0; i < kRounds; ++i) {
+        store.save(kApp, "Settings - Advanced", "Parent " + std::to_string(i), std::to_string(i));
+        // A reader in the middle of the other's writes always finds a whole file.
+        EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Parent 0", "?"), "0");
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    IniSettingsStore reader;
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_EQ(reader.get(kApp, "Settings - General", "Child " + std::to_string(i), "lost"),
+                  std::to_string(i));
+        EXPECT_EQ(reader.get(kApp, "Settings - Advanced", "Parent " + std::to_string(i), "lost"),
+                  std::to_string(i));
+    }
+}
+
+TEST(ConfigFolderTest, XdgConfigHomeElseDotConfig) {
+    TempFolder home;
+    ScopedEnv h("HOME", home.path().c_str());
+    {
+        ScopedEnv x("XDG_CONFIG_HOME", "/somewhere/else");
+        EXPECT_EQ(UserConfigFolder(), "/somewhere/else");
+    }
+    {
+        ScopedEnv x("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(UserConfigFolder(), home.path() + "/.config");
+        EXPECT_EQ(ProgramConfigFolder(), home.path() + "/.config/vexascr");
+    }
+    {
+        ScopedEnv x("XDG_CONFIG_HOME", "relative/path");
+        EXPECT_EQ(UserConfigFolder(), home.path() + "/.config") << "a relative value is ignored";
+    }
+}
+
+}  // namespace
+}  // namespace vexa::x11
