@@ -1,26 +1,26 @@
 #include "app/Controls.h"
 
-#include "core/Failure.h"
+#include "controls/renderer/GLTextFactory.h"
+#include "controls/reschanger/RandrFactory.h"
 
 namespace vexa {
 namespace {
 
-// Stands in until the OpenGL text control and the RandR resolution control are built in: every
-// attempt to make one fails as a platform failure that says so.
-class MissingControlFactory final : public ControlFactory {
+// The program's two outside controls: the OpenGL text control and the RandR resolution control.
+class BuiltInControlFactory final : public ControlFactory {
 public:
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind, WindowId) override {
-        throw Failure(FailureKind::Platform, "the 3D text control is not built in");
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent) override {
+        return CreateGLTextRenderer(kind, parent);
     }
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override {
-        throw Failure(FailureKind::Platform, "the resolution control is not built in");
+        return CreateRandrResolutionChanger();
     }
 };
 
 }  // namespace
 
 std::unique_ptr<ControlFactory> MakeControlFactory() {
-    return std::make_unique<MissingControlFactory>();
+    return std::make_unique<BuiltInControlFactory>();
 }
 
 }  // namespace vexa

@@ -1,12 +1,15 @@
 #include "app/Forms.h"
 
+#include "preview/FrmPreview.h"
+#include "saver/FrmSaver.h"
+#include "settings/FrmSettings.h"
+
 namespace vexa {
 
 void WireForms(Context& ctx) {
-    // The saver window (ShowSaverForm), the preview (LoadPreviewForm) and the settings dialog
-    // (ShowSettingsDialog) are wired here when the forms land; until then their entry points stay
-    // unset and Main starts no form for their modes.
-    (void)ctx;
+    ctx.forms.showSaver = ShowSaverForm;
+    ctx.forms.loadPreview = LoadPreviewForm;
+    ctx.forms.showSettings = ShowSettingsDialog;
 }
 
 }  // namespace vexa
