@@ -141,10 +141,11 @@ struct ProgramOnDisplay : ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(scratch); }
 };
 
-TEST_F(ProgramOnDisplay, EveryModeStartsAndEndsCleanly) {
+// The modes that end by themselves: the password change, no mode at all, and a preview whose host
+// window does not exist. The saver and the dialog wait for the user; their own tests drive them.
+TEST_F(ProgramOnDisplay, ModesWithoutAUserEndCleanly) {
     for (std::vector<std::string> args :
-         {std::vector<std::string>{}, {"/c"}, {"/S"}, {"/P", "1234"}, {"/a", "77"}, {"/x"},
-          {"s"}}) {
+         {std::vector<std::string>{"/P", "1234"}, {"/a", "77"}, {"/x"}, {"s"}}) {
         Outcome o = RunVexascr(args, env);
         std::string line;
         for (const auto& a : args) line += a + " ";
