@@ -53,6 +53,9 @@ public:
     virtual std::int32_t getDeviceCaps(int index) = 0;
     virtual bool getScreenSaverActive() = 0;
     virtual void setScreenSaverActive(bool active) = 0;
+    // The operating system's own name where it is neither of the two Windows families, for
+    // people to read; "" leaves the name to the platform id.
+    virtual std::string getSystemName() { return {}; }
 };
 
 }  // namespace vexa

@@ -44,8 +44,10 @@ SystemSummaryLines SystemSummary(Context& ctx) {
     SystemInfo info(ctx);
     Screen screen(ctx);
     SystemSummaryLines s;
-    // This build runs on Linux; the two Windows families keep their own names.
-    if (info.IsWin95()) {
+    // Linux reports the NT family's platform id (the session owns passwords) but its own name.
+    if (std::string own = ctx.platform.system.getSystemName(); !own.empty()) {
+        s.osName = own;
+    } else if (info.IsWin95()) {
         s.osName = "Windows 95";
     } else if (info.IsWinNT()) {
         s.osName = "Windows NT";

@@ -145,6 +145,7 @@ public:
     std::int32_t getDeviceCaps(int index) override;
     bool getScreenSaverActive() override;
     void setScreenSaverActive(bool active) override;
+    std::string getSystemName() override { return systemName; }
 
     // What the queries report; a test changes them freely.
     bool versionOk = true;
@@ -162,6 +163,7 @@ public:
     std::map<int, std::int32_t> metrics;
     std::map<int, std::int32_t> deviceCaps;
     bool screenSaverActive = true;
+    std::string systemName;  // "" as on Windows: the name follows the platform id
     std::vector<int> directoryCalls;  // capacities passed, in order
 
     // Convenience: platform id 1 (the 95 family) or 2 (the NT family) and the memory size.

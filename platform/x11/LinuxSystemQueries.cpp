@@ -341,4 +341,9 @@ void LinuxSystemQueries::setScreenSaverActive(bool active) {
     XSync(d, False);
 }
 
+std::string LinuxSystemQueries::getSystemName() {
+    utsname u{};
+    return uname(&u) == 0 ? std::string(u.sysname) : std::string("Linux");
+}
+
 }  // namespace vexa::x11

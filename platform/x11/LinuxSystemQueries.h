@@ -59,6 +59,7 @@ public:
     std::int32_t getDeviceCaps(int index) override;
     bool getScreenSaverActive() override;
     void setScreenSaverActive(bool active) override;
+    std::string getSystemName() override;
 
 private:
     Display* display();

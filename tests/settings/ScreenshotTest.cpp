@@ -63,7 +63,8 @@ TEST_P(ScreenshotTest, PageIsTidy) {
     fake.display.twipsPerPixel =
         static_cast<float>(1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInch());
     // What a Linux machine reports.
-    fake.system.setPlatform(0);
+    fake.system.setPlatform(2);
+    fake.system.systemName = "Linux";
     fake.system.version.majorVersion = 6;
     fake.system.version.minorVersion = 1;
     fake.system.setTotalPhysical(8LL * 1024 * 1024 * 1024);

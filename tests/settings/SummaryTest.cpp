@@ -78,7 +78,8 @@ TEST_F(SummaryTest, TheLabelHoldsTheFourLines) {
 }
 
 TEST_F(SummaryTest, OnLinuxTheNameLeadsTheFirstLineWhereItFits) {
-    fake.system.setPlatform(0);
+    fake.system.setPlatform(2);
+    fake.system.systemName = "Linux";
     fake.system.version.majorVersion = 6;
     fake.system.version.minorVersion = 1;
     fake.system.version.buildNumber = 0;
@@ -90,7 +91,8 @@ TEST_F(SummaryTest, OnLinuxTheNameLeadsTheFirstLineWhereItFits) {
 }
 
 TEST_F(SummaryTest, OnLinuxALongFirstLineGoesWithoutTheName) {
-    fake.system.setPlatform(0);
+    fake.system.setPlatform(2);
+    fake.system.systemName = "Linux";
     fake.system.version.majorVersion = 6;
     fake.system.version.minorVersion = 1;
     fake.system.version.buildNumber = 0;
