@@ -35,6 +35,12 @@ xcb_connection_t* RequireConnection() {
     return c;
 }
 
+bool IsRoot(xcb_connection_t* c, xcb_window_t window) {
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it))
+        if (it.data->root == window) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string WindowIdText(WindowId id) {
@@ -82,6 +88,11 @@ ForeignWindow::ForeignWindow(WindowId id, const std::string& source)
 
 ForeignWindow::~ForeignWindow() {
     if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
+    // The wallpaper comes back where the root was painted over.
+    if (paintedOver_ && QtConnection() == connection_) {
+        xcb_clear_area(connection_, 0, static_cast<xcb_window_t>(id_), 0, 0, 0, 0);
+        xcb_flush(connection_);
+    }
 }
 
 void ForeignWindow::fill(std::int32_t bgr) {
@@ -102,8 +113,20 @@ void ForeignWindow::fill(std::int32_t bgr) {
     std::free(error);
     if (!color) return;
     const std::uint32_t values[] = {color->pixel};
-    xcb_change_window_attributes(connection_, xid, XCB_CW_BACK_PIXEL, values);
-    xcb_clear_area(connection_, 0, xid, 0, 0, 0, 0);
+    if (IsRoot(connection_, xid)) {
+        // The root's background is the desktop's wallpaper, which X cannot give back once
+        // replaced: paint over it for now instead, and let it show again where it is exposed.
+        const xcb_gcontext_t gc = xcb_generate_id(connection_);
+        xcb_create_gc(connection_, gc, xid, XCB_GC_FOREGROUND, values);
+        const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(width_),
+                                  static_cast<std::uint16_t>(height_)};
+        xcb_poly_fill_rectangle(connection_, xid, gc, 1, &all);
+        xcb_free_gc(connection_, gc);
+        paintedOver_ = true;
+    } else {
+        xcb_change_window_attributes(connection_, xid, XCB_CW_BACK_PIXEL, values);
+        xcb_clear_area(connection_, 0, xid, 0, 0, 0, 0);
+    }
     xcb_flush(connection_);
 }
 

@@ -40,7 +40,8 @@ public:
     void setGoneHandler(std::function<void()> handler) { goneHandler_ = std::move(handler); }
 
     // Paints the window in colour 0x00BBGGRR: its background, which the server also paints by
-    // itself wherever our drawing does not reach.
+    // itself wherever our drawing does not reach. The root window is only painted over once,
+    // its background (the wallpaper) kept and shown again when this object goes.
     void fill(std::int32_t bgr);
 
 private:
@@ -51,6 +52,7 @@ private:
     int width_ = 1;
     int height_ = 1;
     bool gone_ = false;
+    bool paintedOver_ = false;
     std::function<void()> goneHandler_;
 };
 

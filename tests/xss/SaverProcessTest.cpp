@@ -228,6 +228,19 @@ TEST(EmbeddedSaverRunsTest, EndsCleanlyWhenTheWindowIsDestroyed) {
     EXPECT_EQ(saver.errors().find("vexascr:"), std::string::npos) << saver.errors();
 }
 
+TEST(EmbeddedSaverRunsTest, OnTheRootItPaintsOverTheWallpaperAndGivesItBack) {
+    Session s;
+    ASSERT_TRUE(s.ready()) << s.server.error();
+    s.x->setRootBackground(0x406040);
+    const unsigned long wallpaper = s.x->picture().at(5, 5);
+    Vexascr saver({{"/S", "--root"}, s.env()});
+    ASSERT_TRUE(s.drawsInside(s.x->screen())) << saver.errors();
+    EXPECT_NE(s.x->picture().at(5, 5), wallpaper) << "not painted black";
+    ExpectOrderlyEnd(saver, SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return s.x->picture().at(5, 5) == wallpaper; }, 1s))
+        << "the wallpaper did not come back";
+}
+
 struct BadWindow {
     const char* name;
     std::vector<std::string> args;

@@ -177,6 +177,17 @@ Picture XClient::picture() {
     return p;
 }
 
+void XClient::setRootBackground(unsigned long rgb) {
+    XColor c{};
+    c.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
+    c.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
+    c.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
+    XAllocColor(dpy_, DefaultColormap(dpy_, DefaultScreen(dpy_)), &c);
+    XSetWindowBackground(dpy_, root_, c.pixel);
+    XClearWindow(dpy_, root_);
+    XSync(dpy_, False);
+}
+
 Box XClient::screen() {
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy_, root_, &a)) return {};

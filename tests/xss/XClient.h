@@ -24,6 +24,7 @@ struct Picture {
     std::vector<unsigned char> lit;  // row by row
     std::vector<unsigned long> raw;  // the pixel values, to compare two pictures
     int litInside(const Box& b) const;
+    unsigned long at(int x, int y) const { return raw[static_cast<std::size_t>(y * width + x)]; }
     // Pixels outside b whose value differs from the same pixel of other.
     int changedOutside(const Box& b, const Picture& other) const;
 };
@@ -54,6 +55,8 @@ public:
 
     Picture picture();
     Box screen();
+    // A plain colour (0xRRGGBB) as the desktop's wallpaper.
+    void setRootBackground(unsigned long rgb);
 
     // Whether this client could take the device now (let go at once).
     bool canGrabKeyboard();
