@@ -1,16 +1,20 @@
 #include "app/Program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
 #include "app/Controller.h"
 #include "app/Controls.h"
+#include "app/EmbedTarget.h"
+#include "app/EmbeddedServices.h"
 #include "app/Forms.h"
 #include "app/Windows.h"
 #include "core/Context.h"
 #include "core/Failure.h"
 #include "platform/x11/RealPlatform.h"
+#include "platform/x11/SignalTermination.h"
 #include "platform/x11/X11WindowFinder.h"
 
 namespace vexa {
@@ -31,12 +35,28 @@ std::string JoinArguments(int argc, const char* const* argv) {
 
 int RunProgram(const std::string& commandLine) {
     try {
+        // From here SIGTERM, SIGINT and SIGHUP end the run the orderly way, with status 0.
+        x11::SignalTermination termination;
+        const EmbedTarget target =
+            FindEmbedTarget(commandLine, std::getenv(kXScreenSaverWindowVariable));
+
         x11::X11WindowFinder finder;
-        std::unique_ptr<WindowSystem> windows = MakeWindowSystem(finder);
-        std::unique_ptr<CursorService> cursor = MakeCursorService();
         std::unique_ptr<HostWindows> hosts = MakeHostWindows();
         std::unique_ptr<ControlFactory> controls = MakeControlFactory();
-        x11::RealPlatform real(*windows, *cursor, *hosts, *controls);
+        // The saver in another program's window, or on the screen in windows of its own.
+        std::unique_ptr<EmbeddedServices> embedded;
+        std::unique_ptr<WindowSystem> ownWindows;
+        std::unique_ptr<CursorService> ownCursor;
+        if (target.kind != EmbedTarget::Kind::OwnWindow) {
+            embedded = std::make_unique<EmbeddedServices>(target, *controls);
+        } else {
+            ownWindows = MakeWindowSystem(finder);
+            ownCursor = MakeCursorService();
+        }
+        x11::RealPlatform real(embedded ? embedded->windows : *ownWindows,
+                               embedded ? embedded->cursor : *ownCursor, *hosts,
+                               embedded ? embedded->controls : *controls, &termination,
+                               embedded ? &embedded->screen : nullptr);
 
         Context ctx(real.platform());
         ctx.commandLine = commandLine;

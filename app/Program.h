@@ -8,8 +8,9 @@ namespace vexa {
 // The arguments after the program's path, joined by single blanks.
 std::string JoinArguments(int argc, const char* const* argv);
 
-// Runs the program for commandLine and gives the process exit status: 0, or 1 after the
-// unhandled-failure report (one line "vexascr: <failure>" on standard error).
+// Runs the program for commandLine and gives the process exit status: 0 (also when SIGTERM,
+// SIGINT or SIGHUP ended it), or 1 after the unhandled-failure report (one line
+// "vexascr: <failure>" on standard error), which also reports a bad window to draw into.
 int RunProgram(const std::string& commandLine);
 
 }  // namespace vexa

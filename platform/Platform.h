@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/SystemQueries.h"
+#include "platform/Termination.h"
 #include "platform/Windows.h"
 
 namespace vexa {
@@ -27,6 +28,8 @@ struct Platform {
     ControlFactory& controls;
     SettingsStore& store;
     ProcessInfo& process;
+    // Requests from outside to end the program; none come where this is null.
+    TerminationRequests* termination = nullptr;
 };
 
 }  // namespace vexa

@@ -70,6 +70,8 @@ FrmPreview::FrmPreview(Context& context) : ctx(context) {
     tmrPreview->setHandler([this] { tmrPreview_Timer(); });
     tmrPreview->setInterval(kTickMs);
     tmrPreview->setEnabled(true);
+    if (p.termination)
+        termination = p.termination->watch([this] { ctx.state.previewRunning = false; });
 }
 
 FrmPreview::~FrmPreview() {

@@ -31,6 +31,9 @@ public:
     std::unique_ptr<PictureBox> picPreview;
     std::unique_ptr<TextRenderer> preGLText;
     std::unique_ptr<Timer> tmrPreview;
+    // A request to end the program ends the preview as the host's WM_CLOSE does: the next tick
+    // unloads the form.
+    std::unique_ptr<TerminationWatch> termination;
 };
 
 // The host handle as a window of the platform: the 32-bit handle's bits, never sign-extended.

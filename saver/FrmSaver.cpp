@@ -51,9 +51,10 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
         Form_MouseMove(button, shift, x, y);
     };
     // A close from outside ends the run like any input; after the run the exit timer is
-    // already on its way.
+    // already on its way. So does a request to end the program (SIGTERM and the like).
     handlers.closeRequested = [this] { exitRequested = true; };
     window->setHandlers(std::move(handlers));
+    if (p.termination) termination = p.termination->watch([this] { exitRequested = true; });
 
     GLText = p.controls.createTextRenderer(RendererKind::Saver, window->id());
     ResChange = p.controls.createResolutionChanger();
@@ -129,6 +130,7 @@ void FrmSaver::Unload(int unloadMode) {
     // The window and its controls go with the unload. The exit timer is the one running now:
     // it is stopped and goes with the form object.
     tmrExitNotify->setEnabled(false);
+    termination.reset();
     tmrText.reset();
     tmrColor.reset();
     trmReduce.reset();

@@ -50,6 +50,8 @@ public:
     std::unique_ptr<Timer> tmrColor;
     std::unique_ptr<Timer> trmReduce;
     std::unique_ptr<Timer> tmrExitNotify;
+    // A request to end the program ends the run as the window's close request does.
+    std::unique_ptr<TerminationWatch> termination;
 
     bool exitRequested = false;
     std::int16_t passwordOnExit = 0;

@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 
+#include <memory>
+
 #include "core/Failure.h"
 #include "core/TextColor.h"
 #include "settings/SettingsForm.h"
@@ -26,6 +28,11 @@ void ShowSettingsDialog(Context& ctx) {
     FrmSettings form(ctx);
     form.Form_Load();
     ctx.formLoaded();
+    // A request to end the program (SIGTERM and the like) closes the dialog as Cancel does:
+    // nothing more is written.
+    std::unique_ptr<TerminationWatch> termination;
+    if (ctx.platform.termination)
+        termination = ctx.platform.termination->watch([&form] { form.cmdCancel_Click(); });
     form.exec();
     ctx.formUnloaded();
 }

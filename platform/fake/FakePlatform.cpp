@@ -4,7 +4,7 @@ namespace vexa::fake {
 
 FakePlatform::FakePlatform()
     : platform_{clock,  random,  events,     windows, cursor,   hosts,    registry, screenSaver,
-                display, shell,  messageBox, system,  controls, store,    process} {}
+                display, shell,  messageBox, system,  controls, store,    process, &termination} {}
 
 void FakePlatform::clickAt(std::uint64_t t) {
     events.at(t, [this] { windows.click(); });
@@ -20,6 +20,10 @@ void FakePlatform::mouseMoveAt(std::uint64_t t, float x, float y) {
 
 void FakePlatform::sendAt(std::uint64_t t, WindowId window, std::uint32_t message) {
     events.at(t, [this, window, message] { hosts.send(window, message); });
+}
+
+void FakePlatform::terminateAt(std::uint64_t t) {
+    events.at(t, [this] { termination.request(); });
 }
 
 }  // namespace vexa::fake

@@ -6,6 +6,7 @@
 #include "platform/fake/CallLog.h"
 #include "platform/fake/FakeControls.h"
 #include "platform/fake/FakeServices.h"
+#include "platform/fake/FakeTermination.h"
 #include "platform/fake/FakeTime.h"
 #include "platform/fake/FakeHostWindows.h"
 #include "platform/fake/FakeWindows.h"
@@ -36,6 +37,7 @@ public:
     FakeControlFactory controls{log, display};
     FakeSettingsStore store{log};
     FakeProcessInfo process;
+    FakeTermination termination{log, events};
 
     // Input delivered to the saver window in the first pass at or after virtual time t.
     void clickAt(std::uint64_t t);
@@ -43,6 +45,8 @@ public:
     void mouseMoveAt(std::uint64_t t, float xTwips, float yTwips);
     // A message handed to a window's procedure through the queue.
     void sendAt(std::uint64_t t, WindowId window, std::uint32_t message);
+    // A termination request (SIGTERM and the like) in the first pass at or after virtual time t.
+    void terminateAt(std::uint64_t t);
 
 private:
     Platform platform_;

@@ -3,9 +3,23 @@
 namespace vexa::x11 {
 
 RealPlatform::RealPlatform(WindowSystem& windows, CursorService& cursor, HostWindows& hosts,
-                           ControlFactory& controls)
-    : platform_{clock_,    random_,   events_,   windows,     cursor,
-                hosts,     registry_, screenSaver_, screen_,  shell_,
-                messageBox_, system_, controls,  store_,      process_} {}
+                           ControlFactory& controls, TerminationRequests* termination,
+                           ScreenMetrics* screen)
+    : platform_{clock_,
+                random_,
+                events_,
+                windows,
+                cursor,
+                hosts,
+                registry_,
+                screenSaver_,
+                screen ? *screen : screen_,
+                shell_,
+                messageBox_,
+                system_,
+                controls,
+                store_,
+                process_,
+                termination ? termination : &noTermination_} {}
 
 }  // namespace vexa::x11

@@ -4,7 +4,8 @@
 // registry stand-in, the screen-saver services, the screen metrics, the shell, the message box,
 // the system queries, the settings store and the process facts. The saver window system, the
 // cursor, the preview's host windows and the control factory are made elsewhere and handed in;
-// they must outlive this object.
+// they must outlive this object. So may a termination service and screen metrics: without them
+// the platform has its own screen metrics and termination requests that never come.
 //
 // Making it needs nothing; most services need a QApplication by the time they are used.
 #include "platform/Platform.h"
@@ -24,7 +25,8 @@ namespace vexa::x11 {
 class RealPlatform {
 public:
     RealPlatform(WindowSystem& windows, CursorService& cursor, HostWindows& hosts,
-                 ControlFactory& controls);
+                 ControlFactory& controls, TerminationRequests* termination = nullptr,
+                 ScreenMetrics* screen = nullptr);
     RealPlatform(const RealPlatform&) = delete;
     RealPlatform& operator=(const RealPlatform&) = delete;
 
@@ -34,6 +36,17 @@ public:
     RegFileRegistry& registry() { return registry_; }
 
 private:
+    // Termination requests where nothing outside asks for them.
+    class NoTermination final : public TerminationRequests {
+    public:
+        std::unique_ptr<TerminationWatch> watch(std::function<void()> handler) override {
+            return watches_.add(std::move(handler));
+        }
+
+    private:
+        TerminationWatchList watches_;
+    };
+
     SystemClock clock_;
     SystemRandom random_{clock_};
     QtEventLoop events_;
@@ -45,6 +58,7 @@ private:
     LinuxSystemQueries system_;
     IniSettingsStore store_;
     LinuxProcessInfo process_;
+    NoTermination noTermination_;
     Platform platform_;
 };
 

@@ -1,0 +1,134 @@
+// The real signal side in this process: a signal becomes one request, handed to the newest watch
+// in the next pass over Qt's event queue, from whatever the program was doing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/x11/QtEventLoop.h"
+#include "platform/x11/SignalTermination.h"
+#include "platform/x11/SystemClock.h"
+
+namespace vexa::x11 {
+namespace {
+
+// Names a parameterised case after its `name` field.
+struct Named {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P>& p) const {
+        return p.param.name;
+    }
+};
+
+using namespace std::chrono_literals;
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+class SignalRequestTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalRequestTest, ReachesTheNewestWatchInTheNextPass) {
+    SignalTermination termination;
+    QtEventLoop events;
+    int older = 0, newer = 0;
+    auto first = termination.watch([&] { ++older; });
+    auto second = termination.watch([&] { ++newer; });
+
+    ASSERT_EQ(raise(GetParam().signal), 0);
+    EXPECT_EQ(newer, 0) << "handled inside the signal handler";
+    events.processPendingEvents();
+    EXPECT_EQ(newer, 1);
+    EXPECT_EQ(older, 0);
+    EXPECT_EQ(termination.lastSignal(), GetParam().signal);
+
+    // Once the newer watch is gone, the older one gets the next request.
+    second.reset();
+    ASSERT_EQ(raise(GetParam().signal), 0);
+    events.processPendingEvents();
+    EXPECT_EQ(older, 1);
+    EXPECT_EQ(newer, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalRequestTest,
+                         ::testing::Values(SignalCase{"Sigterm", SIGTERM},
+                                           SignalCase{"Sigint", SIGINT},
+                                           SignalCase{"Sighup", SIGHUP}),
+                         Named());
+
+TEST(SignalTerminationTest, ASignalDuringTheFrameSleepIsHandledInThePassAfterIt) {
+    SignalTermination termination;
+    QtEventLoop events;
+    SystemClock clock;
+    int requests = 0;
+    auto watch = termination.watch([&] { ++requests; });
+
+    // Sent from another thread, which the kernel may well pick to run the handler on.
+    std::thread sender([] {
+        std::this_thread::sleep_for(50ms);
+        kill(getpid(), SIGTERM);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    clock.sleep(300);
+    const auto slept = std::chrono::steady_clock::now() - start;
+    sender.join();
+    EXPECT_GE(slept, 300ms) << "the signal cut the frame's sleep short";
+    EXPECT_EQ(requests, 0);
+    events.processPendingEvents();
+    EXPECT_EQ(requests, 1);
+}
+
+TEST(SignalTerminationTest, WithNoWatchARequestEndsTheEventLoop) {
+    SignalTermination termination;
+    QtEventLoop events;
+    bool timedOut = false;
+    QTimer::singleShot(0, [] { raise(SIGTERM); });
+    QTimer::singleShot(10000, [&] {
+        timedOut = true;
+        events.quit();
+    });
+    events.run();
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(events.endedFromOutside());
+    // Qt lets no other loop of this thread run until the application's own loop starts afresh.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+volatile sig_atomic_t gCustomHandlerRan = 0;
+extern "C" void CustomHandler(int) { gCustomHandlerRan = 1; }
+
+TEST(SignalTerminationTest, LeavesAnIgnoredSignalIgnoredAndPutsEarlierHandlersBack) {
+    // As under nohup: SIGHUP ignored by whoever started the program.
+    struct sigaction ignore {}, custom {}, savedHup {}, savedInt {};
+    ignore.sa_handler = SIG_IGN;
+    custom.sa_handler = CustomHandler;
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &savedHup), 0);
+    ASSERT_EQ(sigaction(SIGINT, &custom, &savedInt), 0);
+    {
+        SignalTermination termination;
+        QtEventLoop events;
+        int requests = 0;
+        auto watch = termination.watch([&] { ++requests; });
+        raise(SIGHUP);
+        events.processPendingEvents();
+        EXPECT_EQ(requests, 0) << "an ignored SIGHUP became a request";
+        raise(SIGINT);
+        events.processPendingEvents();
+        EXPECT_EQ(requests, 1);
+        EXPECT_EQ(gCustomHandlerRan, 0);
+    }
+    raise(SIGINT);
+    EXPECT_EQ(gCustomHandlerRan, 1) << "the earlier SIGINT handler did not come back";
+    sigaction(SIGHUP, &savedHup, nullptr);
+    sigaction(SIGINT, &savedInt, nullptr);
+}
+
+}  // namespace
+}  // namespace vexa::x11
