@@ -1,5 +1,7 @@
 #include "platform/x11/SystemClock.h"
 
+#include "platform/x11/InputWake.h"
+
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
@@ -17,6 +19,10 @@ std::uint32_t SystemClock::milliseconds() {
 void SystemClock::sleep(std::int32_t ms) {
     if (ms <= 0) {
         sched_yield();
+        return;
+    }
+    if (wake_) {
+        wake_->wait(ms);
         return;
     }
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};

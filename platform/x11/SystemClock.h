@@ -4,7 +4,8 @@
 // SystemClock: milliseconds() is the monotonic clock in milliseconds, cut to 32 bits, so it wraps
 // like a Windows tick counter (callers take unsigned differences); it never jumps when the wall
 // clock is set. sleep() is a real sleep of the calling thread (0 or less only yields the rest of
-// the time slice). secondsOfDay() is the local wall-clock time of day, 0..86399.
+// the time slice); given an InputWake, the user's input ends it early. secondsOfDay() is the
+// local wall-clock time of day, 0..86399.
 //
 // SystemRandom: the program's 24-bit sequence; every reseed mixes the clock's counter into the
 // current state and never restarts the sequence.
@@ -15,11 +16,18 @@
 
 namespace vexa::x11 {
 
+class InputWake;
+
 class SystemClock final : public Clock {
 public:
     std::uint32_t milliseconds() override;
     void sleep(std::int32_t ms) override;
     std::int32_t secondsOfDay() override;
+    // Sleeps from now on end when the user gives input; wake must outlive the clock's use.
+    void wakeOnInput(InputWake* wake) { wake_ = wake; }
+
+private:
+    InputWake* wake_ = nullptr;
 };
 
 class SystemRandom final : public RandomSource {

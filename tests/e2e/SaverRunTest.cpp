@@ -133,6 +133,32 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"OnePixelMove", {"mousemove_relative", "--", "1", "0"}}),
     [](const ::testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
 
+TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
+    // Speed 1 pauses a second after each frame; the key comes right at the start of a pause.
+    WriteSettings(config.path(), {{kAdvanced, "Speed", "1"}, {kAdvanced, "Reduce", "0"}});
+    Vexascr saver(server.name(), config.path());
+    std::optional<Picture> frame = waitForText();
+    ASSERT_TRUE(frame) << saver.errors();
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            Picture p = look.shot();
+            if (p == *frame) return false;
+            frame = std::move(p);
+            return true;
+        },
+        5000ms, 0ms))
+        << "the picture does not change";
+
+    ASSERT_TRUE(Xdotool(server.name(), {"key", "a"}));
+    const auto sent = SteadyClock::now();
+    const std::optional<int> code = saver.waitFor(10000ms);
+    ASSERT_TRUE(code) << "still running 10 s after the key";
+    EXPECT_EQ(*code, 0) << saver.errors();
+    // Well before the pause would have ended.
+    const auto took = std::chrono::duration_cast<Ms>(saver.endTime() - sent);
+    EXPECT_LT(took.count(), 500) << "the saver took " << took.count() << " ms to end";
+}
+
 TEST_F(SaverOnXvfb, ASecondSaverShowsNothingAndEndsAtOnce) {
     Vexascr first(server.name(), config.path());
     const unsigned long window = waitForSaverWindow();
