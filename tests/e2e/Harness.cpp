@@ -382,4 +382,42 @@ Rect Centre(const Rect& screen, double fraction) {
     return {screen.x + (screen.width - w) / 2, screen.y + (screen.height - h) / 2, w, h};
 }
 
+::testing::AssertionResult CentredInShare(const Rect& box, const Rect& screen, double share) {
+    const Rect area = Centre(screen, share);
+    // A pixel of rounding at each edge of the text's rectangle.
+    if (box.x < area.x - 1 || box.y < area.y - 1 || box.right() > area.right() + 1 ||
+        box.bottom() > area.bottom() + 1)
+        return ::testing::AssertionFailure()
+               << "the text reaches " << box.x << "," << box.y << " to " << box.right() << ","
+               << box.bottom() << ", outside " << area.x << "," << area.y << " to "
+               << area.right() << "," << area.bottom();
+    const int dx = box.x + box.width / 2 - (screen.x + screen.width / 2);
+    const int dy = box.y + box.height / 2 - (screen.y + screen.height / 2);
+    if (std::abs(dx) > screen.width / 20 || std::abs(dy) > screen.height / 20)
+        return ::testing::AssertionFailure()
+               << "the text swings about a point " << dx << "," << dy << " off the middle";
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<Rect> SwingBox(XLook& look, Ms duration, Picture* widest) {
+    std::optional<Rect> all;
+    int widestWidth = 0;
+    const auto end = SteadyClock::now() + duration;
+    while (SteadyClock::now() < end) {
+        Picture p = look.shot();
+        const std::optional<Rect> box = p.litBox();
+        if (!box) continue;
+        if (widest && box->width > widestWidth) {
+            widestWidth = box->width;
+            *widest = std::move(p);
+        }
+        if (!all) all = box;
+        const int left = std::min(all->x, box->x), top = std::min(all->y, box->y);
+        const int right = std::max(all->right(), box->right());
+        const int bottom = std::max(all->bottom(), box->bottom());
+        all = Rect{left, top, right - left, bottom - top};
+    }
+    return all;
+}
+
 }  // namespace vexa::e2e

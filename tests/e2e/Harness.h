@@ -4,6 +4,8 @@
 // the screen that sees windows and pixels as the user's eye does.
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -147,5 +149,13 @@ private:
 
 // The central part of a picture, a fraction of its width and height.
 Rect Centre(const Rect& screen, double fraction);
+
+// Whether box lies inside the share of screen given to the text (a fraction of its width and
+// height, in the middle) and is centred on the screen within a twentieth of its size.
+::testing::AssertionResult CentredInShare(const Rect& box, const Rect& screen, double share);
+
+// The box around everything the screen lit during the next duration, as the text turns and
+// zooms; nullopt when nothing was lit. widest, when given, gets the picture of the widest text.
+std::optional<Rect> SwingBox(XLook& look, Ms duration, Picture* widest = nullptr);
 
 }  // namespace vexa::e2e

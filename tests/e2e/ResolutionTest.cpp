@@ -3,7 +3,6 @@
 // screen, and puts the screen back when it ends.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -54,39 +53,15 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
 
     // The text keeps to the middle of the screen it runs on: over a second of turning, the box
     // around everything it lit is centred there, inside the text's share of the screen.
-    std::optional<Rect> all;
-    const std::string name = std::string("autores-") + c.autoRes + "-" + std::to_string(c.width) +
-                             "x" + std::to_string(c.height);
     ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
         << "no text on the screen";
-    const auto end = SteadyClock::now() + 1200ms;
-    Picture widest;  // for a person to look at
-    int widestWidth = 0;
-    while (SteadyClock::now() < end) {
-        Picture p = look.shot();
-        const std::optional<Rect> box = p.litBox();
-        if (!box) continue;
-        if (box->width > widestWidth) {
-            widestWidth = box->width;
-            widest = std::move(p);
-        }
-        if (!all) all = box;
-        const int left = std::min(all->x, box->x), top = std::min(all->y, box->y);
-        const int right = std::max(all->right(), box->right());
-        const int bottom = std::max(all->bottom(), box->bottom());
-        all = Rect{left, top, right - left, bottom - top};
-    }
+    Picture widest;
+    const std::optional<Rect> all = SwingBox(look, 1200ms, &widest);
     ASSERT_TRUE(all);
+    const std::string name = std::string("autores-") + c.autoRes + "-" + std::to_string(c.width) +
+                             "x" + std::to_string(c.height);
     widest.saveShot(name + "-during");
-    const Rect share = Centre(during, 0.6);
-    EXPECT_GE(all->x, share.x - 1);
-    EXPECT_GE(all->y, share.y - 1);
-    EXPECT_LE(all->right(), share.right() + 1);
-    EXPECT_LE(all->bottom(), share.bottom() + 1);
-    EXPECT_LE(std::abs(all->x + all->width / 2 - c.runWidth / 2), c.runWidth / 20)
-        << "the text swings about x = " << all->x + all->width / 2;
-    EXPECT_LE(std::abs(all->y + all->height / 2 - c.runHeight / 2), c.runHeight / 20)
-        << "the text swings about y = " << all->y + all->height / 2;
+    EXPECT_TRUE(CentredInShare(*all, during, 0.6));
     EXPECT_EQ(look.screen(), during);
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));

@@ -86,10 +86,10 @@ TEST_F(SaverOnXvfb, CoversTheScreenAboveOtherWindowsWithMovingBlueText) {
     first->saveShot("saver-first-text");
     // With the store empty the first colour is Blue, and it stays for the first 30 s.
     EXPECT_STREQ(kColorNames[static_cast<std::size_t>(first->dominantColor(screen))], "Blue");
-    // Nothing of the other window shows, and the text keeps to its place in the middle.
-    const Rect textArea = Centre(screen, kDefaultTextShare);
+    // Nothing of the other window shows: all that is lit is the text, in its place.
     const std::optional<Rect> lit = first->litBox();
     ASSERT_TRUE(lit);
+    const Rect textArea = Centre(screen, kDefaultTextShare);
     EXPECT_GE(lit->x, textArea.x - 1);
     EXPECT_GE(lit->y, textArea.y - 1);
     EXPECT_LE(lit->right(), textArea.right() + 1);
