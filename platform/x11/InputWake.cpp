@@ -15,6 +15,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 void PlainSleep(std::int32_t ms) {
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    // A signal cuts nanosleep short; the rest is slept after it.
     while (nanosleep(&left, &left) == -1 && errno == EINTR) {
     }
 }

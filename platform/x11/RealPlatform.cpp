@@ -6,8 +6,6 @@ RealPlatform::RealPlatform(WindowSystem& windows, CursorService& cursor, HostWin
                            ControlFactory& controls)
     : platform_{clock_,    random_,   events_,   windows,     cursor,
                 hosts,     registry_, screenSaver_, screen_,  shell_,
-                messageBox_, system_, controls,  store_,      process_} {
-    clock_.wakeOnInput(&inputWake_);
-}
+                messageBox_, system_, controls,  store_,      process_} {}
 
 }  // namespace vexa::x11

@@ -10,7 +10,6 @@
 #include "platform/Platform.h"
 #include "platform/x11/DesktopShell.h"
 #include "platform/x11/IniSettingsStore.h"
-#include "platform/x11/InputWake.h"
 #include "platform/x11/LinuxProcessInfo.h"
 #include "platform/x11/LinuxScreenSaver.h"
 #include "platform/x11/LinuxSystemQueries.h"
@@ -35,8 +34,6 @@ public:
     RegFileRegistry& registry() { return registry_; }
 
 private:
-    // The saver's pause between two frames ends when the user comes back.
-    InputWake inputWake_;
     SystemClock clock_;
     SystemRandom random_{clock_};
     QtEventLoop events_;

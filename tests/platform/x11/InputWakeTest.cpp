@@ -103,12 +103,9 @@ TEST(InputWakeTest, InputSinceTheLastWaitEndsTheNextOneAtOnce) {
     EXPECT_LT(Since(start).count(), 5000);
 }
 
-TEST(SystemClockTest, InputEndsASleepWithAWake) {
-    InputWake wake;
-    ASSERT_TRUE(wake.available());
+TEST(SystemClockTest, InputEndsASleep) {
     SystemClock clock;
-    clock.wakeOnInput(&wake);
-    wake.wait(1);
+    clock.sleep(1);  // connects, and takes what came before
     const auto start = SteadyClock::now();
     const pid_t sender = XdotoolLater(Ms(200), {"key", "a"});
     clock.sleep(10000);
