@@ -84,7 +84,8 @@ TEST(InputWakeTest, EveryKindOfInputEndsTheWaitWhileAnotherClientGrabsTheDevices
         SCOPED_TRACE(input[0] + " " + input[1]);
         Grabber grabber;
         ASSERT_TRUE(grabber.holds());
-        wake.wait(1);  // what came before
+        while (wake.wait(100)) {
+        }  // until what came before has passed
         const auto start = SteadyClock::now();
         const pid_t sender = XdotoolLater(Ms(200), input);
         EXPECT_TRUE(wake.wait(10000));
@@ -96,7 +97,8 @@ TEST(InputWakeTest, EveryKindOfInputEndsTheWaitWhileAnotherClientGrabsTheDevices
 TEST(InputWakeTest, InputSinceTheLastWaitEndsTheNextOneAtOnce) {
     InputWake wake;
     ASSERT_TRUE(wake.available());
-    wake.wait(1);
+    while (wake.wait(100)) {
+    }
     ASSERT_TRUE(Succeeded(XdotoolLater(Ms(0), {"key", "a"})));
     const auto start = SteadyClock::now();
     EXPECT_TRUE(wake.wait(10000));
@@ -105,7 +107,7 @@ TEST(InputWakeTest, InputSinceTheLastWaitEndsTheNextOneAtOnce) {
 
 TEST(SystemClockTest, InputEndsASleep) {
     SystemClock clock;
-    clock.sleep(1);  // connects, and takes what came before
+    clock.sleep(100);  // connects, and takes what came before
     const auto start = SteadyClock::now();
     const pid_t sender = XdotoolLater(Ms(200), {"key", "a"});
     clock.sleep(10000);
