@@ -4,8 +4,9 @@
 // Twips per pixel = 1440 / QScreen::logicalDotsPerInch of the primary screen (15 at 96 dpi), and
 // the screen's size in twips = its size in Qt's logical pixels times twips per pixel, so every
 // twips <-> pixel conversion of the program is in logical pixels (device pixels are logical
-// pixels times the device pixel ratio). Read afresh at every call: a resolution change shows at
-// once. Needs a QGuiApplication with a screen; throws Failure(Platform) without one.
+// pixels times the device pixel ratio). The size is asked of the X server at every call, so a
+// resolution change shows at once, before Qt itself has heard of it. Needs a QGuiApplication
+// with a screen; throws Failure(Platform) without one.
 #include "platform/Services.h"
 
 namespace vexa::x11 {

@@ -1,10 +1,13 @@
 #include "platform/x11/SystemClock.h"
 
-#include <cerrno>
 #include <ctime>
 #include <sched.h>
 
 namespace vexa::x11 {
+
+SystemClock::SystemClock() : wake_(std::make_unique<InputWake>()) {}
+
+SystemClock::~SystemClock() = default;
 
 std::uint32_t SystemClock::milliseconds() {
     timespec ts{};
@@ -19,10 +22,8 @@ void SystemClock::sleep(std::int32_t ms) {
         sched_yield();
         return;
     }
-    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    // A signal cuts nanosleep short; the rest is slept after it.
-    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
-    }
+    // Without a display, or one without XInput 2.2, this is a plain sleep.
+    wake_->wait(ms);
 }
 
 std::int32_t SystemClock::secondsOfDay() {

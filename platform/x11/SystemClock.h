@@ -4,22 +4,35 @@
 // SystemClock: milliseconds() is the monotonic clock in milliseconds, cut to 32 bits, so it wraps
 // like a Windows tick counter (callers take unsigned differences); it never jumps when the wall
 // clock is set. sleep() is a real sleep of the calling thread (0 or less only yields the rest of
-// the time slice). secondsOfDay() is the local wall-clock time of day, 0..86399.
+// the time slice); the user's input on $DISPLAY ends it early (see InputWake). secondsOfDay() is
+// the local wall-clock time of day, 0..86399.
 //
 // SystemRandom: the program's 24-bit sequence; every reseed mixes the clock's counter into the
 // current state and never restarts the sequence.
 #include <cstdint>
+#include <memory>
 
 #include "core/Rnd24.h"
 #include "platform/Clock.h"
+#include "platform/x11/InputWake.h"
 
 namespace vexa::x11 {
 
 class SystemClock final : public Clock {
 public:
+    // The saver's pause between two frames ends when the user comes back; the connection to the
+    // display is made by the first sleep.
+    SystemClock();
+    ~SystemClock() override;
+    SystemClock(const SystemClock&) = delete;
+    SystemClock& operator=(const SystemClock&) = delete;
+
     std::uint32_t milliseconds() override;
     void sleep(std::int32_t ms) override;
     std::int32_t secondsOfDay() override;
+
+private:
+    std::unique_ptr<InputWake> wake_;
 };
 
 class SystemRandom final : public RandomSource {

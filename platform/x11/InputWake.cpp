@@ -1,0 +1,83 @@
+#include "platform/x11/InputWake.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <poll.h>
+
+namespace vexa::x11 {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+void PlainSleep(std::int32_t ms) {
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    // A signal cuts nanosleep short; the rest is slept after it.
+    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+InputWake::~InputWake() {
+    if (display_) XCloseDisplay(display_);
+}
+
+bool InputWake::available() { return connect(); }
+
+bool InputWake::connect() {
+    if (tried_) return display_ != nullptr;
+    tried_ = true;
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return false;
+    int event = 0, error = 0;
+    // Raw events reach a client despite another client's grab from XInput 2.1 on.
+    int major = 2, minor = 2;
+    if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error) ||
+        XIQueryVersion(display_, &major, &minor) != Success || major < 2 ||
+        (major == 2 && minor < 1)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        return false;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawMotion);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    XSync(display_, False);
+    return true;
+}
+
+bool InputWake::takeInput() {
+    bool input = false;
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.xcookie.type == GenericEvent && event.xcookie.extension == opcode_) input = true;
+    }
+    return input;
+}
+
+bool InputWake::wait(std::int32_t ms) {
+    if (ms <= 0) return false;
+    if (!connect()) {
+        PlainSleep(ms);
+        return false;
+    }
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+        if (takeInput()) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - SteadyClock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{ConnectionNumber(display_), POLLIN, 0};
+        // Interrupted by a signal: the rest is waited after it.
+        (void)poll(&p, 1, static_cast<int>(left.count()));
+    }
+}
+
+}  // namespace vexa::x11

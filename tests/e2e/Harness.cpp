@@ -1,0 +1,423 @@
+#include "tests/e2e/Harness.h"
+
+#include <QImage>
+#include <QString>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vexa::e2e {
+namespace {
+
+// Lit: clearly brighter than the black background anywhere in its three channels.
+constexpr int kLitLevel = 40;
+
+void MarkPid(pid_t pid, bool running) {
+    // scripts/test stops whatever a crashed test leaves running.
+    const char* dir = std::getenv("VEXA_TEST_PID_DIR");
+    if (!dir || pid <= 0) return;
+    const std::string mark = std::string(dir) + "/" + std::to_string(pid);
+    if (running) {
+        const int fd = open(mark.c_str(), O_CREAT | O_WRONLY, 0600);
+        if (fd >= 0) close(fd);
+    } else {
+        unlink(mark.c_str());
+    }
+}
+
+// A window that goes away between two requests is no failure of the test's own.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+int MaskShift(unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+int Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    const unsigned long value = (pixel & mask) >> MaskShift(mask);
+    const unsigned long max = mask >> MaskShift(mask);
+    return static_cast<int>(value * 255 / max);
+}
+
+int Max3(int a, int b, int c) { return std::max(a, std::max(b, c)); }
+
+std::string IniName(const std::string& name) {
+    std::string out;
+    for (char c : name) out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
+const std::array<const char*, 8> kColorNames = {"none",   "Blue", "Green", "Red",
+                                                "White",  "Yellow", "Cyan", "Magenta"};
+
+bool PollUntil(const std::function<bool()>& condition, Ms deadline, Ms step) {
+    const auto end = SteadyClock::now() + deadline;
+    while (true) {
+        if (condition()) return true;
+        if (SteadyClock::now() >= end) return false;
+        std::this_thread::sleep_for(step);
+    }
+}
+
+Ms Since(SteadyClock::time_point start) {
+    return std::chrono::duration_cast<Ms>(SteadyClock::now() - start);
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vexa-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteSettings(const std::string& configHome, const std::vector<Setting>& settings) {
+    const std::filesystem::path folder = std::filesystem::path(configHome) / "vexascr";
+    std::filesystem::create_directories(folder);
+    // One block per section, in the order the sections first come.
+    std::vector<std::string> sections;
+    for (const auto& s : settings)
+        if (std::find(sections.begin(), sections.end(), s.section) == sections.end())
+            sections.push_back(s.section);
+    std::ostringstream text;
+    for (const auto& section : sections) {
+        text << '[' << IniName(section) << "]\n";
+        for (const auto& s : settings)
+            if (s.section == section) text << IniName(s.key) << '=' << s.value << '\n';
+        text << '\n';
+    }
+    std::ofstream(folder / "Morvane Vexa SS.ini") << text.str();
+}
+
+Vexascr::Vexascr(const std::string& display, const std::string& configHome,
+                 const std::vector<std::string>& args) {
+    const std::string program = VEXASCR_PATH;
+    const std::string folder = std::filesystem::path(program).parent_path().string();
+    const std::string runtime = configHome + "/runtime";
+    mkdir(runtime.c_str(), 0700);
+    errorFile_ = configHome + "/vexascr-errors.txt";
+    start_ = SteadyClock::now();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // The program opens its help file by its bare name: it runs where that file is.
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        const int devnull = open("/dev/null", O_RDWR);
+        const int errors = open(errorFile_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+        }
+        if (errors >= 0) dup2(errors, 2);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    MarkPid(pid_, true);
+}
+
+Vexascr::~Vexascr() {
+    if (pid_ <= 0 || code_) return;
+    kill(pid_, SIGTERM);
+    if (waitFor(3000ms)) return;
+    kill(pid_, SIGKILL);
+    waitFor(3000ms);
+}
+
+std::optional<int> Vexascr::waitFor(Ms timeout) {
+    if (code_ || pid_ <= 0) return code_;
+    const auto deadline = SteadyClock::now() + timeout;
+    while (true) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            end_ = SteadyClock::now();
+            MarkPid(pid_, false);
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return code_;
+        }
+        if (SteadyClock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+std::string Vexascr::errors() const {
+    std::ifstream in(errorFile_);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Xdotool(const std::string& display, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>("xdotool")};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    if (pid < 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::optional<Rect> Picture::litBox(Rect region) const {
+    int left = region.right(), top = region.bottom(), right = region.x - 1, bottom = region.y - 1;
+    for (int y = std::max(region.y, 0); y < std::min(region.bottom(), height); ++y)
+        for (int x = std::max(region.x, 0); x < std::min(region.right(), width); ++x) {
+            const std::uint32_t p = at(x, y);
+            if (Max3(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF) <= kLitLevel) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    if (right < left) return std::nullopt;
+    return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+std::array<int, 8> Picture::colorCounts(Rect region) const {
+    // Channels that are on, as red-green-blue bits, to the text colour of that hue.
+    static constexpr std::array<int, 8> kIndexOfHue = {0, 1, 2, 6, 3, 7, 5, 4};
+    std::array<int, 8> counts{};
+    for (int y = std::max(region.y, 0); y < std::min(region.bottom(), height); ++y)
+        for (int x = std::max(region.x, 0); x < std::min(region.right(), width); ++x) {
+            const std::uint32_t p = at(x, y);
+            const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            const int m = Max3(r, g, b);
+            if (m <= kLitLevel) continue;
+            // Shading scales the colour and the highlight adds some white: a channel is on when
+            // it holds more than half of the brightest one.
+            const int hue = (r * 2 > m ? 4 : 0) | (g * 2 > m ? 2 : 0) | (b * 2 > m ? 1 : 0);
+            ++counts[static_cast<std::size_t>(kIndexOfHue[static_cast<std::size_t>(hue)])];
+        }
+    return counts;
+}
+
+int Picture::dominantColor(Rect region, int minPixels) const {
+    const std::array<int, 8> counts = colorCounts(region);
+    int total = 0, best = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        total += counts[i];
+        if (i > 0 && counts[i] > counts[static_cast<std::size_t>(best)]) best = static_cast<int>(i);
+    }
+    return total >= minPixels ? best : 0;
+}
+
+void Picture::saveShot(const std::string& name) const {
+    const std::filesystem::path folder = VEXA_E2E_SHOTS;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, 0xFF000000u | at(x, y));
+    image.save(QString::fromStdString((folder / (name + ".png")).string()), "PNG");
+}
+
+XLook::XLook(const std::string& display) {
+    XSetErrorHandler(IgnoreXErrors);
+    dpy_ = XOpenDisplay(display.c_str());
+    if (dpy_) root_ = DefaultRootWindow(dpy_);
+}
+
+XLook::~XLook() {
+    if (dpy_) XCloseDisplay(dpy_);
+}
+
+Rect XLook::screen() {
+    Window r = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy_, root_, &r, &x, &y, &w, &h, &border, &depth)) return {};
+    return {0, 0, static_cast<int>(w), static_cast<int>(h)};
+}
+
+std::optional<std::string> XLook::wmName(unsigned long w) {
+    XTextProperty prop{};
+    if (!XGetWMName(dpy_, w, &prop) || !prop.value) return std::nullopt;
+    std::string name(reinterpret_cast<const char*>(prop.value), prop.nitems);
+    XFree(prop.value);
+    return name;
+}
+
+std::optional<std::string> XLook::netWmName(unsigned long w) {
+    const Atom netName = XInternAtom(dpy_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) != Success ||
+        !data)
+        return std::nullopt;
+    std::string name(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    if (type != utf8) return std::nullopt;
+    return name;
+}
+
+std::vector<unsigned long> XLook::topLevelsTitled(const std::string& title) {
+    std::vector<unsigned long> found;
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, root_, &r, &parent, &children, &n)) return found;
+    for (unsigned i = 0; i < n; ++i)
+        if (wmName(children[i]) == title || netWmName(children[i]) == title)
+            found.push_back(children[i]);
+    if (children) XFree(children);
+    return found;
+}
+
+bool XLook::viewable(unsigned long w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
+}
+
+Rect XLook::geometry(unsigned long w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy_, w, &a)) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, root_, 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+}
+
+int XLook::stackIndex(unsigned long w) {
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, root_, &r, &parent, &children, &n)) return -1;
+    int index = -1;
+    for (unsigned i = 0; i < n; ++i)
+        if (children[i] == w) index = static_cast<int>(i);
+    if (children) XFree(children);
+    return index;
+}
+
+Picture XLook::shot() {
+    Picture picture;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy_, root_, &a)) return picture;
+    XImage* image = XGetImage(dpy_, root_, 0, 0, static_cast<unsigned>(a.width),
+                              static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image) return picture;
+    picture.width = a.width;
+    picture.height = a.height;
+    picture.pixels.reserve(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            const auto r = static_cast<std::uint32_t>(Channel(p, a.visual->red_mask));
+            const auto g = static_cast<std::uint32_t>(Channel(p, a.visual->green_mask));
+            const auto b = static_cast<std::uint32_t>(Channel(p, a.visual->blue_mask));
+            picture.pixels.push_back(r << 16 | g << 8 | b);
+        }
+    XDestroyImage(image);
+    return picture;
+}
+
+unsigned long XLook::mapWindow(const std::string& title, Rect where, std::uint32_t rgb) {
+    Visual* visual = DefaultVisual(dpy_, DefaultScreen(dpy_));
+    const unsigned long pixel = (static_cast<unsigned long>(rgb >> 16 & 0xFF) << MaskShift(visual->red_mask)) |
+                                (static_cast<unsigned long>(rgb >> 8 & 0xFF) << MaskShift(visual->green_mask)) |
+                                (static_cast<unsigned long>(rgb & 0xFF) << MaskShift(visual->blue_mask));
+    const Window w = XCreateSimpleWindow(dpy_, root_, where.x, where.y,
+                                         static_cast<unsigned>(where.width),
+                                         static_cast<unsigned>(where.height), 0, 0, pixel);
+    XStoreName(dpy_, w, title.c_str());
+    XMapWindow(dpy_, w);
+    XSync(dpy_, False);
+    PollUntil([&] { return viewable(w); }, 5000ms, 10ms);
+    return w;
+}
+
+void XLook::watchMaps() {
+    XSelectInput(dpy_, root_, SubstructureNotifyMask);
+    XSync(dpy_, False);
+    mapsSeen();
+    maps_ = 0;
+}
+
+int XLook::mapsSeen() {
+    XSync(dpy_, False);
+    while (XPending(dpy_) > 0) {
+        XEvent event;
+        XNextEvent(dpy_, &event);
+        if (event.type == MapNotify) ++maps_;
+    }
+    return maps_;
+}
+
+Rect Centre(const Rect& screen, double fraction) {
+    const int w = static_cast<int>(screen.width * fraction);
+    const int h = static_cast<int>(screen.height * fraction);
+    return {screen.x + (screen.width - w) / 2, screen.y + (screen.height - h) / 2, w, h};
+}
+
+::testing::AssertionResult CentredInShare(const Rect& box, const Rect& screen, double share) {
+    const Rect area = Centre(screen, share);
+    // A pixel of rounding at each edge of the text's rectangle.
+    if (box.x < area.x - 1 || box.y < area.y - 1 || box.right() > area.right() + 1 ||
+        box.bottom() > area.bottom() + 1)
+        return ::testing::AssertionFailure()
+               << "the text reaches " << box.x << "," << box.y << " to " << box.right() << ","
+               << box.bottom() << ", outside " << area.x << "," << area.y << " to "
+               << area.right() << "," << area.bottom();
+    const int dx = box.x + box.width / 2 - (screen.x + screen.width / 2);
+    const int dy = box.y + box.height / 2 - (screen.y + screen.height / 2);
+    if (std::abs(dx) > screen.width / 20 || std::abs(dy) > screen.height / 20)
+        return ::testing::AssertionFailure()
+               << "the text swings about a point " << dx << "," << dy << " off the middle";
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<Rect> SwingBox(XLook& look, Ms duration, Picture* widest) {
+    std::optional<Rect> all;
+    int widestWidth = 0;
+    const auto end = SteadyClock::now() + duration;
+    while (SteadyClock::now() < end) {
+        Picture p = look.shot();
+        const std::optional<Rect> box = p.litBox();
+        if (!box) continue;
+        if (widest && box->width > widestWidth) {
+            widestWidth = box->width;
+            *widest = std::move(p);
+        }
+        if (!all) all = box;
+        const int left = std::min(all->x, box->x), top = std::min(all->y, box->y);
+        const int right = std::max(all->right(), box->right());
+        const int bottom = std::max(all->bottom(), box->bottom());
+        all = Rect{left, top, right - left, bottom - top};
+    }
+    return all;
+}
+
+}  // namespace vexa::e2e

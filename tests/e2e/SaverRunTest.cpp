@@ -1,0 +1,286 @@
+// The screen saver as a user sees it: the real vexascr /S on a private Xvfb, watched through a
+// second X client and driven by xdotool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Harness.h"
+#include "tests/support/XServer.h"
+
+namespace vexa::e2e {
+namespace {
+
+constexpr const char* kSaverTitle = "Palomir Vexa Main";
+constexpr const char* kGeneral = "Settings - General";
+constexpr const char* kAdvanced = "Settings - Advanced";
+// A grey that is none of the text colours and far from black.
+constexpr std::uint32_t kOtherWindowGrey = 0x808080;
+// Share of the screen given to the text at the default "Viewport".
+constexpr double kDefaultTextShare = 0.6;
+
+class SaverOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << server.error();
+        ASSERT_FALSE(config.path().empty());
+        ASSERT_TRUE(look.ok());
+        screen = look.screen();
+    }
+
+    // The saver's window once it is on the screen; 0 if none comes.
+    unsigned long waitForSaverWindow(Ms deadline = 20000ms) {
+        unsigned long found = 0;
+        PollUntil(
+            [&] {
+                for (unsigned long w : look.topLevelsTitled(kSaverTitle))
+                    if (look.viewable(w)) found = w;
+                return found != 0;
+            },
+            deadline);
+        return found;
+    }
+
+    // The first picture whose middle shows text, with nothing of another window left over;
+    // nullopt when none does before the deadline.
+    std::optional<Picture> waitForText(Ms deadline = 20000ms) {
+        std::optional<Picture> seen;
+        PollUntil(
+            [&] {
+                Picture p = look.shot();
+                if (p.dominantColor(Centre(screen, 0.4)) == 0) return false;
+                if (std::count(p.pixels.begin(), p.pixels.end(), kOtherWindowGrey) > 0)
+                    return false;
+                seen = std::move(p);
+                return true;
+            },
+            deadline);
+        return seen;
+    }
+
+    test::XServer server;
+    TempDir config;
+    XLook look{server.name()};
+    Rect screen;
+};
+
+TEST_F(SaverOnXvfb, CoversTheScreenAboveOtherWindowsWithMovingBlueText) {
+    const unsigned long other =
+        look.mapWindow("An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
+    ASSERT_TRUE(look.viewable(other));
+    look.shot().saveShot("desktop-before");
+
+    Vexascr saver(server.name(), config.path());
+    ASSERT_TRUE(saver.started());
+    const unsigned long window = waitForSaverWindow();
+    ASSERT_NE(window, 0u) << "no saver window came; it said: " << saver.errors();
+    EXPECT_EQ(look.wmName(window), kSaverTitle);
+    EXPECT_EQ(look.netWmName(window), kSaverTitle);
+    EXPECT_EQ(look.geometry(window), screen);
+    EXPECT_GT(look.stackIndex(window), look.stackIndex(other));
+
+    const std::optional<Picture> first = waitForText();
+    ASSERT_TRUE(first) << "no text in the middle of the screen";
+    first->saveShot("saver-first-text");
+    // With the store empty the first colour is Blue, and it stays for the first 30 s.
+    EXPECT_STREQ(kColorNames[static_cast<std::size_t>(first->dominantColor(screen))], "Blue");
+    // Nothing of the other window shows: all that is lit is the text, in its place.
+    const std::optional<Rect> lit = first->litBox();
+    ASSERT_TRUE(lit);
+    const Rect textArea = Centre(screen, kDefaultTextShare);
+    EXPECT_GE(lit->x, textArea.x - 1);
+    EXPECT_GE(lit->y, textArea.y - 1);
+    EXPECT_LE(lit->right(), textArea.right() + 1);
+    EXPECT_LE(lit->bottom(), textArea.bottom() + 1);
+
+    std::this_thread::sleep_for(300ms);
+    const Picture later = look.shot();
+    later.saveShot("saver-300ms-later");
+    EXPECT_NE(*first, later) << "the text does not move";
+    EXPECT_TRUE(saver.running()) << saver.errors();
+}
+
+struct InputCase {
+    const char* name;
+    std::vector<std::string> xdotool;
+};
+
+std::ostream& operator<<(std::ostream& out, const InputCase& c) { return out << c.name; }
+
+class SaverInputTest : public SaverOnXvfb, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(SaverInputTest, EndsTheRunAtOnce) {
+    Vexascr saver(server.name(), config.path());
+    ASSERT_NE(waitForSaverWindow(), 0u) << saver.errors();
+    ASSERT_TRUE(waitForText()) << "no text in the middle of the screen";
+
+    ASSERT_TRUE(Xdotool(server.name(), GetParam().xdotool));
+    const auto sent = SteadyClock::now();
+    const std::optional<int> code = saver.waitFor(10000ms);
+    ASSERT_TRUE(code) << "still running 10 s after the input";
+    EXPECT_EQ(*code, 0) << saver.errors();
+    const auto took = std::chrono::duration_cast<Ms>(saver.endTime() - sent);
+    EXPECT_LT(took.count(), 800) << "the saver took " << took.count() << " ms to end";
+    EXPECT_TRUE(look.topLevelsTitled(kSaverTitle).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SaverInputTest,
+    ::testing::Values(InputCase{"Key", {"key", "a"}}, InputCase{"ShiftAlone", {"key", "Shift_L"}},
+                      InputCase{"Click", {"click", "1"}},
+                      InputCase{"OnePixelMove", {"mousemove_relative", "--", "1", "0"}}),
+    [](const ::testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
+    // Speed 1 pauses a second after each frame; the key comes right at the start of a pause.
+    WriteSettings(config.path(), {{kAdvanced, "Speed", "1"}, {kAdvanced, "Reduce", "0"}});
+    Vexascr saver(server.name(), config.path());
+    std::optional<Picture> frame = waitForText();
+    ASSERT_TRUE(frame) << saver.errors();
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            Picture p = look.shot();
+            if (p == *frame) return false;
+            frame = std::move(p);
+            return true;
+        },
+        5000ms, 0ms))
+        << "the picture does not change";
+
+    ASSERT_TRUE(Xdotool(server.name(), {"key", "a"}));
+    const auto sent = SteadyClock::now();
+    const std::optional<int> code = saver.waitFor(10000ms);
+    ASSERT_TRUE(code) << "still running 10 s after the key";
+    EXPECT_EQ(*code, 0) << saver.errors();
+    // Well before the pause would have ended.
+    const auto took = std::chrono::duration_cast<Ms>(saver.endTime() - sent);
+    EXPECT_LT(took.count(), 500) << "the saver took " << took.count() << " ms to end";
+}
+
+TEST_F(SaverOnXvfb, ASecondSaverShowsNothingAndEndsAtOnce) {
+    Vexascr first(server.name(), config.path());
+    const unsigned long window = waitForSaverWindow();
+    ASSERT_NE(window, 0u) << first.errors();
+    ASSERT_TRUE(waitForText());
+
+    look.watchMaps();
+    Vexascr second(server.name(), config.path());
+    const std::optional<int> code = second.waitFor(10000ms);
+    ASSERT_TRUE(code) << "the second saver still runs after 10 s";
+    EXPECT_EQ(*code, 0) << second.errors();
+    EXPECT_EQ(look.mapsSeen(), 0) << "the second saver put a window on the screen";
+    EXPECT_EQ(look.topLevelsTitled(kSaverTitle), std::vector<unsigned long>{window});
+
+    // The first run goes on undisturbed.
+    EXPECT_TRUE(first.running()) << first.errors();
+    const Picture a = look.shot();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NE(a, look.shot());
+}
+
+TEST_F(SaverOnXvfb, UnreadableSettingsEndTheRunWithNothingLeftOnTheScreen) {
+    // 40000 does not fit the 16 bits of the speed: the settings cannot be loaded.
+    WriteSettings(config.path(), {{kAdvanced, "Speed", "40000"}});
+    look.mapWindow("An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
+    const Picture before = look.shot();
+
+    Vexascr saver(server.name(), config.path());
+    const std::optional<int> code = saver.waitFor(10000ms);
+    ASSERT_TRUE(code) << "still running 10 s after it started";
+    EXPECT_EQ(*code, 0) << saver.errors();
+    EXPECT_TRUE(look.topLevelsTitled(kSaverTitle).empty());
+    const Picture after = look.shot();
+    after.saveShot("unreadable-settings-after");
+    EXPECT_TRUE(after == before) << "the screen differs from what it showed before the run";
+}
+
+// Lit width of the text, which turning about the X axis leaves alone: "Morvane" is several
+// times as wide as "#1" at any distance the zoom gives it.
+std::optional<int> TextWidth(const Picture& p) {
+    const std::optional<Rect> box = p.litBox();
+    if (!box) return std::nullopt;
+    return box->width;
+}
+
+TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
+    WriteSettings(config.path(), {{kGeneral, "Text TotSec", "5"}, {kAdvanced, "3D Effect", "0"}});
+    Vexascr saver(server.name(), config.path());
+    const std::optional<Picture> shown = waitForText();
+    ASSERT_TRUE(shown) << saver.errors();
+    const auto firstSeen = SteadyClock::now();
+    shown->saveShot("message-1");
+
+    const int wide = static_cast<int>(screen.width * 0.21);
+    int wideShots = 0;
+    Ms change{0};
+    std::optional<Picture> second;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            Picture p = look.shot();
+            const std::optional<int> width = TextWidth(p);
+            if (!width) return false;  // edge-on or far away for a moment
+            if (*width >= wide) {
+                ++wideShots;
+                return false;
+            }
+            change = Since(saver.startTime());
+            second = std::move(p);
+            return true;
+        },
+        20000ms, 0ms))
+        << "the message did not change";
+    second->saveShot("message-2");
+    EXPECT_GE(wideShots, 10) << "message 1 was hardly seen";
+    // The interval counts from the set-up, which comes after the start of the process.
+    EXPECT_GE(change.count(), 5000) << "message 2 came too early";
+    EXPECT_LE(std::chrono::duration_cast<Ms>(SteadyClock::now() - firstSeen).count(), 9000)
+        << "message 2 came too late";
+    // And it stays: the next change is another interval away.
+    const auto end = SteadyClock::now() + 1500ms;
+    while (SteadyClock::now() < end) {
+        const std::optional<int> width = TextWidth(look.shot());
+        if (width) {
+            ASSERT_LT(*width, wide) << "message 1 came back";
+        }
+    }
+}
+
+TEST_F(SaverOnXvfb, TheColourChangesOnTimeAmongTheAllowedColours) {
+    WriteSettings(config.path(), {{kGeneral, "Blue", "0"},
+                                  {kGeneral, "Green", "1"},
+                                  {kGeneral, "Red", "1"},
+                                  {kGeneral, "White", "0"},
+                                  {kGeneral, "Yellow", "0"},
+                                  {kGeneral, "Cyan", "0"},
+                                  {kGeneral, "Magenta", "0"},
+                                  {kGeneral, "Text TotSec", "30"},
+                                  {kGeneral, "Color TotSec", "2"}});
+    Vexascr saver(server.name(), config.path());
+    ASSERT_TRUE(waitForText()) << saver.errors();
+
+    int colour = 0;
+    std::vector<Ms> changes;  // since the start of the process
+    const auto end = SteadyClock::now() + 15000ms;
+    while (SteadyClock::now() < end && changes.size() < 2) {
+        const Picture p = look.shot();
+        // Enough lit pixels that the hue is not a few edge pixels' guess.
+        const int now = p.dominantColor(screen, 200);
+        if (now == 0) continue;
+        ASSERT_TRUE(now == 2 || now == 3) << "the text is " << kColorNames[static_cast<std::size_t>(now)];
+        if (colour != 0 && now != colour) {
+            changes.push_back(Since(saver.startTime()));
+            p.saveShot("colour-change-" + std::to_string(changes.size()));
+        }
+        colour = now;
+    }
+    // Two colours: every change goes to the other one, 2 s after the last at the soonest (less
+    // the time between two looks).
+    ASSERT_EQ(changes.size(), 2u) << "the colour hardly changed";
+    EXPECT_GE(changes[0].count(), 2000);
+    EXPECT_GE((changes[1] - changes[0]).count(), 1600);
+}
+
+}  // namespace
+}  // namespace vexa::e2e

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/x11/InputWake.h"
+#include "platform/x11/SystemClock.h"
+
+namespace vexa::x11 {
+namespace {
+
+using Ms = std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+Ms Since(SteadyClock::time_point start) {
+    return std::chrono::duration_cast<Ms>(SteadyClock::now() - start);
+}
+
+// xdotool with args on the test display after a pause, from a process of its own.
+pid_t XdotoolLater(Ms pause, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        usleep(static_cast<useconds_t>(pause.count() * 1000));
+        std::vector<char*> argv{const_cast<char*>("xdotool")};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool Succeeded(pid_t pid) {
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Another client holding the keyboard and the pointer, as the saver's window does.
+class Grabber {
+public:
+    Grabber() : dpy_(XOpenDisplay(nullptr)) {
+        if (!dpy_) return;
+        const Window root = DefaultRootWindow(dpy_);
+        keyboard_ = XGrabKeyboard(dpy_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                    GrabSuccess;
+        pointer_ = XGrabPointer(dpy_, root, False, ButtonPressMask | PointerMotionMask,
+                                GrabModeAsync, GrabModeAsync, None, None,
+                                CurrentTime) == GrabSuccess;
+        XSync(dpy_, False);
+    }
+    ~Grabber() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    Grabber(const Grabber&) = delete;
+    Grabber& operator=(const Grabber&) = delete;
+    bool holds() const { return keyboard_ && pointer_; }
+
+private:
+    Display* dpy_;
+    bool keyboard_ = false;
+    bool pointer_ = false;
+};
+
+TEST(InputWakeTest, WaitsTheWholeTimeWithoutInput) {
+    InputWake wake;
+    ASSERT_TRUE(wake.available()) << "the test display has no XInput 2.2";
+    const auto start = SteadyClock::now();
+    EXPECT_FALSE(wake.wait(150));
+    EXPECT_GE(Since(start).count(), 150);
+}
+
+TEST(InputWakeTest, EveryKindOfInputEndsTheWaitWhileAnotherClientGrabsTheDevices) {
+    const std::vector<std::vector<std::string>> inputs = {
+        {"key", "a"}, {"key", "Shift_L"}, {"click", "1"}, {"mousemove_relative", "--", "1", "0"}};
+    InputWake wake;
+    ASSERT_TRUE(wake.available());
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input[0] + " " + input[1]);
+        Grabber grabber;
+        ASSERT_TRUE(grabber.holds());
+        while (wake.wait(100)) {
+        }  // until what came before has passed
+        const auto start = SteadyClock::now();
+        const pid_t sender = XdotoolLater(Ms(200), input);
+        EXPECT_TRUE(wake.wait(10000));
+        EXPECT_LT(Since(start).count(), 5000);
+        EXPECT_TRUE(Succeeded(sender));
+    }
+}
+
+TEST(InputWakeTest, InputSinceTheLastWaitEndsTheNextOneAtOnce) {
+    InputWake wake;
+    ASSERT_TRUE(wake.available());
+    while (wake.wait(100)) {
+    }
+    ASSERT_TRUE(Succeeded(XdotoolLater(Ms(0), {"key", "a"})));
+    const auto start = SteadyClock::now();
+    EXPECT_TRUE(wake.wait(10000));
+    EXPECT_LT(Since(start).count(), 5000);
+}
+
+TEST(SystemClockTest, InputEndsASleep) {
+    SystemClock clock;
+    clock.sleep(100);  // connects, and takes what came before
+    const auto start = SteadyClock::now();
+    const pid_t sender = XdotoolLater(Ms(200), {"key", "a"});
+    clock.sleep(10000);
+    EXPECT_LT(Since(start).count(), 5000);
+    EXPECT_TRUE(Succeeded(sender));
+}
+
+}  // namespace
+}  // namespace vexa::x11
