@@ -101,6 +101,14 @@ std::vector<pid_t> VexascrOnDisplay(const std::string& display) {
     return found;
 }
 
+int ThreadCount(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
 class PreviewEndToEnd : public ::testing::Test {
 protected:
     void StartServer(int dpi = 96) {
@@ -373,6 +381,18 @@ TEST_F(PreviewEndToEnd, FiftyStartsAndStopsLeaveNothingBehind) {
     auto screenAfter = host->picture(host->root());
     ASSERT_TRUE(screenAfter);
     EXPECT_TRUE(*screenAfter == *screenBefore) << SavePicture(*screenAfter, "screen");
+}
+
+// Drawing a picture of about a hundred by eighty pixels ten times a second needs no thread
+// per core.
+TEST_F(PreviewEndToEnd, KeepsToAFewThreads) {
+    const Window hostWindow = host->makeHost(152, 112);
+    PreviewProcess& preview = Start({"/p", Decimal(hostWindow)});
+    ASSERT_NE(WaitForPictureBox(hostWindow, preview), 0u) << preview.errors();
+    ASSERT_TRUE(WaitForBlue(hostWindow, {11, 10, 114, 87}));
+    const int threads = ThreadCount(preview.pid());
+    EXPECT_GT(threads, 0);
+    EXPECT_LE(threads, 8) << "on " << std::thread::hardware_concurrency() << " cores";
 }
 
 // --- Numbers that name no window ------------------------------------------------------------
