@@ -183,6 +183,30 @@ protected:
         return p.save(path) ? " (picture in " + path + ")" : "";
     }
 
+    void ExpectAllWhite(Window hostWindow, const std::string& what) {
+        auto shot = host->picture(hostWindow);
+        ASSERT_TRUE(shot);
+        const auto white = std::count(shot->pixels.begin(), shot->pixels.end(), 0xFFFFFFu);
+        EXPECT_EQ(white, static_cast<long>(shot->pixels.size()))
+            << "the host does not show its own white" << SavePicture(*shot, what)
+            << Diagnose(hostWindow);
+    }
+
+    // Where the host and the top-level windows are, for a failure's message.
+    std::string Diagnose(Window h) {
+        std::string out = " host " + std::to_string(h);
+        auto g = host->geometry(h);
+        out += g ? (g->viewable ? " viewable" : " NOT viewable") : " gone";
+        for (Window w : host->children(host->root())) {
+            auto wg = host->geometry(w);
+            if (!wg) continue;
+            out += "\n top " + std::to_string(w) + " " + std::to_string(wg->width) + "x" +
+                   std::to_string(wg->height) + "+" + std::to_string(wg->x) + "+" +
+                   std::to_string(wg->y) + (wg->viewable ? " viewable" : "");
+            for (Window c : host->children(w)) out += " child " + std::to_string(c);
+        }
+        return out;
+    }
     std::unique_ptr<XServer> server;
     std::unique_ptr<HostDisplay> host;
     std::filesystem::path scratch;
@@ -286,6 +310,7 @@ TEST_P(PreviewEnding, ProcessEndsWithin200Milliseconds) {
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
         const Window hostWindow = host->makeHost(152, 112);
+        const std::vector<Window> windowsBefore = host->allWindows();
         PreviewProcess& preview = Start({"/p", Decimal(hostWindow)});
         const Window box = WaitForPictureBox(hostWindow, preview);
         ASSERT_NE(box, 0u) << preview.errors();
@@ -314,14 +339,13 @@ TEST_P(PreviewEnding, ProcessEndsWithin200Milliseconds) {
         EXPECT_EQ(preview.errors().find("vexascr:"), std::string::npos) << preview.errors();
 
         if (GetParam().how == Stop::CloseRequestToPictureBox) {
-            // The host is left as it was, free for the next preview, and shows its own white.
+            // The host is left as it was, free for the next preview, and shows its own white
+            // once the server has let go of the preview's windows.
             EXPECT_TRUE(host->exists(hostWindow));
             EXPECT_TRUE(host->children(hostWindow).empty());
-            auto shot = host->picture(hostWindow);
-            ASSERT_TRUE(shot);
-            EXPECT_TRUE(std::all_of(shot->pixels.begin(), shot->pixels.end(),
-                                    [](std::uint32_t p) { return p == 0xFFFFFF; }))
-                << SavePicture(*shot, "after");
+            EXPECT_TRUE(PollUntil([&] { return host->allWindows() == windowsBefore; }, kPatience))
+                << "the preview's windows outlived it";
+            ExpectAllWhite(hostWindow, "after");
         }
         if (host->exists(hostWindow)) host->destroy(hostWindow);
     }
@@ -336,6 +360,8 @@ TEST_F(PreviewEndToEnd, CloseRequestGivesTheHostBackAtOnce) {
     ASSERT_NE(box, 0u) << preview.errors();
     host->sendDeleteWindow(box);
     EXPECT_TRUE(PollUntil([&] { return host->children(hostWindow).empty(); }, kPatience));
+    // Nothing of the preview covers the host any more, although it may still be running.
+    ExpectAllWhite(hostWindow, "released");
     auto status = preview.waitExit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
