@@ -113,6 +113,11 @@ void GLTextRenderer::ensureReady() {
     const int samples = options_.samples == kAutoSamples && kind_ == RendererKind::Preview
                             ? 4
                             : options_.samples;
+    // Mesa's software rasteriser starts a thread per core; for so small a picture they mostly
+    // wait on each other, at as much CPU as the drawing itself. It reads the count when the
+    // first context is made. A count the user set is kept.
+    if (kind_ == RendererKind::Preview && !qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", "1");
     window_ = new GLTextWindow(parent, samples, options_.paced);
     window_->setGeometry(0, 0, 1, 1);
     if (auto why = window_->initialize(options_.vertexShader, options_.fragmentShader)) fail(*why);
