@@ -8,16 +8,34 @@
 #include <ctime>
 #include <poll.h>
 
+#include "platform/x11/SignalTermination.h"
+
 namespace vexa::x11 {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// Waits on fds until one is readable or the deadline passes; true when one was.
+bool PollUntil(pollfd* fds, nfds_t count, SteadyClock::time_point end) {
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - SteadyClock::now());
+        if (left.count() <= 0) return false;
+        // Interrupted by a signal: the rest is waited after it.
+        if (poll(fds, count, static_cast<int>(left.count())) > 0) return true;
+    }
+}
 
 void PlainSleep(std::int32_t ms) {
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     // A signal cuts nanosleep short; the rest is slept after it.
     while (nanosleep(&left, &left) == -1 && errno == EINTR) {
     }
+}
+
+// A termination request (SIGTERM and the like) ends a wait too: the run then ends at once
+// instead of after the rest of a pause of up to a second.
+bool RequestPending(const pollfd& request) {
+    return request.fd >= 0 && (request.revents & POLLIN) != 0;
 }
 
 }  // namespace
@@ -65,18 +83,18 @@ bool InputWake::takeInput() {
 
 bool InputWake::wait(std::int32_t ms) {
     if (ms <= 0) return false;
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
+    pollfd request{TerminationRequestFd(), POLLIN, 0};
     if (!connect()) {
-        PlainSleep(ms);
+        if (request.fd < 0) PlainSleep(ms);
+        else PollUntil(&request, 1, end);
         return false;
     }
-    const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
     while (true) {
         if (takeInput()) return true;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - SteadyClock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{ConnectionNumber(display_), POLLIN, 0};
-        // Interrupted by a signal: the rest is waited after it.
-        (void)poll(&p, 1, static_cast<int>(left.count()));
+        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, request};
+        if (!PollUntil(fds, request.fd >= 0 ? 2 : 1, end)) return false;
+        if (RequestPending(fds[1])) return false;
     }
 }
 

@@ -6,7 +6,8 @@
 // long after the user came back. XInput 2 sends raw device events to every client that asks for
 // them on the root window, whichever window grabs the devices, so a connection of its own sees
 // them while the saver's window holds the keyboard and the pointer. The input itself is left to
-// the window's own events: this only ends the wait.
+// the window's own events: this only ends the wait. A termination request (SIGTERM, SIGINT,
+// SIGHUP) ends it as well, so the run ends at once rather than after the pause.
 //
 // The connection is made on the first wait, to $DISPLAY. Without a display or without XInput
 // 2.2 a wait is a plain sleep.

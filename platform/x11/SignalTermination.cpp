@@ -17,6 +17,7 @@ namespace {
 
 // The write end for the handler; -1 while no object is installed.
 volatile sig_atomic_t gWriteEnd = -1;
+int gReadEnd = -1;
 
 extern "C" void OnTerminationSignal(int signal) {
     const int savedErrno = errno;
@@ -38,6 +39,7 @@ SignalTermination::SignalTermination() {
     if (gWriteEnd >= 0) Fail("they are watched already");
     if (pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) Fail(std::strerror(errno));
     gWriteEnd = pipe_[1];
+    gReadEnd = pipe_[0];
 
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read);
     QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
@@ -66,6 +68,7 @@ SignalTermination::~SignalTermination() {
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         if (installed_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
     gWriteEnd = -1;
+    gReadEnd = -1;
     delete notifier_;
     close(pipe_[0]);
     close(pipe_[1]);
@@ -74,6 +77,8 @@ SignalTermination::~SignalTermination() {
 std::unique_ptr<TerminationWatch> SignalTermination::watch(std::function<void()> handler) {
     return watches_.add(std::move(handler));
 }
+
+int TerminationRequestFd() { return gReadEnd; }
 
 void SignalTermination::readRequests() {
     // Signals that came together are one request.

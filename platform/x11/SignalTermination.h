@@ -20,6 +20,10 @@ class QSocketNotifier;
 
 namespace vexa::x11 {
 
+// The read end of the request pipe while a SignalTermination exists, else -1. A wait can watch it
+// to end as soon as a request comes; reading it is left to the request's own handling.
+int TerminationRequestFd();
+
 class SignalTermination final : public TerminationRequests {
 public:
     // Throws Failure(Platform) without a QCoreApplication, when another one exists, or when the

@@ -288,6 +288,7 @@ struct Ending {
     const char* name;
     int signal;
     const char* speed;  // "Speed" in the store; nullptr for the default
+    std::chrono::milliseconds limit = kEndLimit;
 };
 
 class FullScreenEndingTest : public ::testing::TestWithParam<Ending> {};
@@ -300,7 +301,7 @@ TEST_P(FullScreenEndingTest, EndsWithinASecondWithStatus0) {
     Vexascr saver({{"/S"}, s.env()});
     ASSERT_TRUE(s.saverWindowUp()) << saver.errors();
     ASSERT_TRUE(s.drawsInside(s.x->screen())) << saver.errors();
-    ExpectOrderlyEnd(saver, GetParam().signal);
+    ExpectOrderlyEnd(saver, GetParam().signal, GetParam().limit);
     EXPECT_TRUE(s.x->viewableWithTitle(kSaverTitle).empty());
     EXPECT_TRUE(s.x->canGrabKeyboard()) << "its grab outlived it";
 }
@@ -309,7 +310,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, FullScreenEndingTest,
                          ::testing::Values(Ending{"Sigterm", SIGTERM, nullptr},
                                            Ending{"Sigint", SIGINT, nullptr},
                                            Ending{"Sighup", SIGHUP, nullptr},
-                                           Ending{"SigtermDuringTheSleep", SIGTERM, "3"}),
+                                           Ending{"SigtermDuringTheSleep", SIGTERM, "3"},
+                                           // A second's pause: the request cuts it short.
+                                           Ending{"SigtermCutsASecondsPauseShort", SIGTERM, "1",
+                                                  std::chrono::milliseconds(600)}),
                          Named());
 
 TEST(OtherModesEndingTest, SigtermEndsThePreview) {
