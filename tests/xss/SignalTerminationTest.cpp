@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalRequestTest,
                                            SignalCase{"Sighup", SIGHUP}),
                          Named());
 
-TEST(SignalTerminationTest, ASignalDuringTheFrameSleepIsHandledInThePassAfterIt) {
+TEST(SignalTerminationTest, ASignalDuringTheFrameSleepEndsItAndIsHandledInTheNextPass) {
     SignalTermination termination;
     QtEventLoop events;
     SystemClock clock;
@@ -78,7 +78,9 @@ TEST(SignalTerminationTest, ASignalDuringTheFrameSleepIsHandledInThePassAfterIt)
     clock.sleep(300);
     const auto slept = std::chrono::steady_clock::now() - start;
     sender.join();
-    EXPECT_GE(slept, 300ms) << "the signal cut the frame's sleep short";
+    EXPECT_LT(slept, 250ms) << "the request did not end the frame's sleep";
+    EXPECT_GE(slept, 40ms);
+    // Only the pass handles it: the sleep itself changes nothing.
     EXPECT_EQ(requests, 0);
     events.processPendingEvents();
     EXPECT_EQ(requests, 1);
