@@ -2,7 +2,8 @@
 // in reading order; see FuzzSupport.h). settingsLoaded is false exactly when some entry does not
 // fit its field's width or the store fails; the fields read before that keep their new values
 // and the others keep what they held. Then a saver run is set up and animated for a while on the
-// same context: nothing may crash, and the run keeps its few invariants.
+// same context: nothing may crash, and the run keeps its few invariants, across the wrap of the
+// millisecond counter too.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -171,18 +172,33 @@ void CheckSetup(fake::FakePlatform& fake, Context& ctx, bool loaded) {
     }
 }
 
-// A few frames, then enough minutes of timers for the messages to come round once.
+std::size_t TextPuts(const fake::FakePlatform& fake) {
+    std::size_t n = 0;
+    for (const auto& put : fake.controls.renderer->puts) n += put.first == "Text";
+    return n;
+}
+
+// A few frames, then enough minutes of timers for the messages to come round once; the
+// millisecond counter wraps half-way.
 void Animate(fake::FakePlatform& fake, Context& ctx) {
     for (int frame = 0; frame < 20 && !ctx.state.aborted; ++frame) {
         Saver::AnimateStep(ctx);
         fake.clock.sleep(ctx.state.frameDelayMs);
         fake.events.processPendingEvents();
     }
+    std::size_t textsBeforeLastPasses = 0;
     for (int pass = 0; pass < 40 && !ctx.state.aborted; ++pass) {
+        if (pass == 20) textsBeforeLastPasses = TextPuts(fake);
         fake.clock.advance(61 * 1000);
         fake.events.processPendingEvents();
     }
     const SaverState& state = ctx.state;
+    // tmrText is due in every pass, and each brings the next message once the interval is over.
+    const std::int32_t interval = ctx.settings.textIntervalSec;
+    if (!state.aborted && interval >= 0 && interval <= 60)
+        FUZZ_EXPECT(TextPuts(fake) - textsBeforeLastPasses == 20,
+                    "a message interval of at most a minute changes the message every minute, "
+                    "across the counter's wrap too");
     FUZZ_EXPECT(!state.aborted, "nothing in an animated run fails on the fake platform");
     FUZZ_EXPECT(state.messageIndex >= 0 && state.messageIndex <= state.messageCount,
                 "the message index stays within the table");
@@ -203,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fake::FakePlatform fake;
     Context ctx{fake.platform()};
+    fake.clock.setCounterStart(0xFFFFFFFFu - 20u * 60u * 1000u);  // wraps within the run
 
     Prepare(fake, texts);
     FillWithSentinels(ctx.settings);
