@@ -1,6 +1,7 @@
 #include "core/Numbers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/Failure.h"
@@ -104,8 +105,12 @@ std::int32_t ReadInt32(std::string_view text) { return RoundToInt32(ReadNumber(t
 double Int(double value) { return std::floor(value); }
 
 std::string Format000(double value) {
-    double r = std::round(value);
-    std::string digits = DecimalText(static_cast<std::int64_t>(std::fabs(r)));
+    const double r = std::round(Checked(value));
+    // Every digit of the rounded value, beyond 64 bits too: a double this large is an integer,
+    // and "%.0f" writes it exactly.
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", std::fabs(r));
+    std::string digits = buf;
     while (digits.size() < 3) digits.insert(digits.begin(), '0');
     return r < 0 ? "-" + digits : digits;
 }

@@ -29,6 +29,7 @@ constexpr std::int16_t kFalse = 0;
 constexpr std::int16_t Flag(bool b) { return b ? kTrue : kFalse; }
 
 // value rounded to an integer and written with at least three digits, zero-padded ("001").
+// A value that is not finite is an Overflow.
 std::string Format000(double value);
 
 // Plain decimal text of an integer: no blank, a minus sign when negative.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Failure.h"
 #include "core/Numbers.h"
 
@@ -77,6 +79,20 @@ TEST(NumbersTest, FormatPadsToThreeDigits) {
     EXPECT_EQ(Format000(0), "000");
     EXPECT_EQ(Format000(1234), "1234");
     EXPECT_EQ(Format000(4294967296.0), "4294967296");
+}
+
+TEST(NumbersTest, FormatWritesAnyFiniteValueAndRefusesTheOthers) {
+    EXPECT_EQ(Format000(-2.6), "-003");
+    EXPECT_EQ(Format000(1e20), "100000000000000000000") << "beyond 64 bits";
+    EXPECT_EQ(Format000(-9.3e18), "-9300000000000000000");
+    for (double v : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        try {
+            Format000(v);
+            ADD_FAILURE() << v << " was written";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), FailureKind::Overflow) << v;
+        }
+    }
 }
 
 TEST(NumbersTest, FlagsAreMinusOneAndZero) {

@@ -334,7 +334,10 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
     // Any button is a click, and so is a turn of the wheel; a release is not a second one.
     const std::vector<std::pair<const char*, int>> clickCases = {
         {"click 1", 1}, {"click 3", 2}, {"click 2", 3}, {"click 4", 4}};
-    for (const auto& [args, total] : clickCases) {
+    for (const auto& clickCase : clickCases) {
+        // A plain variable: clang 14 lambdas cannot capture a structured binding.
+        const char* args = clickCase.first;
+        const int total = clickCase.second;
         SCOPED_TRACE(args);
         ASSERT_TRUE(Xdotool(args));
         PumpUntil([&] { return seen.clicks >= total; }, 2000);

@@ -1,0 +1,163 @@
+// The real settings store read back from a hand-edited INI file (the input is the file). Every
+// entry reads without a failure (a damaged file gives what can be read of it); LoadSaverSettings
+// on the store loads exactly when each of its entries fits its width; a text saved into the file
+// reads back exactly, and the save loses none of the other entries.
+#include <QCoreApplication>
+#include <QDir>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "core/Failure.h"
+#include "core/Numbers.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/fake/FakePlatform.h"
+#include "platform/x11/IniSettingsStore.h"
+#include "saver/Saver.h"
+#include "settings/store/Store.h"
+
+namespace vexa::fuzz {
+namespace {
+
+using Settings::kAdvancedSection;
+using Settings::kAppName;
+using Settings::kGeneralSection;
+
+struct Entry {
+    const char* section;
+    const char* key;
+    const char* saverDefault;  // nullptr: the saver does not read it
+    bool wide;
+};
+
+// Every entry the program has, the saver's fourteen in the order it reads them.
+constexpr std::array<Entry, 20> kEntries = {{
+    {kGeneralSection, "Text TotSec", "30", true},
+    {kGeneralSection, "Blue", "1", false},
+    {kGeneralSection, "Green", "1", false},
+    {kGeneralSection, "Red", "1", false},
+    {kGeneralSection, "White", "0", false},
+    {kGeneralSection, "Yellow", "1", false},
+    {kGeneralSection, "Cyan", "1", false},
+    {kGeneralSection, "Magenta", "1", false},
+    {kGeneralSection, "Color TotSec", "30", true},
+    {kAdvancedSection, "Speed", "9", false},
+    {kAdvancedSection, "Viewport", "1", false},
+    {kAdvancedSection, "3D Effect", "7", false},
+    {kAdvancedSection, "Reduce", "1", false},
+    {kAdvancedSection, "Auto Res", "0", false},
+    {kGeneralSection, "Text Sec", nullptr, false},
+    {kGeneralSection, "Text Min Idx", nullptr, false},
+    {kGeneralSection, "Color Sec", nullptr, false},
+    {kGeneralSection, "Color Min Idx", nullptr, false},
+    {Settings::kAppSection, "Version", nullptr, false},
+    {Settings::kAppSection, "App Path", nullptr, false},
+}};
+constexpr std::size_t kSaverEntries = 14;
+constexpr const char* kMissing = "\x01missing";
+
+// A folder of its own for every input: the store must see each file as new.
+std::string NewFolder() {
+    static const std::string root = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexa-inifuzz.XXXXXX";
+        if (!mkdtemp(pattern.data())) Broken("no folder for the settings files");
+        return pattern;
+    }();
+    static int count = 0;
+    return root + "/" + std::to_string(++count);
+}
+
+void RemoveFolderAtExit(const std::string& folder) {
+    static const std::string root = folder.substr(0, folder.rfind('/'));
+    static const bool once = [] {
+        std::atexit([] { QDir(QString::fromStdString(root)).removeRecursively(); });
+        return true;
+    }();
+    (void)once;
+}
+
+std::array<std::string, kEntries.size()> ReadAll(x11::IniSettingsStore& store) {
+    std::array<std::string, kEntries.size()> values;
+    for (std::size_t i = 0; i < kEntries.size(); ++i) {
+        try {
+            values[i] = store.get(kAppName, kEntries[i].section, kEntries[i].key, kMissing);
+        } catch (const Failure& failure) {
+            Broken(std::string("a readable file fails to read: ") + failure.what());
+        }
+    }
+    return values;
+}
+
+bool IsUtf8(const std::string& s) {
+    return QString::fromStdString(s).toStdString() == s;
+}
+
+}  // namespace
+}  // namespace vexa::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication* app = new QCoreApplication(*argc, *argv);
+    (void)app;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vexa;
+    using namespace vexa::fuzz;
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    const std::string folder = NewFolder();
+    RemoveFolderAtExit(folder);
+    QDir().mkpath(QString::fromStdString(folder));
+    x11::IniSettingsStore store(folder);
+    {
+        std::ofstream out(store.filePath(kAppName), std::ios::binary);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+
+    const auto before = ReadAll(store);
+
+    // The saver's reading of the same file.
+    bool fits = true;
+    for (std::size_t i = 0; i < kSaverEntries && fits; ++i) {
+        const std::string text = before[i] == kMissing ? kEntries[i].saverDefault : before[i];
+        try {
+            kEntries[i].wide ? (void)ReadInt32(text) : (void)ReadInt16(text);
+        } catch (const Failure&) {
+            fits = false;
+        }
+    }
+    fake::FakePlatform fake;
+    Platform p{fake.clock,      fake.random, fake.events,   fake.windows, fake.cursor,
+               fake.hosts,      fake.registry, fake.screenSaver, fake.display, fake.shell,
+               fake.messageBox, fake.system, fake.controls, store,        fake.process};
+    Context ctx{p};
+    Saver::LoadSaverSettings(ctx);
+    FUZZ_EXPECT(ctx.settings.settingsLoaded == fits,
+                fits ? "every saver entry fits, yet the settings did not load"
+                     : "a saver entry overflows, yet the settings loaded");
+
+    // A save of a text from the file itself, as the number box would hold it.
+    const std::string line = content.substr(0, content.find('\n'));
+    const std::string value = IsUtf8(line) ? line : "5";
+    try {
+        store.save(kAppName, kGeneralSection, "Text Sec", value);
+    } catch (const Failure& failure) {
+        Broken(std::string("a save into a readable folder fails: ") + failure.what());
+    }
+    const auto after = ReadAll(store);
+    for (std::size_t i = 0; i < kEntries.size(); ++i) {
+        const bool saved = std::string(kEntries[i].key) == "Text Sec";
+        const std::string& want = saved ? value : before[i];
+        FUZZ_EXPECT(after[i] == want, std::string("after the save \"") + kEntries[i].key +
+                                          "\" reads " + Shown(after[i]) + ", not " + Shown(want));
+    }
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    return 0;
+}
