@@ -5,6 +5,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "core/Failure.h"
 #include "platform/x11/ConfigFolder.h"
 
@@ -30,6 +35,39 @@ void CheckStatus(const QSettings& settings, const std::string& path, const char*
     throw Failure(FailureKind::Store, std::string("the settings file \"") + path +
                                           "\" cannot be " + doing);
 }
+
+// Every save of this program holds the kernel's lock on the settings folder, which the kernel
+// lets go of when the process ends, however it ends. QSettings' own lock files do not go with a
+// killed writer: a writer killed between making its lock file and writing its name into it, or
+// while it takes away the lock of an earlier killed writer, or one whose number a new process of
+// the same program has since been given, leaves a lock that Qt waits out for half a minute. Held
+// by a save, this lock tells that no save of the program is under way, so any such lock file is a
+// remnant and goes. Where the folder cannot be locked (some network file systems), Qt's own
+// handling is all there is.
+class SaveLock {
+public:
+    SaveLock(const std::string& folder, const std::string& file) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        int rc;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        for (const char* remnant : {".lock", ".lock.rmlock"}) ::unlink((file + remnant).c_str());
+    }
+    ~SaveLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -62,6 +100,7 @@ void IniSettingsStore::save(const std::string& application, const std::string& s
     if (!QDir().mkpath(QString::fromStdString(folder_)))
         throw Failure(FailureKind::Store, "the settings folder \"" + folder_ +
                                               "\" cannot be made");
+    SaveLock lock(folder_, path);
     QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
     CheckStatus(settings, path, "read");
     settings.setValue(address, QString::fromStdString(value));
