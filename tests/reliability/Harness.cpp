@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,8 +167,10 @@ Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
     const std::string errors = errorFile_.string();
     const rlimit core{options.coreDumps ? RLIM_INFINITY : 0, options.coreDumps ? RLIM_INFINITY : 0};
 
+    const bool traced = options.traced;
     pid_ = fork();
     if (pid_ == 0) {
+        if (traced) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         setpgid(0, 0);
         setrlimit(RLIMIT_CORE, &core);
         if (chdir(work.c_str()) != 0) _exit(126);
@@ -179,6 +184,52 @@ Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
         execve(a[0], a.data(), e.data());
         _exit(127);
     }
+    if (pid_ > 0 && traced) {
+        // Stopped by its execve; every later stop of its main thread is a system call's.
+        int status = 0;
+        if (waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status)) {
+            traced_ = true;
+            ptrace(PTRACE_SETOPTIONS, pid_, nullptr,
+                   reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+        } else if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            status_ = status;
+        }
+    }
+}
+
+bool Program::stopAtSyscall(long n) {
+    int pass = 0;  // a signal to hand on
+    while (traced_ && !status_) {
+        if (ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(pass))) != 0)
+            return false;
+        pass = 0;
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return false;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            status_ = status;
+            return false;
+        }
+        if (!WIFSTOPPED(status)) continue;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            // Entries and exits alternate; entries are the odd stops.
+            if (++stops_ % 2 == 0) continue;
+            if (!threaded_) {
+                user_regs_struct regs{};
+                ptrace(PTRACE_GETREGS, pid_, nullptr, &regs);
+                threaded_ = regs.orig_rax == SYS_clone || regs.orig_rax == SYS_clone3;
+            }
+            if (threaded_ && ++counted_ >= n) return true;
+        } else {
+            pass = WSTOPSIG(status);
+        }
+    }
+    return false;
+}
+
+void Program::detach() {
+    if (!traced_ || status_) return;
+    ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+    traced_ = false;
 }
 
 Program::~Program() {

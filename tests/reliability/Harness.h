@@ -61,6 +61,7 @@ struct RunOptions {
     bool coreDumps = false;             // core size limit unlimited (else 0)
     std::vector<std::string> env;       // extra NAME=value entries
     std::vector<std::string> launcher;  // run the program under this (valgrind ...)
+    bool traced = false;                // stopped at its start for stopAtSyscall()
 };
 
 // One run of a program (vexascr unless a launcher says otherwise), in its own process group,
@@ -79,12 +80,22 @@ public:
     std::optional<int> wait(std::chrono::milliseconds within);
     bool ended() const { return status_.has_value(); }
     void signal(int sig) const;
+    // For a traced program: lets its main thread run up to the entry of its n-th system call
+    // counted from the one that starts its first thread (1: that one), and holds it there; its
+    // other threads run on. False when it ended before.
+    bool stopAtSyscall(long n);
+    // Lets a traced program go on untraced.
+    void detach();
     // Everything it wrote on standard error so far.
     std::string errors() const;
 
 private:
     static inline int runs_ = 0;
     pid_t pid_ = -1;
+    bool traced_ = false;
+    long stops_ = 0;
+    bool threaded_ = false;
+    long counted_ = 0;
     fs::path errorFile_;
     std::optional<int> status_;
 };
