@@ -10,13 +10,19 @@
 #include "app/Windows.h"
 #include "core/Context.h"
 #include "core/Failure.h"
+#include "platform/x11/DisplayWatch.h"
 #include "platform/x11/RealPlatform.h"
 #include "platform/x11/X11WindowFinder.h"
 
 namespace vexa {
 namespace {
 
-void Report(const char* what) { std::fprintf(stderr, "vexascr: %s\n", what); }
+void Report(const char* what) {
+    // A failure that comes of the display going away (a window search, a control that lost its
+    // connection) is that loss, said once.
+    if (x11::DisplayLost(20)) x11::ExitForLostDisplay("vexascr");
+    std::fprintf(stderr, "vexascr: %s\n", what);
+}
 
 }  // namespace
 
