@@ -3,7 +3,8 @@
 //   reliability_store_writer check FOLDER   reads every entry as the next reader would and says
 //                                           "sound ROUND NEXT" or "damaged WHAT" (status 2)
 //   reliability_store_writer write FOLDER   the same check, then "go", then saves entries one by
-//                                           one, round after round, until it is killed
+//                                           one, round after round, until it is killed, saying
+//                                           "saved" after each save
 //   reliability_store_writer read FOLDER    one read of every entry, as a starting saver makes
 //                                           it while a dialog may be saving: "whole", or
 //                                           "torn WHAT" (status 2)
@@ -57,6 +58,7 @@ int Run(const std::string& mode, const std::string& folder) {
     for (;;) {
         store.save(kStoreApplication, entries[entry].section, entries[entry].key,
                    RoundValue(round, entry));
+        Say("saved", 0);
         if (++entry == entries.size()) {
             entry = 0;
             ++round;
