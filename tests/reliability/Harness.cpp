@@ -181,7 +181,7 @@ Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execve(a[0], a.data(), e.data());
+        execvpe(a[0], a.data(), e.data());
         _exit(127);
     }
     if (pid_ > 0 && traced) {
@@ -368,6 +368,12 @@ int RunOnDisplay(const std::string& display, const std::string& command) {
     const std::string line = "export DISPLAY='" + display + "'; " + command;
     const int status = std::system(line.c_str());
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CommandExists(const std::string& name) {
+    const std::string line = "command -v '" + name + "' >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool PressKey(const std::string& display) {

@@ -134,6 +134,8 @@ private:
 
 // Runs a shell command with DISPLAY set; its exit status (-1 when it could not run).
 int RunOnDisplay(const std::string& display, const std::string& command);
+// Whether a program of that name is on PATH.
+bool CommandExists(const std::string& name);
 // A key press and release, as a user touching the keyboard.
 bool PressKey(const std::string& display);
 
