@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +15,20 @@
 
 namespace {
 
+bool QtConnectionBroken() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                              : nullptr;
+    return x11 && x11->connection() && xcb_connection_has_error(x11->connection());
+}
+
 // Qt ends the process on a fatal message (a platform plugin that cannot start, say) by
 // aborting; the program reports it in one line and exits instead of leaving a core dump.
 void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg) return;
-    // Once the display is gone, whatever Qt says about it (a broken connection, missing replies,
-    // no platform) is that loss, in one line.
-    if (vexa::x11::DisplayLost(20)) vexa::x11::ExitForLostDisplay("vexascr");
+    // Once the display is gone, or Qt's connection to it (killed by xkill, say), whatever Qt says
+    // about it (a broken connection, missing replies, no platform) is that loss, in one line.
+    if (vexa::x11::DisplayLost(20) || QtConnectionBroken())
+        vexa::x11::ExitForLostDisplay("vexascr");
     const QByteArray text = message.toLocal8Bit();
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "vexascr: %s\n", text.constData());
@@ -62,6 +71,8 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     // Forms end the process (the last unload), not the last window closing.
     app.setQuitOnLastWindowClosed(false);
+    // Qt has put in an I/O error handler of its own, which ends the process in Xlib's words.
+    vexa::x11::InstallXlibIoErrorExit("vexascr");
 
     return vexa::RunProgram(commandLine);
 }
