@@ -2,7 +2,8 @@
 // program (reliability_store_writer):
 // - a writer killed with SIGKILL at a thousand random moments of its saves never leaves a store
 //   that the next reader cannot read, nor an entry that holds anything but its old or its new
-//   value exactly; no save that had finished is lost, and no later save ever waits;
+//   value exactly; no save that had finished is lost, no later save ever waits, and nothing
+//   piles up beside the file;
 // - a saver that starts while the dialog saves reads every entry whole.
 #include <gtest/gtest.h>
 
@@ -151,36 +152,23 @@ TEST(StoreKillTest, KilledWritersNeverLeaveADamagedStoreNorLoseASave) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << Describe(status);
         (confirmed == 0 ? duringFirstSave : afterSaves)++;
     }
-    // The last state, and a writer that saves again at once.
-    Writer last("write", folder);
+    // The last state, and a writer that saves again at once and is let finish: it leaves the file
+    // alone in its folder, whatever the kills had left beside it.
+    Writer last("once", folder);
     const auto verdict = last.line(10s);
     ASSERT_TRUE(verdict && Position(*verdict)) << verdict.value_or("nothing");
     EXPECT_GE(*Position(*verdict), position + confirmed);
     ASSERT_EQ(last.line(10s), "go");
     EXPECT_EQ(last.line(5s), "saved");
-    last.kill(SIGKILL);
-    last.wait();
-
-    // Beside the file: at most the lock files of the last kill, and the new copies of writers
-    // killed between writing it and putting it in place (Qt's "<file>.XXXXXX"; each is a whole
-    // file, and none is ever read).
-    int copies = 0;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string name = e.path().filename();
-        if (name.size() == 26 && name.rfind("Morvane Vexa SS.ini.", 0) == 0) {
-            ++copies;
-            continue;
-        }
-        EXPECT_TRUE(name == "Morvane Vexa SS.ini" || name == "Morvane Vexa SS.ini.lock" ||
-                    name == "Morvane Vexa SS.ini.lock.rmlock")
-            << "left beside the store: " << name;
-    }
-    RecordProperty("copies_left", copies);
+    EXPECT_EQ(last.wait(), 0);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"Morvane Vexa SS.ini"});
     // The kills hit the saves, not only the time around them.
     EXPECT_GT(afterSaves, kills / 3);
     EXPECT_GT(duringFirstSave, kills / 10);
-    std::printf("kills %d (during a first save %d), saves %ld, every store sound; %d unfinished "
-                "copies left beside it\n", kills, duringFirstSave, position, copies);
+    std::printf("kills %d (during a first save %d), saves %ld, every store sound, nothing left "
+                "beside it\n", kills, duringFirstSave, position);
 }
 
 TEST(StoreKillTest, SaverStartingWhileTheDialogSavesReadsEveryEntryWhole) {

@@ -1,6 +1,7 @@
 // What a writer killed in the middle of a save leaves beside the settings file must never hold up
-// the next save. Each case is a small fixture of such remnants; the next save has to go through
-// at once (a save that waits for the remnant to grow old enough takes half a minute).
+// the next save, nor pile up. Each case is a small fixture of such remnants; the next save has
+// to go through at once (a save that waits for the remnant to grow old enough takes half a
+// minute) and leave the file alone in its folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/x11/IniSettingsStore.h"
 
@@ -124,6 +126,50 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{fs::path(file).filename()});
+}
+
+// A writer killed after writing the new copy of the file and before putting it in place leaves
+// that copy, and the mark of its unfinished save. The next save takes away the copies written
+// during that save, and nothing else that lives in the folder.
+TEST(StoreCopiesTest, CopiesOfAKilledSaveGoWithTheNextSaveAndNothingElse) {
+    std::string pattern = (fs::temp_directory_path() / "vexa-store-copies.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    x11::IniSettingsStore store(folder.string());
+    store.save(kApp, "Settings - General", "Red", "0");
+    const std::string name = fs::path(store.filePath(kApp)).filename();
+    auto make = [&](const std::string& n, long secondsFromNow) {
+        std::ofstream(folder / n) << "[Settings%20-%20General]\nRed=1\n";
+        const auto when = fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow);
+        fs::last_write_time(folder / n, when);
+    };
+    // Before the killed save: a user's copies, one even named like a copy.
+    make(name + ".backup", -60);
+    make(name + ".Q1w2E3", -60);
+    make(name + ".saving", 0);  // the mark of the save that was killed
+    // During it: its copies.
+    const std::vector<std::string> copies = {name + ".iYlOtQ", name + ".A1b2C3"};
+    for (const auto& n : copies) make(n, 0);
+    // After it: a user's copy made a minute later, and files that are no copy of this file.
+    const std::vector<std::string> others = {name + ".backup", name + ".Q1w2E3", name + ".later1",
+                                             name + ".iYlOt", name + ".iYlOt-Q", "Other.ini.iYlOtQ",
+                                             "user.reg"};
+    make(name + ".later1", 60);
+    for (const char* n : {".iYlOt", ".iYlOt-Q"}) make(name + n, 0);
+    make("Other.ini.iYlOtQ", 0);
+    make("user.reg", 0);
+
+    store.save(kApp, "Settings - General", "Red", "1");
+    for (const auto& n : copies) EXPECT_FALSE(fs::exists(folder / n)) << n;
+    EXPECT_FALSE(fs::exists(folder / (name + ".saving")));
+    for (const auto& n : others) EXPECT_TRUE(fs::exists(folder / n)) << n;
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Red", "?"), "1");
+
+    // Without the mark of a killed save, nothing named like a copy is anyone's to take away.
+    make(name + ".Z9y8X7", 0);
+    store.save(kApp, "Settings - General", "Red", "2");
+    EXPECT_TRUE(fs::exists(folder / (name + ".Z9y8X7")));
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Remnants, StoreLockTest, ::testing::ValuesIn(kRemnants),

@@ -5,6 +5,7 @@
 //   reliability_store_writer write FOLDER   the same check, then "go", then saves entries one by
 //                                           one, round after round, until it is killed, saying
 //                                           "saved" after each save
+//   reliability_store_writer once FOLDER    the same check, then one save that is let finish
 //   reliability_store_writer read FOLDER    one read of every entry, as a starting saver makes
 //                                           it while a dialog may be saving: "whole", or
 //                                           "torn WHAT" (status 2)
@@ -51,11 +52,11 @@ int Run(const std::string& mode, const std::string& folder) {
     const StoreState state = CheckStore(values);
     if (!state.sound) return Say("damaged " + state.problem, 2);
     Say("sound " + std::to_string(state.round) + " " + std::to_string(state.next), 0);
-    if (mode != "write") return 0;
+    if (mode != "write" && mode != "once") return 0;
     Say("go", 0);
     auto [round, entry] = NextSave(state);
     const auto& entries = StoreEntries();
-    for (;;) {
+    for (bool first = true; mode == "write" || first; first = false) {
         store.save(kStoreApplication, entries[entry].section, entries[entry].key,
                    RoundValue(round, entry));
         Say("saved", 0);
@@ -64,13 +65,14 @@ int Run(const std::string& mode, const std::string& folder) {
             ++round;
         }
     }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s check|write|read FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s check|write|once|read FOLDER\n", argv[0]);
         return 64;
     }
     try {
