@@ -142,6 +142,7 @@ protected:
 
 TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
     const NumericEntry& entry = GetParam();
+    int asRules = 0, endedAtOnce = 0, ran = 0;
     for (const BadText& bad : kTexts) {
         SCOPED_TRACE(std::string(entry.key) + " = " + bad.text);
         // The test's own reading agrees with the program's rule.
@@ -176,7 +177,11 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
         }
         EXPECT_EQ(saver.errors(), "");
         EXPECT_TRUE(scratch.coreFiles().empty());
+        if (!HasFailure()) ++asRules;
+        overflow ? ++endedAtOnce : ++ran;
     }
+    std::printf("%s: %zu bad texts, %d as the rules say (%d ended at once, %d ran until a key)\n",
+                entry.key, std::size(kTexts), asRules, endedAtOnce, ran);
 }
 
 INSTANTIATE_TEST_SUITE_P(HandEditedStore, StoreEntryTest, ::testing::ValuesIn(kEntries),

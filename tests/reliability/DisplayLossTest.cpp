@@ -77,7 +77,9 @@ protected:
 
 TEST_P(DisplayLossTest, ProgramEndsWithinASecond) {
     const Loss& loss = GetParam();
-    for (int round = 0, rounds = Rounds(3); round < rounds; ++round) {
+    const int rounds = Rounds(3);
+    int clean = 0;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         const bool lowered = loss.mode == Mode::LoweredSaver;
         test::XServer server(lowered ? test::XServer::Kind::Xvnc : test::XServer::Kind::Xvfb);
@@ -127,7 +129,9 @@ TEST_P(DisplayLossTest, ProgramEndsWithinASecond) {
         // The guardian finds no server to restore and ends as well.
         EXPECT_TRUE(AllEnd(guardians, 3s)) << "the guardian outlives the server";
         server.kill();
+        if (!HasFailure()) ++clean;
     }
+    std::printf("%s: losses %d, ended within a second without a core %d\n", loss.name, rounds, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, DisplayLossTest, ::testing::ValuesIn(kLosses),
@@ -147,6 +151,7 @@ TEST(DisplayLossDuringStartTest, SaverEndsWithinASecondWhereverTheServerDies) {
     // by 6,000.
     for (long n = 1; n < 1500; n += std::max(1L, 10 / density)) points.push_back(n);
     for (long n = 1500; n <= 6000; n += std::max(1L, 250 / density)) points.push_back(n);
+    int clean = 0;
     for (long n : points) {
         SCOPED_TRACE("server gone at system call " + std::to_string(n));
         test::XServer server;
@@ -165,7 +170,10 @@ TEST(DisplayLossDuringStartTest, SaverEndsWithinASecondWhereverTheServerDies) {
         saver.detach();
         ExpectCleanEnd(saver, scratch, lost);
         server.kill();
+        if (!HasFailure()) ++clean;
     }
+    std::printf("start sweep: server gone at %zu points, ended within a second without a core %d\n",
+                points.size(), clean);
 }
 
 }  // namespace

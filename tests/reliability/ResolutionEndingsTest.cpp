@@ -126,6 +126,29 @@ TEST_P(ResolutionEndingsTest, DisplayComesBack) {
 INSTANTIATE_TEST_SUITE_P(Endings, ResolutionEndingsTest, ::testing::ValuesIn(kEndings),
                          [](const auto& ending) { return std::string(ending.param.name); });
 
+// Without OpenGL (QT_XCB_GL_INTEGRATION=none) the text control fails at its first put, which
+// comes with message 1, before the lowering: the run ends at once and the display is never
+// touched, so there is nothing to put back.
+TEST(NoOpenGLTest, RunEndsBeforeTheDisplayIsTouched) {
+    AdoptOrphans();
+    test::XServer server(test::XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    for (int round = 0, rounds = Rounds(3); round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        Scratch scratch;
+        scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
+        XLook look(server.name());
+        Program saver({"/S"}, scratch, server.name(),
+                      {.coreDumps = false, .env = {"QT_XCB_GL_INTEGRATION=none"}, .launcher = {}});
+        const auto status = saver.wait(20s);
+        ASSERT_TRUE(status) << "the run did not end";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+        EXPECT_TRUE(look.screenChanges().empty()) << "the display was changed";
+        EXPECT_EQ(look.screenSize(), kFull);
+        EXPECT_TRUE(GuardiansFor(server.name()).empty());
+    }
+}
+
 // The one failure the saver does not trap after lowering is the restore itself. It fails for
 // real when the mode the display had is gone by the end of the run (a monitor unplugged, a mode
 // taken away): the saver then ends at once with its one line, and the guardian, which could not

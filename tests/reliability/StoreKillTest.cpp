@@ -195,6 +195,8 @@ TEST(StoreKillTest, SaverStartingWhileTheDialogSavesReadsEveryEntryWhole) {
     const auto verdict = check.line(10s);
     ASSERT_TRUE(verdict && Position(*verdict)) << verdict.value_or("nothing");
     EXPECT_GT(*Position(*verdict), starts / 2) << "the dialog hardly saved while the savers read";
+    std::printf("saver starts during saves %d, every entry whole; the dialog saved %ld times\n",
+                starts, *Position(*verdict));
 }
 
 // The checks themselves, on small stores that are sound or damaged in one way each.
