@@ -13,6 +13,7 @@
 #include "app/Windows.h"
 #include "core/Context.h"
 #include "core/Failure.h"
+#include "platform/x11/DisplayWatch.h"
 #include "platform/x11/RealPlatform.h"
 #include "platform/x11/SignalTermination.h"
 #include "platform/x11/X11WindowFinder.h"
@@ -20,7 +21,12 @@
 namespace vexa {
 namespace {
 
-void Report(const char* what) { std::fprintf(stderr, "vexascr: %s\n", what); }
+void Report(const char* what) {
+    // A failure that comes of the display going away (a window search, a control that lost its
+    // connection) is that loss, said once.
+    if (x11::DisplayLost(20)) x11::ExitForLostDisplay("vexascr");
+    std::fprintf(stderr, "vexascr: %s\n", what);
+}
 
 }  // namespace
 

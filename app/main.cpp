@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,21 +15,35 @@
 
 namespace {
 
+bool QtConnectionBroken() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                              : nullptr;
+    return x11 && x11->connection() && xcb_connection_has_error(x11->connection());
+}
+
 // Qt ends the process on a fatal message (a platform plugin that cannot start, say) by
 // aborting; the program reports it in one line and exits instead of leaving a core dump.
 void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    // Once the display is gone, or Qt's connection to it (killed by xkill, say), whatever Qt says
+    // about it (a broken connection, missing replies, no platform) is that loss, in one line.
+    if (vexa::x11::DisplayLost(20) || QtConnectionBroken())
+        vexa::x11::ExitForLostDisplay("vexascr");
     const QByteArray text = message.toLocal8Bit();
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "vexascr: %s\n", text.constData());
         std::fflush(stderr);
         _exit(1);
     }
-    if (type != QtDebugMsg && type != QtInfoMsg) std::fprintf(stderr, "%s\n", text.constData());
+    std::fprintf(stderr, "%s\n", text.constData());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write to a connection whose X server is gone fails like any other use of it, instead of
+    // ending the process without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string commandLine = vexa::JoinArguments(argc, argv);
 
     // No display, or one that does not answer: say so and end, before Qt tries and aborts.
@@ -35,6 +52,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexascr: %s\n", reason.c_str());
         return 1;
     }
+    // A display that dies under the program ends it at once with one line, whatever the program
+    // was doing with it, Qt's start included.
+    vexa::x11::InstallXlibIoErrorExit("vexascr");
+    vexa::x11::DisplayWatch watch("", [] { vexa::x11::ExitForLostDisplay("vexascr"); });
+    if (!watch.watching() && !vexa::x11::DisplayReachable("", reason)) {
+        std::fprintf(stderr, "vexascr: %s\n", reason.c_str());
+        return 1;
+    }
+    vexa::x11::InstallCrashExitForLostDisplay("vexascr");
     qInstallMessageHandler(QtMessages);
     // The program works with X11 windows; under a Wayland session it runs through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
@@ -45,11 +71,8 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     // Forms end the process (the last unload), not the last window closing.
     app.setQuitOnLastWindowClosed(false);
-
-    // A display that dies under the program ends it at once with one line, whatever the
-    // program was doing with it.
+    // Qt has put in an I/O error handler of its own, which ends the process in Xlib's words.
     vexa::x11::InstallXlibIoErrorExit("vexascr");
-    vexa::x11::DisplayWatch watch("", [] { vexa::x11::ExitForLostDisplay("vexascr"); });
 
     return vexa::RunProgram(commandLine);
 }

@@ -1,8 +1,11 @@
 #include "platform/x11/DisplayWatch.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -14,6 +17,9 @@ namespace vexa::x11 {
 namespace {
 
 const char* gProgram = "vexascr";
+const char* gCrashProgram = "vexascr";
+// The socket of the running watch's connection, for DisplayLost; -1 while none runs.
+std::atomic<int> gWatchSocket{-1};
 
 void WriteAll(const char* text) {
     std::size_t left = std::strlen(text);
@@ -27,12 +33,61 @@ void WriteAll(const char* text) {
 
 int XlibIoError(Display*) { ExitForLostDisplay(gProgram); }
 
+long long NowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction gFormerActions[NSIG];
+
+void OnCrashSignal(int sig, siginfo_t* info, void*) {
+    const int saved = errno;
+    if (DisplayLost(200)) ExitForLostDisplay(gCrashProgram);
+    errno = saved;
+    // A crash of the program's own: whoever handled the signal before (the default action, a
+    // sanitizer) has it. A fault in the code recurs as this handler returns, with its own
+    // details; a signal sent by someone is sent again.
+    ::sigaction(sig, &gFormerActions[sig], nullptr);
+    if (info->si_code <= 0) ::raise(sig);
+}
+
 }  // namespace
 
 void ExitForLostDisplay(const char* program) {
+    static std::atomic<bool> ending{false};
+    // The first to get here writes the line and ends the process; the others wait for that.
+    if (ending.exchange(true)) {
+        for (;;) ::pause();
+    }
     WriteAll(program);
     WriteAll(": the connection to the X display was lost\n");
     ::_exit(1);
+}
+
+bool DisplayLost(int graceMs) {
+    const int fd = gWatchSocket.load();
+    if (fd < 0) return false;
+    // Only a hang-up counts: what the server sends on the watch's connection is no news.
+    const long long deadline = NowMs() + graceMs;
+    for (;;) {
+        pollfd p{fd, POLLRDHUP, 0};
+        const long long left = deadline - NowMs();
+        const int n = ::poll(&p, 1, static_cast<int>(left > 0 ? left : 0));
+        if (n > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) return true;
+        if (n < 0 && errno == EINTR && left > 0) continue;
+        if (n <= 0 || left <= 0) return false;
+    }
+}
+
+void InstallCrashExitForLostDisplay(const char* program) {
+    gCrashProgram = program;
+    struct sigaction action {};
+    action.sa_sigaction = &OnCrashSignal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kCrashSignals) ::sigaction(sig, &action, &gFormerActions[sig]);
 }
 
 void InstallXlibIoErrorExit(const char* program) {
@@ -68,6 +123,7 @@ DisplayWatch::DisplayWatch(std::string displayName, std::function<void()> onLost
         return;
     }
     connection_ = c;
+    gWatchSocket = xcb_get_file_descriptor(c);
     thread_ = std::thread([this] { watch(); });
 }
 
@@ -77,7 +133,11 @@ DisplayWatch::~DisplayWatch() {
         (void)::write(stopPipe_[1], &stop, 1);
         thread_.join();
     }
-    if (connection_) xcb_disconnect(static_cast<xcb_connection_t*>(connection_));
+    if (connection_) {
+        int mine = xcb_get_file_descriptor(static_cast<xcb_connection_t*>(connection_));
+        gWatchSocket.compare_exchange_strong(mine, -1);
+        xcb_disconnect(static_cast<xcb_connection_t*>(connection_));
+    }
     for (int fd : stopPipe_)
         if (fd >= 0) close(fd);
 }

@@ -2,7 +2,8 @@
 // Notices at once when the X server goes away. A thread of its own holds a connection of its
 // own to the display and waits on its socket; when the server closes it (the server died or
 // was killed), onLost runs on that thread, once. The program uses this to end within moments
-// instead of hanging or crashing in whatever it was doing with the display.
+// instead of hanging or crashing in whatever it was doing with the display; it starts the watch
+// before Qt, so that a server lost while Qt starts up is noticed too.
 //
 // Also: DisplayReachable() tries the display before anything else does, and
 // InstallDisplayLossExit() makes every way of losing the display (this watch, and Xlib's I/O
@@ -35,10 +36,22 @@ private:
 bool DisplayReachable(const std::string& displayName, std::string& reason);
 
 // Prints "<program>: <what>" on standard error and ends the process at once with status 1,
-// without running destructors that might wait on the lost display. Safe from any thread.
+// without running destructors that might wait on the lost display. Safe from any thread and in a
+// signal handler; when several threads lose the display at once, one line is written.
 [[noreturn]] void ExitForLostDisplay(const char* program);
 
 // Xlib's I/O error handler: the line of ExitForLostDisplay and the exit.
 void InstallXlibIoErrorExit(const char* program);
+
+// True when the server of the running watch has gone: its end of the watch's connection has
+// closed. Waits up to graceMs for that to show (the server's connections close one after the
+// other as it dies). False while no watch runs. Safe in a signal handler.
+bool DisplayLost(int graceMs);
+
+// Qt and Xlib dereference the empty replies of a connection whose server has just died, mostly
+// while Qt starts up. A crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) that comes with
+// a lost display therefore ends like every other loss of it: ExitForLostDisplay. Any other crash
+// keeps its own default action, core dump and all.
+void InstallCrashExitForLostDisplay(const char* program);
 
 }  // namespace vexa::x11

@@ -11,6 +11,10 @@
 // file (<file>.lock) that it shares with every other process writing the same file, and merges
 // what another process wrote meanwhile: a dialog and a saver of the same user may overlap, and a
 // crash never leaves a half-written file. Each entry gives back exactly the (UTF-8) text written.
+// A save also holds the kernel's lock on the folder (flock), which dies with its holder; under it,
+// lock files and new copies of the file that a killed writer left behind are taken away instead
+// of being waited out or piling up. Reads
+// take no lock: a saver that starts while the dialog saves never waits.
 //
 // A file that cannot be read, or written, gives Failure(Store); a damaged one gives what can be
 // read of it, and the next save writes it out clean. A section or key holding '/' or

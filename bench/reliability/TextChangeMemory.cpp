@@ -1,0 +1,100 @@
+#include "bench/reliability/TextChangeMemory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "controls/renderer/GLTextRenderer.h"
+#include "core/TextColor.h"
+#include "theme/Messages.h"
+
+namespace vexa::reliability {
+namespace {
+
+// The control draws when the event queue is pumped; one change, one picture.
+bool Drawn(gltext::GLTextRenderer& control, int before) {
+    QElapsedTimer wait;
+    wait.start();
+    while (control.paintCount() == before && wait.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return control.paintCount() > before;
+}
+
+}  // namespace
+
+long ResidentKiB() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+TextChangeMemory MeasureTextChanges(int changes, int warmup) {
+    TextChangeMemory result;
+    // A small black window stands for the saver's; the size of the picture does not change what
+    // a text change allocates.
+    QWindow screen;
+    screen.setSurfaceType(QSurface::RasterSurface);
+    screen.setFlags(Qt::FramelessWindowHint);
+    screen.setGeometry(0, 0, 320, 240);
+    screen.show();
+
+    gltext::RendererOptions options;
+    options.paced = false;  // pacing only sleeps between pictures
+    gltext::GLTextRenderer control(RendererKind::Saver, static_cast<WindowId>(screen.winId()),
+                                   options);
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const float twips = static_cast<float>(1440.0 / (s ? s->logicalDotsPerInch() : 96.0));
+    control.putHeight(240 * twips);
+    control.putWidth(320 * twips);
+    control.putLeft(0);
+    control.putTop(0);
+    control.putBackColor(0);
+    control.putSetupFlag(false);
+    control.ZOrder(1);
+    control.putVisible(true);
+
+    double zoom = -0.3;
+    int n = 0;
+    auto change = [&] {
+        const auto message = static_cast<std::int16_t>(1 + n % Theme::kMessageCount);
+        const auto color = static_cast<std::size_t>(1 + n % kColorCount);
+        ++n;
+        const int before = control.paintCount();
+        control.putText(Theme::MessageText(message));
+        control.putColor(static_cast<std::int32_t>(kTextColorValues[color]));
+        control.putAngleX(control.getAngleX() + 5.1);
+        control.putAngleY(control.getAngleY() + 5.1);
+        control.putAngleZ(control.getAngleZ() + 5.1);
+        if (control.getDepth() < -10) zoom = 0.3;
+        if (control.getDepth() > -1) zoom = -0.3;
+        control.putDepth(control.getDepth() + zoom);
+        return Drawn(control, before);
+    };
+
+    for (int i = 0; i < warmup; ++i) change();
+    result.settledKiB = ResidentKiB();
+    result.peakKiB = result.settledKiB;
+    QElapsedTimer took;
+    took.start();
+    for (int i = 0; i < changes; ++i) {
+        if (change()) ++result.drawn;
+        ++result.changes;
+        if (i % 100 == 0) result.peakKiB = std::max(result.peakKiB, ResidentKiB());
+    }
+    result.seconds = static_cast<double>(took.elapsed()) / 1000.0;
+    result.finalKiB = ResidentKiB();
+    result.peakKiB = std::max(result.peakKiB, result.finalKiB);
+    return result;
+}
+
+}  // namespace vexa::reliability

@@ -1,0 +1,427 @@
+#include "tests/reliability/Harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace vexa::reliability {
+namespace {
+
+// The store's spelling of a name in its file (QSettings' INI rule for the program's names).
+std::string StoreName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == ' ') out += "%20";
+        else out += c;
+    }
+    return out;
+}
+
+std::string Title(Display* d, Window w) {
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+// Windows vanish while we look; an error about one of them is no reason to end the test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+int Rounds(int usual) {
+    if (const char* v = std::getenv("VEXA_RELIABILITY_ROUNDS")) {
+        const int n = std::atoi(v);
+        if (n > 0) return n;
+    }
+    return usual;
+}
+
+Scratch::Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "vexa-reliability.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    root_ = pattern;
+    fs::create_directories(config() / "vexascr");
+    fs::create_directories(runtime());
+    fs::permissions(runtime(), fs::perms::owner_all);
+    fs::create_directories(work());
+}
+
+Scratch::~Scratch() {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+}
+
+void Scratch::writeStore(const std::vector<RawEntry>& entries) const {
+    const fs::path file = config() / "vexascr" / "Morvane Vexa SS.ini";
+    if (entries.empty()) {
+        fs::remove(file);
+        return;
+    }
+    std::vector<std::string> sections;
+    for (const auto& e : entries)
+        if (std::find(sections.begin(), sections.end(), e.section) == sections.end())
+            sections.push_back(e.section);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const auto& s : sections) {
+        out << "[" << StoreName(s) << "]\n";
+        for (const auto& e : entries)
+            if (e.section == s) out << StoreName(e.key) << "=" << e.text << "\n";
+        out << "\n";
+    }
+}
+
+std::vector<std::string> Scratch::coreFiles() const {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(work(), ignored)) {
+        const std::string name = e.path().filename();
+        if (name.rfind("core", 0) == 0) found.push_back(name);
+    }
+    return found;
+}
+
+std::string Describe(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status)) +
+               (WCOREDUMP(status) ? " (core dumped)" : "");
+    return "status " + std::to_string(status);
+}
+
+std::string ProgramPath(const std::string& name) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
+                 const std::string& display, RunOptions options)
+    : errorFile_(scratch.work() / ("errors." + std::to_string(++runs_))) {
+    std::vector<std::string> argv = options.launcher;
+    argv.push_back(ProgramPath("vexascr"));
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    // The user's own settings, display and Qt platform never reach the program.
+    const std::vector<std::string> replaced = {"DISPLAY", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
+                                               "QT_QPA_PLATFORM"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool skip = std::find(replaced.begin(), replaced.end(), name) != replaced.end();
+        for (const auto& extra : options.env) skip |= extra.substr(0, extra.find('=')) == name;
+        if (!skip) env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("XDG_CONFIG_HOME=" + scratch.config().string());
+    env.push_back("XDG_RUNTIME_DIR=" + scratch.runtime().string());
+    env.insert(env.end(), options.env.begin(), options.env.end());
+
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    const std::string work = scratch.work().string();
+    const std::string errors = errorFile_.string();
+    const rlimit core{options.coreDumps ? RLIM_INFINITY : 0, options.coreDumps ? RLIM_INFINITY : 0};
+
+    const bool traced = options.traced;
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (traced) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        setpgid(0, 0);
+        setrlimit(RLIMIT_CORE, &core);
+        if (chdir(work.c_str()) != 0) _exit(126);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execvpe(a[0], a.data(), e.data());
+        _exit(127);
+    }
+    if (pid_ > 0 && traced) {
+        // Stopped by its execve; every later stop of its main thread is a system call's.
+        int status = 0;
+        if (waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status)) {
+            traced_ = true;
+            ptrace(PTRACE_SETOPTIONS, pid_, nullptr,
+                   reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+        } else if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            status_ = status;
+        }
+    }
+}
+
+bool Program::stopAtSyscall(long n) {
+    int pass = 0;  // a signal to hand on
+    while (traced_ && !status_) {
+        if (ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(pass))) != 0)
+            return false;
+        pass = 0;
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return false;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            status_ = status;
+            return false;
+        }
+        if (!WIFSTOPPED(status)) continue;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            // Entries and exits alternate; entries are the odd stops.
+            if (++stops_ % 2 == 0) continue;
+            if (!threaded_) {
+                user_regs_struct regs{};
+                ptrace(PTRACE_GETREGS, pid_, nullptr, &regs);
+                threaded_ = regs.orig_rax == SYS_clone || regs.orig_rax == SYS_clone3;
+            }
+            if (threaded_ && ++counted_ >= n) return true;
+        } else {
+            pass = WSTOPSIG(status);
+        }
+    }
+    return false;
+}
+
+void Program::detach() {
+    if (!traced_ || status_) return;
+    ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+    traced_ = false;
+}
+
+Program::~Program() {
+    if (pid_ > 0 && !status_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::optional<int> Program::wait(std::chrono::milliseconds within) {
+    if (status_ || pid_ <= 0) return status_;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            status_ = status;
+            return status_;
+        }
+        if (r < 0 && errno != EINTR) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+void Program::signal(int sig) const {
+    if (pid_ > 0 && !status_) kill(pid_, sig);
+}
+
+std::string Program::errors() const {
+    std::ifstream in(errorFile_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+XLook::XLook(const std::string& display) {
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(display.c_str());
+    if (!display_) return;
+    int error = 0;
+    if (XRRQueryExtension(display_, &randrEvents_, &error))
+        XRRSelectInput(display_, DefaultRootWindow(display_), RRScreenChangeNotifyMask);
+    XSync(display_, False);
+}
+
+XLook::~XLook() {
+    if (display_) XCloseDisplay(display_);
+}
+
+void XLook::abandon() { display_ = nullptr; }
+
+unsigned long XLook::viewable(const std::string& title) {
+    if (!display_) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    unsigned long found = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = count; i-- > 0 && !found;) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+        if (Title(display_, children[i]).find(title) != std::string::npos) found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+unsigned long XLook::waitForViewable(const std::string& title, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (const unsigned long w = viewable(title)) return w;
+        if (std::chrono::steady_clock::now() >= deadline) return 0;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+int XLook::children(unsigned long window) {
+    if (!display_) return 0;
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, window, &root, &parent, &kids, &count)) return 0;
+    if (kids) XFree(kids);
+    return static_cast<int>(count);
+}
+
+unsigned long XLook::makeWindow(int width, int height) {
+    if (!display_) return 0;
+    const int s = DefaultScreen(display_);
+    const Window w = XCreateSimpleWindow(display_, RootWindow(display_, s), 0, 0,
+                                         static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, BlackPixel(display_, s),
+                                         BlackPixel(display_, s));
+    XStoreName(display_, w, "vexa reliability host");
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    return w;
+}
+
+void XLook::destroyWindow(unsigned long window) {
+    if (!display_) return;
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+void XLook::killClientOf(unsigned long window) {
+    if (!display_) return;
+    XKillClient(display_, window);
+    XSync(display_, False);
+}
+
+std::pair<int, int> XLook::screenSize() {
+    if (!display_) return {0, 0};
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+    if (res) XRRFreeScreenResources(res);  // a round trip that brings in RandR's news
+    XWindowAttributes a;
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &a);
+    return {a.width, a.height};
+}
+
+std::vector<std::pair<int, int>> XLook::screenChanges() {
+    if (!display_) return changes_;
+    XSync(display_, False);
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (randrEvents_ >= 0 && event.type == randrEvents_ + RRScreenChangeNotify) {
+            const auto* change = reinterpret_cast<XRRScreenChangeNotifyEvent*>(&event);
+            changes_.emplace_back(change->width, change->height);
+        }
+    }
+    return changes_;
+}
+
+int RunOnDisplay(const std::string& display, const std::string& command) {
+    const std::string line = "export DISPLAY='" + display + "'; " + command;
+    const int status = std::system(line.c_str());
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CommandExists(const std::string& name) {
+    const std::string line = "command -v '" + name + "' >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool PressKey(const std::string& display) {
+    return RunOnDisplay(display, "xdotool key a") == 0;
+}
+
+void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+std::vector<pid_t> GuardiansFor(const std::string& display) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || !end || *end) continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        std::string arg;
+        while (std::getline(in, arg, '\0')) args.push_back(arg);
+        if (args.size() >= 2 && args[0].ends_with("vexascr-restore") && args[1] == display)
+            found.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return found;
+}
+
+bool AllEnd(const std::vector<pid_t>& pids, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    std::vector<pid_t> left = pids;
+    while (!left.empty()) {
+        for (auto it = left.begin(); it != left.end();) {
+            const pid_t r = waitpid(*it, nullptr, WNOHANG);
+            // Not ours (ECHILD): it has ended when it is gone or a zombie of someone else's.
+            bool gone = r == *it;
+            if (r < 0 && errno == ECHILD) {
+                std::ifstream stat("/proc/" + std::to_string(*it) + "/stat");
+                std::string text;
+                gone = !std::getline(stat, text) ||
+                       text.substr(text.rfind(')') + 2, 1) == "Z";
+            }
+            it = gone ? left.erase(it) : it + 1;
+        }
+        if (left.empty()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+}  // namespace vexa::reliability

@@ -1,0 +1,149 @@
+#pragma once
+// The real vexascr run as a user's session runs it, watched from outside: its own settings and
+// working folders, its exit status and what it says, the X screen and windows it leaves, the
+// guardians it starts.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct _XDisplay;
+
+namespace vexa::reliability {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// How many times each fault is tried; the long runs of scripts/reliability raise it through
+// VEXA_RELIABILITY_ROUNDS.
+int Rounds(int usual);
+
+// One store entry as a user writes it by hand: the text after "=" exactly as it stands in the file.
+struct RawEntry {
+    std::string section;
+    std::string key;
+    std::string text;
+};
+
+// A folder of its own for one run: the settings (XDG_CONFIG_HOME), the runtime folder, and the
+// working folder, where a core dump would land.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    fs::path config() const { return root_ / "config"; }
+    fs::path runtime() const { return root_ / "runtime"; }
+    fs::path work() const { return root_ / "work"; }
+    // The settings file, written as a hand-edited one: sections and keys spelt as the store
+    // spells them (a blank is %20), values exactly as given. No entries: no file.
+    void writeStore(const std::vector<RawEntry>& entries) const;
+    // Files in the working folder whose names begin with "core".
+    std::vector<std::string> coreFiles() const;
+
+private:
+    fs::path root_;
+};
+
+// A wait status in words: "exit 0", "signal 11 (core dumped)".
+std::string Describe(int status);
+
+// vexascr and the programs built beside this test program.
+std::string ProgramPath(const std::string& name);
+
+struct RunOptions {
+    bool coreDumps = false;             // core size limit unlimited (else 0)
+    std::vector<std::string> env;       // extra NAME=value entries
+    std::vector<std::string> launcher;  // run the program under this (valgrind ...)
+    bool traced = false;                // stopped at its start for stopAtSyscall()
+};
+
+// One run of a program (vexascr unless a launcher says otherwise), in its own process group,
+// with standard error kept in the scratch folder. Still running at the end: killed and reaped.
+class Program {
+public:
+    Program(const std::vector<std::string>& args, const Scratch& scratch, const std::string& display,
+            RunOptions options = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // The wait status once it has ended within `within`; nothing while it still runs.
+    std::optional<int> wait(std::chrono::milliseconds within);
+    bool ended() const { return status_.has_value(); }
+    void signal(int sig) const;
+    // For a traced program: lets its main thread run up to the entry of its n-th system call
+    // counted from the one that starts its first thread (1: that one), and holds it there; its
+    // other threads run on. False when it ended before.
+    bool stopAtSyscall(long n);
+    // Lets a traced program go on untraced.
+    void detach();
+    // Everything it wrote on standard error so far.
+    std::string errors() const;
+
+private:
+    static inline int runs_ = 0;
+    pid_t pid_ = -1;
+    bool traced_ = false;
+    long stops_ = 0;
+    bool threaded_ = false;
+    long counted_ = 0;
+    fs::path errorFile_;
+    std::optional<int> status_;
+};
+
+// A connection of the test's own to an X display.
+class XLook {
+public:
+    explicit XLook(const std::string& display);
+    ~XLook();
+    XLook(const XLook&) = delete;
+    XLook& operator=(const XLook&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    // A top-level window whose title holds `title` and that is on the screen; 0 when none.
+    unsigned long viewable(const std::string& title);
+    unsigned long waitForViewable(const std::string& title, std::chrono::milliseconds within);
+    // How many windows the window has as children.
+    int children(unsigned long window);
+    // A plain window of the test's, mapped; and its end.
+    unsigned long makeWindow(int width, int height);
+    void destroyWindow(unsigned long window);
+    // Ends the client that made `window` (what xkill does).
+    void killClientOf(unsigned long window);
+    // The screen's size now.
+    std::pair<int, int> screenSize();
+    // Every screen size that RandR announced since this connection was made, in order.
+    std::vector<std::pair<int, int>> screenChanges();
+    // For a server about to go away: the connection is dropped without a word to it.
+    void abandon();
+
+private:
+    ::_XDisplay* display_ = nullptr;
+    int randrEvents_ = -1;
+    std::vector<std::pair<int, int>> changes_;
+};
+
+// Runs a shell command with DISPLAY set; its exit status (-1 when it could not run).
+int RunOnDisplay(const std::string& display, const std::string& command);
+// Whether a program of that name is on PATH.
+bool CommandExists(const std::string& name);
+// A key press and release, as a user touching the keyboard.
+bool PressKey(const std::string& display);
+
+// Makes this process the one that orphaned guardians come to, so that it sees them end.
+void AdoptOrphans();
+// Running guardians (vexascr-restore) for the display.
+std::vector<pid_t> GuardiansFor(const std::string& display);
+// True once every one of `pids` has ended (and reaped those that came to us).
+bool AllEnd(const std::vector<pid_t>& pids, std::chrono::milliseconds within);
+
+}  // namespace vexa::reliability
