@@ -117,9 +117,14 @@ int main(int argc, char** argv) {
     }
     const double left = seconds - (Now() - start);
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    const long rss = PeakRssKb(pid);
     const double cpu = CpuSeconds(pid);
     const double ran = Now() - start;
-    const long rss = PeakRssKb(pid);
+    int status;
+    if (rss < 0 || cpu < 0 || waitpid(pid, &status, WNOHANG) == pid) {
+        std::fprintf(stderr, "measure-run: the program ended before the end of the run\n");
+        return 1;
+    }
     kill(pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
         int status;
