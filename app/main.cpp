@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/Program.h"
+#include "controls/renderer/SoftwareGL.h"
 #include "platform/x11/DisplayWatch.h"
 
 namespace {
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexascr: %s\n", reason.c_str());
         return 1;
     }
+    // Before Qt loads any OpenGL library: llvmpipe reads its thread count once, when loaded.
+    vexa::gltext::LimitSoftwareRasterThreads();
     qInstallMessageHandler(QtMessages);
     // The program works with X11 windows; under a Wayland session it runs through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
