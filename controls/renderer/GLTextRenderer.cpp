@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "controls/renderer/DesignFont.h"
+#include "controls/renderer/SoftwareGL.h"
 #include "core/Failure.h"
 
 namespace vexa::gltext {
@@ -53,10 +54,14 @@ QWindow* OwnWindow(WindowId id) {
     return nullptr;
 }
 
-bool XWindowExists(WindowId id) {
+xcb_connection_t* XConnection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return false;
-    xcb_connection_t* c = x11->connection();
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool XWindowExists(WindowId id) {
+    xcb_connection_t* c = XConnection();
+    if (!c) return false;
     xcb_generic_error_t* error = nullptr;
     auto* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)),
                                          &error);
@@ -113,7 +118,11 @@ void GLTextRenderer::ensureReady() {
     const int samples = options_.samples == kAutoSamples && kind_ == RendererKind::Preview
                             ? 4
                             : options_.samples;
-    window_ = new GLTextWindow(parent, samples, options_.paced);
+    // Only the automatic choice depends on the renderer; asking the server costs two round trips.
+    const bool software =
+        samples == kAutoSamples &&
+        ExpectSoftwareGL(QueryDisplay(XConnection(), 0), CurrentGLEnvironment());
+    window_ = new GLTextWindow(parent, samples, options_.paced, software);
     window_->setGeometry(0, 0, 1, 1);
     if (auto why = window_->initialize(options_.vertexShader, options_.fragmentShader)) fail(*why);
     font_ = MakeFont(DesignFont(kind_));

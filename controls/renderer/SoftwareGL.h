@@ -1,7 +1,9 @@
 #pragma once
 // Whether OpenGL on the X display will be drawn by the CPU, told from the X server and the
-// environment before any OpenGL library is loaded or any context made: how many rasteriser
-// threads Mesa's llvmpipe starts hangs on it (it reads LP_NUM_THREADS once, when it is loaded).
+// environment before any OpenGL library is loaded or any context made. Two choices hang on it:
+// how many rasteriser threads Mesa's llvmpipe starts (it reads LP_NUM_THREADS once, when it is
+// loaded) and whether the saver's first window asks for multisampling (a context made with
+// samples and then made again without them costs llvmpipe some 140 ms of start-up).
 #include <optional>
 
 struct xcb_connection_t;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/renderer/GLTextWindow.h"
+#include "controls/renderer/Shaders.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "tests/support/XServer.h"
 
@@ -109,6 +111,19 @@ TEST(SoftwareGL, ACountTheUserSetIsKept) {
     LimitSoftwareRasterThreads();
     EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "5");
     setenv("LP_NUM_THREADS", before.c_str(), 1);
+}
+
+// The window asks for the samples that suit the renderer; a wrong guess is put right once the
+// context names the renderer.
+TEST(SoftwareGL, AutomaticSamplesEndAtNoneOnLlvmpipeWhateverTheGuess) {
+    for (bool guess : {true, false}) {
+        GLTextWindow window(nullptr, kAutoSamples, true, guess);
+        window.setGeometry(0, 0, 64, 48);
+        ASSERT_EQ(window.initialize(kVertexShader, kFragmentShader), std::nullopt);
+        EXPECT_TRUE(window.softwareRenderer());
+        EXPECT_EQ(window.format().samples(), 0) << "guess " << guess;
+        EXPECT_EQ(window.requestedFormat().samples(), 0) << "guess " << guess;
+    }
 }
 
 }  // namespace
