@@ -44,6 +44,10 @@ void RequireTwips(float twips, const char* property, bool size) {
     }
 }
 
+// The nearest the text comes to the camera: the saver swings to Depth +1.3 at the most, the
+// preview to -1.7. Its chords are within a quarter pixel there.
+double NearestDepth(RendererKind kind) { return kind == RendererKind::Preview ? -1.7 : 1.3; }
+
 int ToPixels(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel())); }
 
 // Qt's own window with that native id, without making native windows for the others.
@@ -150,6 +154,8 @@ void GLTextRenderer::applyGeometry() {
     const int right = ToPixels(double(left_) + width_), bottom = ToPixels(double(top_) + height_);
     window_->setGeometry(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
     applyVisibility();
+    // A control that grows needs finer chords; one that shrinks is drawn with fewer triangles.
+    if (mesh_ && wantedFlatness() != meshFlatness_) buildMesh(text_);
 }
 
 void GLTextRenderer::applyVisibility() {
@@ -199,6 +205,21 @@ void GLTextRenderer::putColor(std::int32_t value) {
     show();
 }
 
+double GLTextRenderer::wantedFlatness() const {
+    const qreal ratio = window_->devicePixelRatio();
+    const int width = static_cast<int>(std::lround((ToPixels(double(left_) + width_) - ToPixels(left_)) * ratio));
+    const int height = static_cast<int>(std::lround((ToPixels(double(top_) + height_) - ToPixels(top_)) * ratio));
+    const double emUnits = DesignFont(kind_).pointSize / kPointsPerUnit;
+    return FlatnessForEm(PixelsPerUnit(width, height) * emUnits * ReferenceScale(NearestDepth(kind_)));
+}
+
+void GLTextRenderer::buildMesh(const std::string& text) {
+    meshFlatness_ = wantedFlatness();
+    mesh_ = std::make_shared<const TextMesh>(
+        BuildTextMesh(QString::fromStdString(text), font_, meshFlatness_));
+    window_->setMesh(mesh_);
+}
+
 void GLTextRenderer::putText(const std::string& value) {
     const QString text = QString::fromStdString(value);
     if (text.size() > kMaxTextLength) {
@@ -206,10 +227,7 @@ void GLTextRenderer::putText(const std::string& value) {
                                                  std::to_string(kMaxTextLength) + " characters");
     }
     ensureReady();
-    if (!mesh_ || value != text_) {
-        mesh_ = std::make_shared<const TextMesh>(BuildTextMesh(text, font_));
-        window_->setMesh(mesh_);
-    }
+    if (!mesh_ || value != text_ || wantedFlatness() != meshFlatness_) buildMesh(value);
     text_ = value;
     show();
 }
