@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -76,12 +77,20 @@ std::optional<int> SoftwareRasterThreads(const DisplayFacts& facts, const GLEnvi
 }
 
 void LimitSoftwareRasterThreads() {
+    // A connect can fail for a moment (EAGAIN while the server's queue of new clients is full;
+    // about one in fifteen quick connects to Xvfb here): a few more tries, 30 ms at the most.
     int screen = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    xcb_connection_t* c = nullptr;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
+        c = xcb_connect(nullptr, &screen);
+        if (!xcb_connection_has_error(c)) break;
+        xcb_disconnect(c);
+        c = nullptr;
+    }
+    if (!c) return;
     const DisplayFacts facts = QueryDisplay(c, screen);
-    const bool reached = c && !xcb_connection_has_error(c);
     xcb_disconnect(c);
-    if (!reached) return;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     if (auto threads = SoftwareRasterThreads(facts, CurrentGLEnvironment(), cores)) {
         setenv("LP_NUM_THREADS", std::to_string(*threads).c_str(), 0);
