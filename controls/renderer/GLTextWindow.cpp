@@ -90,6 +90,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
     } catch (const Failure& f) {
         return std::string(f.what());
     }
+    painter_.setDepthSlices(software_);
     if (mesh_) meshDirty_ = true;
     return std::nullopt;
 }
@@ -143,7 +144,9 @@ bool GLTextWindow::event(QEvent* event) {
 }
 
 void GLTextWindow::exposeEvent(QExposeEvent*) {
-    // Drawn at once: an exposed window must not show stale contents until the next frame.
+    // Drawn at once: an exposed window must not show stale contents until the next frame. A new
+    // or moved surface may come with a depth buffer of its own: cleared in full.
+    painter_.forgetDepth();
     if (isExposed()) render();
 }
 
@@ -158,6 +161,7 @@ void GLTextWindow::render() {
             failure_ = f.what();
             return;
         }
+        painter_.setDepthSlices(software_);
         meshDirty_ = true;
     }
     if (meshDirty_ && mesh_) {
