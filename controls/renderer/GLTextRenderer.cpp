@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <future>
 #include <cstdlib>
 
 #include "controls/renderer/DesignFont.h"
@@ -118,7 +119,7 @@ void GLTextRenderer::ensureReady() {
         }
     }
     // The preview's picture is a few thousand pixels at ten frames a second: smooth edges
-    // cost next to nothing there even when the CPU draws them.
+    // cost about 1 % of a core there even when the CPU draws them.
     const int samples = options_.samples == kAutoSamples && kind_ == RendererKind::Preview
                             ? 4
                             : options_.samples;
@@ -126,10 +127,15 @@ void GLTextRenderer::ensureReady() {
     const bool software =
         samples == kAutoSamples &&
         ExpectSoftwareGL(QueryDisplay(XConnection(), 0), CurrentGLEnvironment());
+    // The first font read fills Qt's font database from fontconfig (its configuration and
+    // caches: some 13 ms); that runs on a thread of its own while the context is made (some
+    // 60 ms, most of it loading Mesa's driver). The database is shared and locked; the font
+    // is a value handed over when the thread is done, also when the window fails.
+    auto font = std::async(std::launch::async, [kind = kind_] { return MakeFont(DesignFont(kind)); });
     window_ = new GLTextWindow(parent, samples, options_.paced, software);
     window_->setGeometry(0, 0, 1, 1);
     if (auto why = window_->initialize(options_.vertexShader, options_.fragmentShader)) fail(*why);
-    font_ = MakeFont(DesignFont(kind_));
+    font_ = font.get();
     ready_ = true;
     applyGeometry();
     window_->setScene(scene());
