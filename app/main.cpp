@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/Program.h"
+#include "controls/renderer/SoftwareGL.h"
 #include "platform/x11/DisplayWatch.h"
 
 namespace {
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     vexa::x11::InstallCrashExitForLostDisplay("vexascr");
+    // Before Qt loads any OpenGL library: llvmpipe reads its thread count once, when loaded.
+    vexa::gltext::LimitSoftwareRasterThreads();
     qInstallMessageHandler(QtMessages);
     // The program works with X11 windows; under a Wayland session it runs through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");

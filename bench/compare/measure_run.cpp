@@ -1,7 +1,12 @@
 // Runs one program on the current display and measures it from the outside, the same way for
 // any program: the time from starting it to the first non-black pixels in the middle of the
 // screen, then, after it has run for the given time, its CPU seconds (user + system, all threads)
-// and its peak resident memory. Prints one line: "first_frame_ms cpu_s peak_rss_kb".
+// and its peak resident memory. Prints one line:
+//
+//     first_frame_ms cpu_s peak_rss_kb cpu_at_first_frame_s run_s
+//
+// where the last two tell the steady cost apart from the start-up: the CPU seconds already spent
+// when the first picture showed, and the wall seconds from the start to the reading of cpu_s.
 //
 // Usage: measure-run SECONDS -- COMMAND [ARGS...]
 #include <X11/Xlib.h>
@@ -28,6 +33,11 @@ double Now() {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// Any channel above the faintest grey: a pure blue pixel (0x0000FF) counts as much as a white one.
+bool Lit(unsigned long pixel) {
+    return ((pixel >> 16) & 0xFF) > 0x10 || ((pixel >> 8) & 0xFF) > 0x10 || (pixel & 0xFF) > 0x10;
+}
+
 bool CentreHasPicture(Display* d) {
     Window root = DefaultRootWindow(d);
     int w = DisplayWidth(d, DefaultScreen(d));
@@ -39,7 +49,7 @@ bool CentreHasPicture(Display* d) {
     bool lit = false;
     for (int y = 0; y < size && !lit; y += 2)
         for (int x = 0; x < size && !lit; x += 2)
-            if ((XGetPixel(img, x, y) & 0xFFFFFF) > 0x101010) lit = true;
+            if (Lit(XGetPixel(img, x, y))) lit = true;
     XDestroyImage(img);
     return lit;
 }
@@ -91,9 +101,11 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     double firstFrame = -1;
+    double cpuAtFirstFrame = -1;
     while (Now() - start < 10) {
         if (CentreHasPicture(d)) {
             firstFrame = (Now() - start) * 1000;
+            cpuAtFirstFrame = CpuSeconds(pid);
             break;
         }
         int status;
@@ -105,8 +117,14 @@ int main(int argc, char** argv) {
     }
     const double left = seconds - (Now() - start);
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
-    const double cpu = CpuSeconds(pid);
     const long rss = PeakRssKb(pid);
+    const double cpu = CpuSeconds(pid);
+    const double ran = Now() - start;
+    int status;
+    if (rss < 0 || cpu < 0 || waitpid(pid, &status, WNOHANG) == pid) {
+        std::fprintf(stderr, "measure-run: the program ended before the end of the run\n");
+        return 1;
+    }
     kill(pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
         int status;
@@ -118,6 +136,6 @@ int main(int argc, char** argv) {
         }
     }
     XCloseDisplay(d);
-    std::printf("%.1f %.3f %ld\n", firstFrame, cpu, rss);
+    std::printf("%.1f %.3f %ld %.3f %.3f\n", firstFrame, cpu, rss, cpuAtFirstFrame, ran);
     return firstFrame < 0 ? 1 : 0;
 }

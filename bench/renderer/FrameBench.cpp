@@ -1,5 +1,7 @@
 // One frame of the saver on llvmpipe: an animation step's puts, then one pass over the event
-// queue, in which the control draws and swaps. The screen is a private 1024x768 Xvfb.
+// queue, in which the control draws and swaps. The screen is a private 1024x768 Xvfb, and
+// llvmpipe gets the threads the program gives it (LP_NUM_THREADS, set before OpenGL loads;
+// run with LP_NUM_THREADS=N to try another count).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,18 +10,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "controls/renderer/GLTextRenderer.h"
+#include "controls/renderer/SoftwareGL.h"
 #include "tests/support/XServer.h"
 #include "theme/Messages.h"
 
 namespace {
 
 // args: control width and height in pixels, multisampling, paced to the refresh rate (1) or
-// drawn as fast as the CPU allows (0)
+// drawn as fast as the CPU allows (0), the kind of control (0 saver, 1 preview)
 void SaverFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
+    const auto kind = state.range(4) == 1 ? vexa::RendererKind::Preview : vexa::RendererKind::Saver;
     QWidget screen;
     screen.setWindowFlags(Qt::FramelessWindowHint);
     screen.setStyleSheet(QStringLiteral("background: black"));
@@ -29,7 +34,7 @@ void SaverFrame(benchmark::State& state) {
     vexa::gltext::RendererOptions options;
     options.samples = static_cast<int>(state.range(2));
     options.paced = state.range(3) != 0;
-    vexa::gltext::GLTextRenderer control(vexa::RendererKind::Saver,
+    vexa::gltext::GLTextRenderer control(kind,
                                          static_cast<vexa::WindowId>(screen.winId()), options);
     const float tpp = 15.0f;  // Xvfb runs at 96 dpi
     control.putHeight(static_cast<float>(height) * tpp);
@@ -47,6 +52,9 @@ void SaverFrame(benchmark::State& state) {
     while (!(control.window()->isExposed() && control.paintCount() > 0) && timer.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    // Late expose events of the new window are drawn at once; let them pass before counting.
+    timer.restart();
+    while (timer.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     double zoom = -0.3;
     for (auto _ : state) {
@@ -67,15 +75,20 @@ void SaverFrame(benchmark::State& state) {
     state.counters["software"] = static_cast<vexa::gltext::GLTextWindow*>(control.window())->softwareRenderer();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(control.mesh()->vertices.size() / 3);
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.counters["lp_threads"] = threads ? std::atoi(threads) : -1;
 }
 BENCHMARK(SaverFrame)
-    ->Args({1024, 768, 0, 0})
-    ->Args({1024, 768, 4, 0})
-    ->Args({614, 460, 0, 0})
-    ->Args({614, 460, 4, 0})
-    ->Args({1024, 768, 0, 1})
-    ->Args({614, 460, 0, 1})
-    ->ArgNames({"w", "h", "samples", "paced"})
+    ->Args({1024, 768, 0, 0, 0})
+    ->Args({1024, 768, 4, 0, 0})
+    ->Args({614, 460, 0, 0, 0})
+    ->Args({614, 460, 4, 0, 0})
+    ->Args({1024, 768, 0, 1, 0})
+    ->Args({614, 460, 0, 1, 0})
+    ->Args({103, 77, 4, 0, 1})
+    ->Args({103, 77, 0, 0, 1})
+    ->ArgNames({"w", "h", "samples", "paced", "preview"})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
@@ -92,6 +105,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.exportDisplay();
+    vexa::gltext::LimitSoftwareRasterThreads();
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     benchmark::RunSpecifiedBenchmarks();

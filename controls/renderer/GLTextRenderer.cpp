@@ -7,9 +7,11 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <thread>
 #include <cstdlib>
 
 #include "controls/renderer/DesignFont.h"
+#include "controls/renderer/SoftwareGL.h"
 #include "core/Failure.h"
 
 namespace vexa::gltext {
@@ -43,6 +45,10 @@ void RequireTwips(float twips, const char* property, bool size) {
     }
 }
 
+// The nearest the text comes to the camera: the saver swings to Depth +1.3 at the most, the
+// preview to -1.7. Its chords are within a quarter pixel there.
+double NearestDepth(RendererKind kind) { return kind == RendererKind::Preview ? -1.7 : 1.3; }
+
 int ToPixels(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel())); }
 
 // Qt's own window with that native id, without making native windows for the others.
@@ -53,10 +59,14 @@ QWindow* OwnWindow(WindowId id) {
     return nullptr;
 }
 
-bool XWindowExists(WindowId id) {
+xcb_connection_t* XConnection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return false;
-    xcb_connection_t* c = x11->connection();
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool XWindowExists(WindowId id) {
+    xcb_connection_t* c = XConnection();
+    if (!c) return false;
     xcb_generic_error_t* error = nullptr;
     auto* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)),
                                          &error);
@@ -109,19 +119,33 @@ void GLTextRenderer::ensureReady() {
         }
     }
     // The preview's picture is a few thousand pixels at ten frames a second: smooth edges
-    // cost next to nothing there even when the CPU draws them.
+    // cost about 1 % of a core there even when the CPU draws them.
     const int samples = options_.samples == kAutoSamples && kind_ == RendererKind::Preview
                             ? 4
                             : options_.samples;
-    // Mesa's software rasteriser starts a thread per core; for so small a picture they mostly
-    // wait on each other, at as much CPU as the drawing itself. It reads the count when the
-    // first context is made. A count the user set is kept.
-    if (kind_ == RendererKind::Preview && !qEnvironmentVariableIsSet("LP_NUM_THREADS"))
-        qputenv("LP_NUM_THREADS", "1");
-    window_ = new GLTextWindow(parent, samples, options_.paced);
-    window_->setGeometry(0, 0, 1, 1);
-    if (auto why = window_->initialize(options_.vertexShader, options_.fragmentShader)) fail(*why);
-    font_ = MakeFont(DesignFont(kind_));
+    // Only the automatic choice depends on the renderer; asking the server costs two round trips.
+    const bool software =
+        samples == kAutoSamples &&
+        ExpectSoftwareGL(QueryDisplay(XConnection(), 0), CurrentGLEnvironment());
+    // The first font read fills Qt's font database from fontconfig (its configuration and
+    // caches: some 13 ms); that runs on a thread of its own while the context is made (some
+    // 60 ms, most of it loading Mesa's driver). The database is shared and locked; the font
+    // is a value handed over when the thread is done, also when the window fails. (A plain
+    // thread: std::async's once-flag would make the program need the dynamic loader itself.)
+    QFont font;
+    std::optional<std::string> why;
+    {
+        std::thread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
+        struct Join {
+            std::thread& thread;
+            ~Join() { thread.join(); }
+        } join{fontThread};
+        window_ = new GLTextWindow(parent, samples, options_.paced, software);
+        window_->setGeometry(0, 0, 1, 1);
+        why = window_->initialize(options_.vertexShader, options_.fragmentShader);
+    }
+    if (why) fail(*why);
+    font_ = font;
     ready_ = true;
     applyGeometry();
     window_->setScene(scene());
@@ -146,6 +170,8 @@ void GLTextRenderer::applyGeometry() {
     const int right = ToPixels(double(left_) + width_), bottom = ToPixels(double(top_) + height_);
     window_->setGeometry(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
     applyVisibility();
+    // A control that grows needs finer chords; one that shrinks is drawn with fewer triangles.
+    if (mesh_ && wantedFlatness() != meshFlatness_) buildMesh(text_);
 }
 
 void GLTextRenderer::applyVisibility() {
@@ -195,6 +221,21 @@ void GLTextRenderer::putColor(std::int32_t value) {
     show();
 }
 
+double GLTextRenderer::wantedFlatness() const {
+    const qreal ratio = window_->devicePixelRatio();
+    const int width = static_cast<int>(std::lround((ToPixels(double(left_) + width_) - ToPixels(left_)) * ratio));
+    const int height = static_cast<int>(std::lround((ToPixels(double(top_) + height_) - ToPixels(top_)) * ratio));
+    const double emUnits = DesignFont(kind_).pointSize / kPointsPerUnit;
+    return FlatnessForEm(PixelsPerUnit(width, height) * emUnits * ReferenceScale(NearestDepth(kind_)));
+}
+
+void GLTextRenderer::buildMesh(const std::string& text) {
+    meshFlatness_ = wantedFlatness();
+    mesh_ = std::make_shared<const TextMesh>(
+        BuildTextMesh(QString::fromStdString(text), font_, meshFlatness_));
+    window_->setMesh(mesh_);
+}
+
 void GLTextRenderer::putText(const std::string& value) {
     const QString text = QString::fromStdString(value);
     if (text.size() > kMaxTextLength) {
@@ -202,10 +243,7 @@ void GLTextRenderer::putText(const std::string& value) {
                                                  std::to_string(kMaxTextLength) + " characters");
     }
     ensureReady();
-    if (!mesh_ || value != text_) {
-        mesh_ = std::make_shared<const TextMesh>(BuildTextMesh(text, font_));
-        window_->setMesh(mesh_);
-    }
+    if (!mesh_ || value != text_ || wantedFlatness() != meshFlatness_) buildMesh(value);
     text_ = value;
     show();
 }

@@ -69,6 +69,9 @@ private:
     void show();
     void applyGeometry();
     void applyVisibility();
+    // The flatness of the mesh for the control's present size, and a new mesh when it differs.
+    double wantedFlatness() const;
+    void buildMesh(const std::string& text);
     Scene scene() const;
 
     RendererKind kind_;
@@ -80,6 +83,7 @@ private:
     bool ready_ = false;
     std::optional<std::string> failure_;
     std::shared_ptr<const TextMesh> mesh_;
+    double meshFlatness_ = 0;
 
     double depth_ = -4.0;
     double angleX_ = 0, angleY_ = 0, angleZ_ = 0;

@@ -29,7 +29,13 @@ bool IsSoftwareRenderer(const QString& renderer) {
     return false;
 }
 
-GLTextWindow::GLTextWindow(QWindow* parent, int samples, bool paced)
+namespace {
+
+int AutoSamples(bool software) { return software ? 0 : 4; }
+
+}  // namespace
+
+GLTextWindow::GLTextWindow(QWindow* parent, int samples, bool paced, bool softwareExpected)
     : QWindow(parent), paced_(paced) {
     setSurfaceType(QSurface::OpenGLSurface);
     // Clicks, keys and mouse movement over the text belong to the window underneath: the
@@ -42,7 +48,7 @@ GLTextWindow::GLTextWindow(QWindow* parent, int samples, bool paced)
     format.setRedBufferSize(8);
     format.setGreenBufferSize(8);
     format.setBlueBufferSize(8);
-    format.setSamples(samples == kAutoSamples ? 4 : samples);
+    format.setSamples(samples == kAutoSamples ? AutoSamples(softwareExpected) : samples);
     // Paced by the display: a frame waits for the next refresh instead of spinning.
     format.setSwapInterval(1);
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
@@ -64,14 +70,14 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
     if (!makeContext()) return "no OpenGL context for the window";
     software_ = IsSoftwareRenderer(QString::fromLatin1(
         reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER))));
-    if (autoSamples_ && software_ && requestedFormat().samples() > 0) {
-        // The window's visual is fixed when it is made: make it again without multisampling.
+    if (autoSamples_ && requestedFormat().samples() != AutoSamples(software_)) {
+        // The window's visual is fixed when it is made: make it again with the other samples.
         delete context_;
         context_ = nullptr;
         destroy();
-        QSurfaceFormat plain = requestedFormat();
-        plain.setSamples(0);
-        setFormat(plain);
+        QSurfaceFormat other = requestedFormat();
+        other.setSamples(AutoSamples(software_));
+        setFormat(other);
         create();
         if (!handle()) return "no native window for OpenGL";
         if (!makeContext()) return "no OpenGL context for the window";
@@ -84,6 +90,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
     } catch (const Failure& f) {
         return std::string(f.what());
     }
+    painter_.setDepthSlices(software_);
     if (mesh_) meshDirty_ = true;
     return std::nullopt;
 }
@@ -137,7 +144,9 @@ bool GLTextWindow::event(QEvent* event) {
 }
 
 void GLTextWindow::exposeEvent(QExposeEvent*) {
-    // Drawn at once: an exposed window must not show stale contents until the next frame.
+    // Drawn at once: an exposed window must not show stale contents until the next frame. A new
+    // or moved surface may come with a depth buffer of its own: cleared in full.
+    painter_.forgetDepth();
     if (isExposed()) render();
 }
 
@@ -152,6 +161,7 @@ void GLTextWindow::render() {
             failure_ = f.what();
             return;
         }
+        painter_.setDepthSlices(software_);
         meshDirty_ = true;
     }
     if (meshDirty_ && mesh_) {

@@ -26,7 +26,10 @@ public:
     // the GPU does it and none on a software renderer (where it would cost four times the CPU).
     // paced: at most one picture per refresh of the display, also where the swap does not
     // wait for it (software renderers, Xvfb).
-    GLTextWindow(QWindow* parent, int samples, bool paced);
+    // softwareExpected: what the display suggests the renderer will be (see SoftwareGL.h), so
+    // that kAutoSamples asks for the right samples at once; the window is made again only when
+    // the context names another kind of renderer.
+    GLTextWindow(QWindow* parent, int samples, bool paced, bool softwareExpected = false);
     ~GLTextWindow() override;
 
     // Makes the platform window, the context and the shaders. Empty when all went well, else

@@ -16,7 +16,29 @@ double Distance(const Pose& pose) {
 // Angles grow without bound; reduce them first so large values keep their precision.
 float Degrees(double angle) { return static_cast<float>(std::fmod(angle, 360.0)); }
 
+// Half the visible extent at the reference distance: the reference block fits both ways.
+void HalfExtent(int width, int height, double& halfWidth, double& halfHeight) {
+    const double aspect = height > 0 ? double(width) / height : 1.0;
+    halfWidth = kReferenceWidth / 2;
+    halfHeight = halfWidth / aspect;
+    if (halfHeight < kReferenceHeight / 2) {
+        halfHeight = kReferenceHeight / 2;
+        halfWidth = halfHeight * aspect;
+    }
+}
+
 }  // namespace
+
+double PixelsPerUnit(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    double halfWidth = 0, halfHeight = 0;
+    HalfExtent(width, height, halfWidth, halfHeight);
+    return width / (2 * halfWidth);
+}
+
+double ReferenceScale(double depth) {
+    return (kCameraDistance - kReferenceDepth) / Distance(Pose{depth});
+}
 
 QMatrix4x4 ModelView(const Pose& pose) {
     QMatrix4x4 m;
@@ -28,15 +50,9 @@ QMatrix4x4 ModelView(const Pose& pose) {
 }
 
 QMatrix4x4 Projection(const Pose& pose, double radius, int width, int height) {
-    const double aspect = height > 0 ? double(width) / height : 1.0;
-    // Half the visible extent at the reference distance: the reference block fits both ways.
     const double referenceDistance = kCameraDistance - kReferenceDepth;
-    double halfWidth = kReferenceWidth / 2;
-    double halfHeight = halfWidth / aspect;
-    if (halfHeight < kReferenceHeight / 2) {
-        halfHeight = kReferenceHeight / 2;
-        halfWidth = halfHeight * aspect;
-    }
+    double halfWidth = 0, halfHeight = 0;
+    HalfExtent(width, height, halfWidth, halfHeight);
     const double distance = Distance(pose);
     const double nearZ = std::max(distance - radius - 0.05, 0.05);
     const double farZ = std::max(distance + radius + 0.05, nearZ + 1.0);

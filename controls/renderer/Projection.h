@@ -22,6 +22,11 @@ struct Pose {
 // Model to eye: turned about Z, then Y, then X, then moved to its depth.
 QMatrix4x4 ModelView(const Pose& pose);
 
+// How many pixels one model unit spans at the reference depth in a viewport of width by height
+// pixels; a text at Depth d is ReferenceScale(d) times that.
+double PixelsPerUnit(int width, int height);
+double ReferenceScale(double depth);
+
 // Eye to clip for a viewport of width by height pixels. radius bounds the text around its
 // centre; near and far hug it for the best use of the depth buffer.
 QMatrix4x4 Projection(const Pose& pose, double radius, int width, int height);

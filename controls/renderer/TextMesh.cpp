@@ -15,10 +15,8 @@ namespace {
 
 // Outlines are taken at a large pixel size, where hinting and rounding no longer matter.
 constexpr double kOutlinePixels = 1024;
-// Greatest distance between a curve and its chords, in em. At the nearest depth an em of the
-// saver's text is over a thousand pixels tall on a 4K screen; this keeps every chord within a
-// pixel of the curve there.
-constexpr double kFlatnessEm = 0.0005;
+// Chords within this many pixels of their curves are as good as the curve.
+constexpr double kFlatnessPixels = 0.25;
 // Depth of the letters, front face to back face, in em.
 constexpr double kThicknessEm = 0.25;
 // Neighbouring side walls that meet at a smaller angle than this are shaded as one smooth
@@ -248,7 +246,15 @@ QStringList SplitLines(const QString& text) {
     return lines;
 }
 
-TextMesh BuildTextMesh(const QString& text, const QFont& font) {
+double FlatnessForEm(double emPixels) {
+    double flatness = kFinestFlatnessEm;
+    while (flatness * 2 <= kCoarsestFlatnessEm && flatness * 2 * emPixels <= kFlatnessPixels) {
+        flatness *= 2;
+    }
+    return flatness;
+}
+
+TextMesh BuildTextMesh(const QString& text, const QFont& font, double flatnessEm) {
     TextMesh mesh;
     const double points = font.pointSizeF() > 0 ? font.pointSizeF() : kPointsPerUnit;
     const double em = points / kPointsPerUnit;
@@ -279,7 +285,7 @@ TextMesh BuildTextMesh(const QString& text, const QFont& font) {
         line.minY = line.maxY = line.baseline;
         QPainterPath path;
         path.addText(0, 0, outlineFont, line.text);
-        Flattener{scale, kFlatnessEm * kOutlinePixels, &line.contours}.run(path);
+        Flattener{scale, flatnessEm * kOutlinePixels, &line.contours}.run(path);
         OrientFilledLeft(line.contours);
         CentreLine(line);
         for (const Contour& c : line.contours) outlinePoints += c.size();

@@ -46,11 +46,23 @@ struct TextMesh {
     bool empty() const { return vertices.empty(); }
 };
 
+// How far the chords of the outlines may stray from the curves, in em. The finest keeps them
+// within a pixel where an em is over a thousand pixels tall (the saver's nearest depth on a 4K
+// screen); the coarsest still gives a round letter a dozen chords.
+constexpr double kFinestFlatnessEm = 0.0005;
+constexpr double kCoarsestFlatnessEm = 0.008;
+
+// The flatness that keeps the chords within a quarter of a pixel of the curves where an em is
+// emPixels tall: kFinestFlatnessEm times a power of two, up to kCoarsestFlatnessEm, so that a
+// small change of size keeps the mesh it has.
+double FlatnessForEm(double emPixels);
+
 // Lines are separated by a carriage return; other control characters have no glyph and are
 // left out.
 QStringList SplitLines(const QString& text);
 
 // The mesh of text in font; the font's size in points sets the size of the letters.
-TextMesh BuildTextMesh(const QString& text, const QFont& font);
+TextMesh BuildTextMesh(const QString& text, const QFont& font,
+                       double flatnessEm = kFinestFlatnessEm);
 
 }  // namespace vexa::gltext

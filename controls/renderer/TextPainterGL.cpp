@@ -117,6 +117,7 @@ void TextPainterGL::forget() {
     program_ = 0;
     buffer_ = 0;
     vertexCount_ = 0;
+    forgetDepth();
 }
 
 void TextPainterGL::upload(const TextMesh& mesh) {
@@ -132,7 +133,22 @@ void TextPainterGL::paint(const Scene& scene, int width, int height) {
     ColorOf(scene.backColor, back);
     glViewport(0, 0, width, height);
     glClearColor(back[0], back[1], back[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (width != lastWidth_ || height != lastHeight_) forgetDepth();
+    lastWidth_ = width;
+    lastHeight_ = height;
+    if (!depthSlices_ || slice_ == 0) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (depthSlices_) {
+        // Slice k spans [1 - (k + 1) / n, 1 - k / n]: all of it nearer than the slices before.
+        const float farEnd = 1.0f - float(slice_) / kDepthSlices;
+        glDepthRangef(farEnd - 1.0f / kDepthSlices, farEnd);
+        slice_ = (slice_ + 1) % kDepthSlices;
+    } else {
+        glDepthRangef(0.0f, 1.0f);
+    }
     if (!program_ || vertexCount_ == 0 || width <= 0 || height <= 0) return;
 
     const QMatrix4x4 modelView = ModelView(scene.pose);

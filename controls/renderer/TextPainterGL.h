@@ -36,6 +36,16 @@ public:
     // Draws into the bound framebuffer, viewport width by height device pixels.
     void paint(const Scene& scene, int width, int height);
 
+    // Depth slices: the depth buffer is cleared only every kDepthSlices pictures; in between,
+    // each picture is drawn into its own slice of the depth range, nearer than every slice
+    // before it, so what earlier pictures left there never hides it. On a software renderer
+    // that saves one of its two buffer clears per picture; on a GPU clears cost nothing, and
+    // it stays off. The next picture clears in full after forgetDepth (a new or resized
+    // surface, an expose: whatever may have changed the buffer under us).
+    static constexpr int kDepthSlices = 16;
+    void setDepthSlices(bool on) { depthSlices_ = on; forgetDepth(); }
+    void forgetDepth() { slice_ = 0; }
+
     // Compiles and links a program from the two sources; 0 and the log when it fails.
     GLuint buildProgram(const char* vertexSource, const char* fragmentSource, QString* log);
 
@@ -43,6 +53,9 @@ private:
     GLuint program_ = 0;
     GLuint buffer_ = 0;
     GLsizei vertexCount_ = 0;
+    bool depthSlices_ = false;
+    int slice_ = 0;  // of the next picture; 0 clears the depth buffer
+    int lastWidth_ = 0, lastHeight_ = 0;
     double radius_ = 0;
     GLint position_ = -1, normal_ = -1;
     GLint modelView_ = -1, projection_ = -1, normalMatrix_ = -1, color_ = -1, light_ = -1;

@@ -1,0 +1,100 @@
+#include "controls/renderer/SoftwareGL.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <thread>
+
+namespace vexa::gltext {
+namespace {
+
+// Mesa's reading of a boolean variable: anything but these is true.
+bool MesaTrue(const char* value) {
+    if (!value || !*value) return false;
+    for (const char* no : {"0", "n", "no", "f", "false"}) {
+        if (strcasecmp(value, no) == 0) return false;
+    }
+    return true;
+}
+
+bool HasExtension(xcb_connection_t* c, const char* name) {
+    const auto cookie = xcb_query_extension(c, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(c, cookie, nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present;
+}
+
+// One rasteriser thread per this many pixels of the screen, two at the least. At the saver's
+// size on a 1024x768 screen one frame costs about the same CPU with 0, 1 or 2 threads and twice
+// as much with one per core (15 here): the threads wake and wait for each other on every frame.
+// Two keep a frame's wall time low enough for larger screens; a 4K screen gets eight.
+constexpr long kPixelsPerThread = 1L << 20;
+constexpr int kMinThreads = 2;
+constexpr int kMaxThreads = 8;
+
+}  // namespace
+
+GLEnvironment CurrentGLEnvironment() {
+    return {std::getenv("LIBGL_ALWAYS_SOFTWARE"), std::getenv("GALLIUM_DRIVER"),
+            std::getenv("LP_NUM_THREADS")};
+}
+
+DisplayFacts QueryDisplay(xcb_connection_t* c, int screen) {
+    DisplayFacts facts;
+    if (!c || xcb_connection_has_error(c)) return facts;
+    facts.directRendering = HasExtension(c, "DRI3") || HasExtension(c, "DRI2");
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem && i < screen; ++i) xcb_screen_next(&it);
+    if (it.rem) facts.pixels = static_cast<long>(it.data->width_in_pixels) * it.data->height_in_pixels;
+    return facts;
+}
+
+bool ExpectSoftwareGL(const DisplayFacts& facts, const GLEnvironment& env) {
+    if (MesaTrue(env.alwaysSoftware)) return true;
+    if (env.galliumDriver) {
+        for (const char* cpu : {"llvmpipe", "softpipe", "swr"}) {
+            if (std::strcmp(env.galliumDriver, cpu) == 0) return true;
+        }
+    }
+    return !facts.directRendering;
+}
+
+std::optional<int> SoftwareRasterThreads(const DisplayFacts& facts, const GLEnvironment& env,
+                                         int cores) {
+    if (env.rasterThreads) return std::nullopt;
+    if (!ExpectSoftwareGL(facts, env)) return std::nullopt;
+    // llvmpipe itself draws on the calling thread alone on a single core.
+    if (cores <= 1) return 0;
+    const long wanted = (std::max(facts.pixels, 1L) + kPixelsPerThread - 1) / kPixelsPerThread;
+    const int threads = static_cast<int>(std::clamp<long>(wanted, kMinThreads, kMaxThreads));
+    return std::min(threads, cores);
+}
+
+void LimitSoftwareRasterThreads() {
+    // A connect can fail for a moment (EAGAIN while the server's queue of new clients is full;
+    // about one in fifteen quick connects to Xvfb here): a few more tries, 30 ms at the most.
+    int screen = 0;
+    xcb_connection_t* c = nullptr;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
+        c = xcb_connect(nullptr, &screen);
+        if (!xcb_connection_has_error(c)) break;
+        xcb_disconnect(c);
+        c = nullptr;
+    }
+    if (!c) return;
+    const DisplayFacts facts = QueryDisplay(c, screen);
+    xcb_disconnect(c);
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (auto threads = SoftwareRasterThreads(facts, CurrentGLEnvironment(), cores)) {
+        setenv("LP_NUM_THREADS", std::to_string(*threads).c_str(), 0);
+    }
+}
+
+}  // namespace vexa::gltext

@@ -1,0 +1,91 @@
+// Pictures drawn with depth slices (the depth buffer cleared every kDepthSlices pictures) are
+// the pictures drawn with a full clear each time, over several rounds of slices, while the
+// text turns and swings through its whole range of depths.
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "controls/renderer/DesignFont.h"
+#include "controls/renderer/Shaders.h"
+#include "controls/renderer/TextPainterGL.h"
+#include "theme/Messages.h"
+
+namespace vexa::gltext {
+namespace {
+
+// Pixels where any channel differs by more than a step of rounding.
+int Differing(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                std::abs(qBlue(p) - qBlue(q)) > 2)
+                ++n;
+        }
+    }
+    return n;
+}
+
+int Lit(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 8) ++n;
+    return n;
+}
+
+TEST(DepthSlices, PicturesEqualThoseOfAFullClearEachTime) {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    ASSERT_TRUE(context.create());
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    const int w = 320, h = 240;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    QOpenGLFramebufferObject sliced(w, h, format), cleared(w, h, format);
+    ASSERT_TRUE(sliced.isValid() && cleared.isValid());
+
+    const TextMesh mesh = BuildTextMesh(QString::fromStdString(Theme::MessageText(30)),
+                                        MakeFont(DesignFont(RendererKind::Saver)));
+    TextPainterGL withSlices, withClears;
+    withSlices.initialize(kVertexShader, kFragmentShader);
+    withClears.initialize(kVertexShader, kFragmentShader);
+    withSlices.setDepthSlices(true);
+    withSlices.upload(mesh);
+    withClears.upload(mesh);
+
+    Scene scene;
+    scene.color = 0x00FFFF;
+    double zoom = -0.3;
+    for (int frame = 0; frame < 3 * TextPainterGL::kDepthSlices + 5; ++frame) {
+        // The saver's widest swing, and its turn of 5.1 degrees a step about every axis.
+        scene.pose.angleX += 5.1;
+        scene.pose.angleY += 5.1;
+        scene.pose.angleZ += 5.1;
+        if (scene.pose.depth < -20) zoom = 0.3;
+        if (scene.pose.depth > 1) zoom = -0.3;
+        scene.pose.depth += zoom * 4;
+        ASSERT_TRUE(sliced.bind());
+        withSlices.paint(scene, w, h);
+        ASSERT_TRUE(cleared.bind());
+        withClears.paint(scene, w, h);
+        const QImage a = sliced.toImage(), b = cleared.toImage();
+        SCOPED_TRACE(frame);
+        ASSERT_GT(Lit(b), 200) << "the text is in the picture";
+        // Rounding of the depth values may settle a tie at a silhouette the other way.
+        EXPECT_LE(Differing(a, b), Lit(b) / 500 + 2);
+    }
+    withSlices.release();
+    withClears.release();
+}
+
+}  // namespace
+}  // namespace vexa::gltext
