@@ -43,7 +43,7 @@ TEST(LeakTest, ShortSaverRunLeaksNothingOfItsOwn) {
                   {.coreDumps = false,
                    .env = {},
                    .launcher = {"valgrind", "--tool=memcheck", "--leak-check=full",
-                                "--show-leak-kinds=definite,indirect", "--num-callers=40",
+                                "--show-leak-kinds=definite,indirect,possible", "--num-callers=40",
                                 // Qt's D-Bus forks a helper that never runs a program of ours
                                 "--child-silent-after-fork=yes",
                                 "--suppressions=" VEXA_VALGRIND_SUPPRESSIONS, "--log-file=" + log}});
