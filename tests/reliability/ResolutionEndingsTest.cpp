@@ -24,7 +24,7 @@ enum class How {
     Key,         // a key press: the saver's own ending
     ByItself,    // the set-up fails after lowering and the run ends at once
     KillClient,  // the saver's display connection is killed (xkill): Qt's and Xlib's failure
-    Signal,      // the process is killed, or crashes or aborts
+    Signal,      // a signal: an orderly end (SIGTERM, SIGINT, SIGHUP), or killed, crashed, aborted
 };
 
 enum class RestoredBy { Saver, Guardian };
@@ -50,6 +50,10 @@ const Ending kEndings[] = {
     {"SetUpFailsOnANegativeMessageInterval", How::ByItself, 0, "-100"},
     {"DisplayConnectionKilled", How::KillClient, 0, nullptr, 1, 0, kLostDisplay,
      RestoredBy::Guardian},
+    // Asked to end: the loop ends, the saver puts the display back itself and exits with 0.
+    {"Sigterm", How::Signal, SIGTERM},
+    {"Sigint", How::Signal, SIGINT},
+    {"Sighup", How::Signal, SIGHUP},
     {"Sigkill", How::Signal, SIGKILL, nullptr, 0, SIGKILL, "", RestoredBy::Guardian},
     {"Sigsegv", How::Signal, SIGSEGV, nullptr, 0, SIGSEGV, "", RestoredBy::Guardian},
     {"Abort", How::Signal, SIGABRT, nullptr, 0, SIGABRT, "", RestoredBy::Guardian},
