@@ -31,12 +31,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vexa::test::XServer server(vexa::test::XServer::Kind::Xvfb, 1024, 768);
-    if (!server.started()) {
-        std::fprintf(stderr, "no X server: %s\n", server.error().c_str());
-        return 1;
-    }
-    server.exportDisplay();
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!vexa::test::UseForThisProcess(server)) return 1;
     QGuiApplication app(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

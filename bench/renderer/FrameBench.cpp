@@ -100,13 +100,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vexa::test::XServer server(vexa::test::XServer::Kind::Xvfb, 1024, 768);
-    if (!server.started()) {
-        std::fprintf(stderr, "no X server: %s\n", server.error().c_str());
-        return 1;
-    }
-    server.exportDisplay();
+    if (!vexa::test::UseForThisProcess(server)) return 1;
     vexa::gltext::LimitSoftwareRasterThreads();
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -114,12 +114,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
     }
     vexa::test::XServer server;
-    if (!server.started()) {
-        std::fprintf(stderr, "no X server: %s\n", server.error().c_str());
-        return 1;
-    }
-    server.exportDisplay();
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!vexa::test::UseForThisProcess(server)) return 1;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -121,6 +122,16 @@ void XServer::kill() {
     ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+bool UseForThisProcess(const XServer& server) {
+    if (!server.started()) {
+        std::fprintf(stderr, "no X server: %s\n", server.error().c_str());
+        return false;
+    }
+    server.exportDisplay();
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
 }
 
 }  // namespace vexa::test

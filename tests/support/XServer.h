@@ -36,6 +36,11 @@ private:
     std::string error_;
 };
 
+// For the main of a test or benchmark program whose Qt needs a display: says why on standard
+// error and returns false when the server did not start; otherwise makes it this process's
+// display, for Qt's xcb platform.
+bool UseForThisProcess(const XServer& server);
+
 // ":N" for display number N.
 std::string DisplayName(int number);
 

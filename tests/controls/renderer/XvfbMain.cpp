@@ -11,12 +11,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     vexa::test::XServer server(vexa::test::XServer::Kind::Xvfb, 1024, 768);
-    if (!server.started()) {
-        std::fprintf(stderr, "no X server: %s\n", server.error().c_str());
-        return 1;
-    }
-    server.exportDisplay();
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!vexa::test::UseForThisProcess(server)) return 1;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -305,12 +305,7 @@ int main(int argc, char** argv) {
     // Listing the tests needs no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     vexa::test::XServer server;
-    if (!server.started()) {
-        std::fprintf(stderr, "no X server: %s\n", server.error().c_str());
-        return 1;
-    }
-    server.exportDisplay();
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!vexa::test::UseForThisProcess(server)) return 1;
     QGuiApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
