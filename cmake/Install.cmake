@@ -5,6 +5,10 @@
 #   share/vexascr/vexascr.hlp              the help; Help opens it by its bare name from the
 #                                          current folder, so the desktop entry starts the program
 #                                          in this folder (its Path= key)
+#   share/mime/packages/vexascr.xml        tells the desktop that vexascr.hlp is plain text (every
+#                                          other *.hlp is WinHelp to it); a plain install brings
+#                                          the prefix's MIME database up to date, a package leaves
+#                                          that to shared-mime-info's trigger
 #   share/applications/vexascr.desktop     the settings dialog in the desktop's settings menu
 #   share/man/man6/vexascr.6               the manual page
 #   libexec/xscreensaver/vexascr           the hack that XScreenSaver runs: bin/vexascr /S
@@ -26,16 +30,6 @@ set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS vexascr vexascr-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-set(VEXA_HELP_SOURCE ${PROJECT_SOURCE_DIR}/settings/vexascr.hlp)
-if(EXISTS ${VEXA_HELP_SOURCE})
-  install(FILES ${VEXA_HELP_SOURCE} DESTINATION ${VEXA_HELP_DIR})
-else()
-  message(WARNING "settings/vexascr.hlp is missing: the help is not installed")
-endif()
-
-install(FILES ${_packaging}/vexascr.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${_packaging}/vexascr.xml DESTINATION ${VEXA_XSCREENSAVER_CONFIG_DIR})
-
 # The desktop entry and the hack name installed folders by their full paths, which are known only
 # when the install runs (cmake --install --prefix, or /usr for the package); DESTDIR is no part of
 # them.
@@ -46,6 +40,30 @@ function(_vexa_at_install dir out)
     set(${out} "\${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
   endif()
 endfunction()
+
+set(VEXA_HELP_SOURCE ${PROJECT_SOURCE_DIR}/settings/vexascr.hlp)
+if(EXISTS ${VEXA_HELP_SOURCE})
+  install(FILES ${VEXA_HELP_SOURCE} DESTINATION ${VEXA_HELP_DIR})
+  install(FILES ${_packaging}/vexascr-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+          RENAME vexascr.xml)
+  # Staged installs (DESTDIR: packages) leave the database to whoever installs the files.
+  _vexa_at_install(${CMAKE_INSTALL_DATADIR}/mime _mime_dir)
+  install(CODE "
+    find_program(_update_mime update-mime-database)
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND _update_mime)
+      execute_process(COMMAND \${_update_mime} \"${_mime_dir}\" RESULT_VARIABLE _rc)
+      if(NOT _rc EQUAL 0)
+        message(WARNING \"update-mime-database ${_mime_dir} failed: Help may not open the help\")
+      endif()
+    endif()
+  ")
+else()
+  message(WARNING "settings/vexascr.hlp is missing: the help is not installed")
+endif()
+
+install(FILES ${_packaging}/vexascr.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${_packaging}/vexascr.xml DESTINATION ${VEXA_XSCREENSAVER_CONFIG_DIR})
+
 _vexa_at_install(${VEXA_HELP_DIR} _help_dir)
 _vexa_at_install(${CMAKE_INSTALL_BINDIR} _bin_dir)
 _vexa_at_install(${CMAKE_INSTALL_DATADIR}/applications _applications_dir)
