@@ -18,43 +18,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/TestProcesses.h"
+#include "tests/support/XPixels.h"
+
 namespace vexa::e2e {
 namespace {
+
+using test::Channel;
+using test::MaskShift;
 
 // Lit: clearly brighter than the black background anywhere in its three channels.
 constexpr int kLitLevel = 40;
 
-void MarkPid(pid_t pid, bool running) {
-    // scripts/test stops whatever a crashed test leaves running.
-    const char* dir = std::getenv("VEXA_TEST_PID_DIR");
-    if (!dir || pid <= 0) return;
-    const std::string mark = std::string(dir) + "/" + std::to_string(pid);
-    if (running) {
-        const int fd = open(mark.c_str(), O_CREAT | O_WRONLY, 0600);
-        if (fd >= 0) close(fd);
-    } else {
-        unlink(mark.c_str());
-    }
-}
-
 // A window that goes away between two requests is no failure of the test's own.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-int MaskShift(unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-int Channel(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    const unsigned long value = (pixel & mask) >> MaskShift(mask);
-    const unsigned long max = mask >> MaskShift(mask);
-    return static_cast<int>(value * 255 / max);
-}
 
 int Max3(int a, int b, int c) { return std::max(a, std::max(b, c)); }
 
@@ -139,7 +116,7 @@ Vexascr::Vexascr(const std::string& display, const std::string& configHome,
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    MarkPid(pid_, true);
+    test::MarkRunning(pid_);
 }
 
 Vexascr::~Vexascr() {
@@ -157,7 +134,7 @@ std::optional<int> Vexascr::waitFor(Ms timeout) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             end_ = SteadyClock::now();
-            MarkPid(pid_, false);
+            test::MarkEnded(pid_);
             code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return code_;
         }

@@ -10,21 +10,10 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/TestProcesses.h"
+
 namespace vexa::test {
 namespace {
-
-void MarkPid(pid_t pid, bool running) {
-    // scripts/test stops whatever a crashed test leaves running.
-    const char* dir = getenv("VEXA_TEST_PID_DIR");
-    if (!dir || pid <= 0) return;
-    const std::string mark = std::string(dir) + "/" + std::to_string(pid);
-    if (running) {
-        int fd = open(mark.c_str(), O_CREAT | O_WRONLY, 0600);
-        if (fd >= 0) close(fd);
-    } else {
-        unlink(mark.c_str());
-    }
-}
 
 }  // namespace
 
@@ -51,7 +40,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::stri
         return;
     }
     out_ = fds[0];
-    MarkPid(pid_, true);
+    test::MarkRunning(pid_);
 }
 
 ChildProcess::~ChildProcess() {
@@ -86,7 +75,7 @@ std::optional<int> ChildProcess::waitFor(int timeoutMs) {
     do {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            MarkPid(pid_, false);
+            test::MarkEnded(pid_);
             status_ = status;
             return status_;
         }

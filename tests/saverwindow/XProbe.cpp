@@ -8,25 +8,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
+
+#include "tests/support/XPixels.h"
 
 namespace vexa::test {
 namespace {
-
-int MaskShift(unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-int Channel(unsigned long pixel, unsigned long mask) {
-    const unsigned long bits = (pixel & mask) >> MaskShift(mask);
-    const unsigned long max = mask >> MaskShift(mask);
-    return max ? static_cast<int>(bits * 255 / max) : 0;
-}
 
 }  // namespace
 
@@ -220,28 +206,9 @@ void XProbe::ungrabAll() {
     XSync(dpy_, False);
 }
 
-void XProbe::sendDeleteWindow(XWindow w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy_, w, False, NoEventMask, &ev);
-    XSync(dpy_, False);
-}
+void XProbe::sendDeleteWindow(XWindow w) { SendDeleteWindow(dpy_, w); }
 
-bool XProbe::cursorBlank() {
-    XFixesCursorImage* img = XFixesGetCursorImage(dpy_);
-    if (!img) return false;
-    bool blank = true;
-    const std::size_t n = static_cast<std::size_t>(img->width) * img->height;
-    for (std::size_t i = 0; i < n && blank; ++i)
-        if ((img->pixels[i] >> 24) & 0xFF) blank = false;
-    XFree(img);
-    return blank;
-}
+bool XProbe::cursorBlank() { return CursorBlank(dpy_); }
 
 void XProbe::sync() { XSync(dpy_, False); }
 

@@ -1,5 +1,7 @@
 #include "tests/support/XServer.h"
 
+#include "tests/support/TestProcesses.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -65,12 +67,7 @@ XServer::XServer(Kind kind, int width, int height, int depth, int dpi) {
         _exit(127);
     }
     close(fds[1]);
-    // scripts/test stops whatever a crashed test leaves running.
-    if (const char* dir = getenv("VEXA_TEST_PID_DIR"); dir && pid_ > 0) {
-        std::string mark = std::string(dir) + "/" + std::to_string(pid_);
-        int fd = open(mark.c_str(), O_CREAT | O_WRONLY, 0600);
-        if (fd >= 0) close(fd);
-    }
+    MarkRunning(pid_);
     if (pid_ < 0) {
         close(fds[0]);
         error_ = "fork failed";
@@ -108,8 +105,7 @@ void XServer::exportDisplay() const { setenv("DISPLAY", name().c_str(), 1); }
 
 void XServer::kill() {
     if (pid_ <= 0) return;
-    if (const char* dir = getenv("VEXA_TEST_PID_DIR"))
-        unlink((std::string(dir) + "/" + std::to_string(pid_)).c_str());
+    MarkEnded(pid_);
     ::kill(pid_, SIGTERM);
     for (int i = 0; i < 100; ++i) {
         int status;

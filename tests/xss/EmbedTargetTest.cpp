@@ -5,17 +5,10 @@
 
 #include "app/EmbedTarget.h"
 #include "core/Failure.h"
+#include "tests/xss/Named.h"
 
 namespace vexa {
 namespace {
-
-// Names a parameterised case after its `name` field.
-struct Named {
-    template <class P>
-    std::string operator()(const ::testing::TestParamInfo<P>& p) const {
-        return p.param.name;
-    }
-};
 
 using Kind = EmbedTarget::Kind;
 
@@ -66,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"Dialog", "/C --window-id 5", "0x3a00007", Kind::OwnWindow, 0, ""},
         TargetCase{"NoArguments", "", "0x3a00007", Kind::OwnWindow, 0, ""},
         TargetCase{"NotASwitch", "S --window-id 5", nullptr, Kind::OwnWindow, 0, ""}),
-    Named());
+    test::Named());
 
 struct BadCase {
     const char* name;
@@ -108,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingId", "/S --window-id", nullptr, "--window-id needs a window id"},
         BadCase{"EmptyAfterEquals", "/S --window-id=", "0x5",
                 "--window-id: \"\" is not a window id"}),
-    Named());
+    test::Named());
 
 }  // namespace
 }  // namespace vexa

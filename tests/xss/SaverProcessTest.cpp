@@ -19,16 +19,10 @@
 #include "tests/xss/Vexascr.h"
 #include "tests/xss/XClient.h"
 
+#include "tests/xss/Named.h"
+
 namespace vexa::test {
 namespace {
-
-// Names a parameterised case after its `name` field.
-struct Named {
-    template <class P>
-    std::string operator()(const ::testing::TestParamInfo<P>& p) const {
-        return p.param.name;
-    }
-};
 
 using namespace std::chrono_literals;
 

@@ -14,16 +14,10 @@
 #include "platform/x11/SignalTermination.h"
 #include "platform/x11/SystemClock.h"
 
+#include "tests/xss/Named.h"
+
 namespace vexa::x11 {
 namespace {
-
-// Names a parameterised case after its `name` field.
-struct Named {
-    template <class P>
-    std::string operator()(const ::testing::TestParamInfo<P>& p) const {
-        return p.param.name;
-    }
-};
 
 using namespace std::chrono_literals;
 
@@ -60,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalRequestTest,
                          ::testing::Values(SignalCase{"Sigterm", SIGTERM},
                                            SignalCase{"Sigint", SIGINT},
                                            SignalCase{"Sighup", SIGHUP}),
-                         Named());
+                         test::Named());
 
 TEST(SignalTerminationTest, ASignalDuringTheFrameSleepEndsItAndIsHandledInTheNextPass) {
     SignalTermination termination;

@@ -11,21 +11,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/TestProcesses.h"
+
 namespace vexa::test {
 namespace {
-
-void MarkPid(pid_t pid, bool running) {
-    // scripts/test stops whatever a crashed test leaves running.
-    const char* dir = std::getenv("VEXA_TEST_PID_DIR");
-    if (!dir || pid <= 0) return;
-    const std::string mark = std::string(dir) + "/" + std::to_string(pid);
-    if (running) {
-        const int fd = open(mark.c_str(), O_CREAT | O_WRONLY, 0600);
-        if (fd >= 0) close(fd);
-    } else {
-        unlink(mark.c_str());
-    }
-}
 
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,7 +68,7 @@ Vexascr::Vexascr(const Start& start) {
     }
     errors_ = fds[0];
     fcntl(errors_, F_SETFL, fcntl(errors_, F_GETFL) | O_NONBLOCK);
-    MarkPid(pid_, true);
+    test::MarkRunning(pid_);
 }
 
 Vexascr::~Vexascr() {
@@ -87,7 +76,7 @@ Vexascr::~Vexascr() {
         kill(pid_, SIGKILL);
         int status = 0;
         waitpid(pid_, &status, 0);
-        MarkPid(pid_, false);
+        test::MarkEnded(pid_);
     }
     if (errors_ >= 0) close(errors_);
 }
@@ -102,7 +91,7 @@ std::optional<int> Vexascr::waitFor(std::chrono::milliseconds timeout) {
     for (;;) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            MarkPid(pid_, false);
+            test::MarkEnded(pid_);
             status_ = status;
             drain();
             return status_;

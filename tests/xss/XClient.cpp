@@ -6,24 +6,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
+
+#include "tests/support/XPixels.h"
 
 namespace vexa::test {
 namespace {
-
-int Shift(unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-int Channel(unsigned long pixel, unsigned long mask) {
-    const unsigned long max = mask >> Shift(mask);
-    return max ? static_cast<int>(((pixel & mask) >> Shift(mask)) * 255 / max) : 0;
-}
 
 }  // namespace
 
@@ -214,16 +201,7 @@ void XClient::warpPointer(int x, int y) {
     XSync(dpy_, False);
 }
 
-bool XClient::cursorBlank() {
-    XFixesCursorImage* img = XFixesGetCursorImage(dpy_);
-    if (!img) return false;
-    bool blank = true;
-    const std::size_t n = static_cast<std::size_t>(img->width) * img->height;
-    for (std::size_t i = 0; i < n && blank; ++i)
-        if ((img->pixels[i] >> 24) & 0xFF) blank = false;
-    XFree(img);
-    return blank;
-}
+bool XClient::cursorBlank() { return CursorBlank(dpy_); }
 
 void XClient::sync() { XSync(dpy_, False); }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/support/XPixels.h"
+
 namespace vexa::test {
 namespace {
 
@@ -59,17 +61,7 @@ void HostDisplay::destroy(Window window) {
     XSync(dpy_, False);
 }
 
-void HostDisplay::sendDeleteWindow(Window window) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = window;
-    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy_, window, False, NoEventMask, &ev);
-    XSync(dpy_, False);
-}
+void HostDisplay::sendDeleteWindow(Window window) { vexa::test::SendDeleteWindow(dpy_, window); }
 
 bool HostDisplay::exists(Window window) {
     XWindowAttributes a;

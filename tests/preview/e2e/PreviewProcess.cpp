@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/TestProcesses.h"
+
 extern char** environ;
 
 namespace vexa::test {
@@ -75,12 +77,7 @@ PreviewProcess::PreviewProcess(const std::string& program, const std::vector<std
     errors_ = pipeFds[0];
     fcntl(errors_, F_SETFL, fcntl(errors_, F_GETFL) | O_NONBLOCK);
     pidfd_ = OpenPidfd(pid_);
-    // scripts/test stops whatever a crashed test leaves running.
-    if (const char* dir = std::getenv("VEXA_TEST_PID_DIR")) {
-        mark_ = std::string(dir) + "/" + std::to_string(pid_);
-        const int fd = open(mark_.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) close(fd);
-    }
+    vexa::test::MarkRunning(pid_);
 }
 
 PreviewProcess::~PreviewProcess() {
@@ -91,7 +88,7 @@ PreviewProcess::~PreviewProcess() {
     }
     if (pidfd_ >= 0) close(pidfd_);
     if (errors_ >= 0) close(errors_);
-    if (!mark_.empty()) unlink(mark_.c_str());
+    vexa::test::MarkEnded(pid_);
 }
 
 void PreviewProcess::readErrors() {

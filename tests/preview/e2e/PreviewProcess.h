@@ -45,7 +45,6 @@ private:
     std::string errorText_;
     std::optional<int> status_;
     Clock::time_point reapedAt_{};
-    std::string mark_;
 };
 
 // "exited with status N" / "killed by signal N", for messages.
