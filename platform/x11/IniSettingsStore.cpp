@@ -141,6 +141,10 @@ std::string IniSettingsStore::get(const std::string& application, const std::str
     const QString address = Address(section, key);
     QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
     CheckStatus(settings, path, "read");
+    // Qt parses a file's sections one at a time, as lookups reach them; in a damaged file a broken
+    // header can then hide a later section from the lookup, while a save, which parses the whole
+    // file, keeps it. Parsed whole, the file reads as the next save will write it.
+    if (settings.status() == QSettings::FormatError) (void)settings.allKeys();
     const QVariant value = settings.value(address);
     if (!value.isValid()) return defaultValue;
     // An entry edited by hand into "a, b" reads as a list; it is still one text to the program.

@@ -102,6 +102,18 @@ TEST_F(StoreFixture, DamagedFileGivesWhatCanBeReadAndIsWrittenCleanAgain) {
     EXPECT_EQ(store.get(kApp, "Settings - General", "Red", "1"), "0");
 }
 
+// A header broken by a line continuation, then the same section whole: the entry in it reads
+// the same before a save as the save keeps it.
+TEST_F(StoreFixture, DamagedFileReadsAsTheNextSaveWritesIt) {
+    fs::create_directories(config.path() + "/vexascr");
+    test::WriteWholeFile(file(), "[App%20General\\\n\x01\n[App%20General]\nVersion=2.0\n");
+    IniSettingsStore store;
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Blue", "1"), "1");
+    EXPECT_EQ(store.get(kApp, "App General", "Version", "missing"), "2.0");
+    store.save(kApp, "Settings - General", "Text Sec", "5");
+    EXPECT_EQ(store.get(kApp, "App General", "Version", "missing"), "2.0");
+}
+
 TEST_F(StoreFixture, UnreadableOrUnwritableStoreIsAStoreFailure) {
     // A folder where the file should be: root reads through file modes, not through this.
     fs::create_directories(file());
