@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,16 @@
 
 namespace vexa {
 namespace {
+
+bool WaitForZombie(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        if (std::getline(in, text) && text.substr(text.rfind(')') + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 using namespace std::chrono_literals;
 using test::XServer;
@@ -119,7 +131,10 @@ TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
     lower();
     Running guardian = start();
     ASSERT_GT(guardian.pid, 0);
-    server_.kill();
+    // Killed but not reaped: its display number stays taken, so that no other test's server
+    // started meanwhile can answer the guardian in its place.
+    ::kill(server_.pid(), SIGKILL);
+    ASSERT_TRUE(WaitForZombie(server_.pid()));
     close(guardian.link);
     const auto status = test::WaitChild(guardian.pid, 2500ms);
     ASSERT_TRUE(status) << "it did not end";
