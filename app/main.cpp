@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     // Qt has put in an I/O error handler of its own, which ends the process in Xlib's words.
     vexa::x11::InstallXlibIoErrorExit("vexascr");
+    if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>())
+        vexa::x11::WatchConnectionForCrashes(x11->connection());
 
     return vexa::RunProgram(commandLine);
 }

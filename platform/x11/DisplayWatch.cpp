@@ -20,6 +20,8 @@ const char* gProgram = "vexascr";
 const char* gCrashProgram = "vexascr";
 // The socket of the running watch's connection, for DisplayLost; -1 while none runs.
 std::atomic<int> gWatchSocket{-1};
+// The program's own connection, for the crash handler; null until it is given.
+std::atomic<xcb_connection_t*> gProgramConnection{nullptr};
 
 void WriteAll(const char* text) {
     std::size_t left = std::strlen(text);
@@ -44,7 +46,9 @@ struct sigaction gFormerActions[NSIG];
 
 void OnCrashSignal(int sig, siginfo_t* info, void*) {
     const int saved = errno;
-    if (DisplayLost(200)) ExitForLostDisplay(gCrashProgram);
+    // Reading the connection's error mark only: safe here.
+    xcb_connection_t* own = gProgramConnection.load();
+    if ((own && xcb_connection_has_error(own)) || DisplayLost(200)) ExitForLostDisplay(gCrashProgram);
     errno = saved;
     // A crash of the program's own: whoever handled the signal before (the default action, a
     // sanitizer) has it. A fault in the code recurs as this handler returns, with its own
@@ -89,6 +93,8 @@ void InstallCrashExitForLostDisplay(const char* program) {
     sigemptyset(&action.sa_mask);
     for (int sig : kCrashSignals) ::sigaction(sig, &action, &gFormerActions[sig]);
 }
+
+void WatchConnectionForCrashes(xcb_connection_t* connection) { gProgramConnection = connection; }
 
 void InstallXlibIoErrorExit(const char* program) {
     gProgram = program;

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+struct xcb_connection_t;
+
 namespace vexa::x11 {
 
 class DisplayWatch {
@@ -53,5 +55,10 @@ bool DisplayLost(int graceMs);
 // a lost display therefore ends like every other loss of it: ExitForLostDisplay. Any other crash
 // keeps its own default action, core dump and all.
 void InstallCrashExitForLostDisplay(const char* program);
+
+// The program's own connection (Qt's), once it has one. Its server can stay while the connection
+// itself is cut (xkill ends the client that owns a window): a crash that comes with that cut
+// connection is a lost display too, though the watch's own connection still stands.
+void WatchConnectionForCrashes(xcb_connection_t* connection);
 
 }  // namespace vexa::x11

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 #include <thread>
 #include <unistd.h>
 
@@ -248,6 +250,46 @@ TEST(DisplayWatchTest, LostDisplayEndsTheProcessWithOneLine) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(text, "vexascr: the connection to the X display was lost\n");
+}
+
+// A crash that comes while the program's own connection is cut (xkill ends the client, the
+// server stays) ends as a lost display; with the connection whole, a crash stays a crash.
+TEST(DisplayWatchTest, CrashWithTheProgramsConnectionCutIsALostDisplay) {
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "connection cut" : "connection whole");
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(pipeFds[1], 2);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            // A display that does not exist gives a connection in its error state.
+            xcb_connection_t* c = xcb_connect(cut ? ":4099" : nullptr, nullptr);
+            WatchConnectionForCrashes(c);
+            InstallCrashExitForLostDisplay("vexascr");
+            raise(SIGSEGV);
+            _exit(3);
+        }
+        close(pipeFds[1]);
+        char buf[256] = {};
+        std::string text;
+        ssize_t n;
+        while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (cut) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_EQ(text, "vexascr: the connection to the X display was lost\n");
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+            EXPECT_EQ(text, "");
+        }
+    }
 }
 
 }  // namespace
