@@ -285,9 +285,14 @@ TEST(DisplayWatchTest, CrashWithTheProgramsConnectionCutIsALostDisplay) {
             EXPECT_EQ(WEXITSTATUS(status), 1);
             EXPECT_EQ(text, "vexascr: the connection to the X display was lost\n");
         } else {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-            EXPECT_EQ(text, "");
+            // The crash goes on to whoever had the signal before: the default action, or a
+            // sanitizer's report.
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the crash was lost";
+            EXPECT_EQ(text.find("the connection to the X display was lost"), std::string::npos);
+            if (!std::getenv("ASAN_OPTIONS")) {
+                ASSERT_TRUE(WIFSIGNALED(status));
+                EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+            }
         }
     }
 }

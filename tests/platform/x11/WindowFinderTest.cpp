@@ -165,7 +165,18 @@ TEST_F(FinderFixture, FindsClientsInsideAWindowManagersFrames) {
         unsigned int n = 0;
         if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return false;
         if (kids) XFree(kids);
-        return parent != root;
+        if (parent == root) return false;
+        // Managed too: the manager marks a client with WM_STATE once it has taken it on.
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool managed =
+            XGetWindowProperty(d, w, XInternAtom(d, "WM_STATE", False), 0, 1, False,
+                               AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+            type != None;
+        if (data) XFree(data);
+        return managed;
     };
     // A window mapped while the manager is still settling may be left alone: map it again.
     for (int attempt = 0; attempt < 20 && !(framed(client) && framed(modern)); ++attempt) {
