@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -309,14 +310,29 @@ Picture XLook::shot() {
     picture.width = a.width;
     picture.height = a.height;
     picture.pixels.reserve(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            const auto r = static_cast<std::uint32_t>(Channel(p, a.visual->red_mask));
-            const auto g = static_cast<std::uint32_t>(Channel(p, a.visual->green_mask));
-            const auto b = static_cast<std::uint32_t>(Channel(p, a.visual->blue_mask));
-            picture.pixels.push_back(r << 16 | g << 8 | b);
+    const Visual* v = a.visual;
+    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && v->red_mask == 0xFF0000 &&
+        v->green_mask == 0xFF00 && v->blue_mask == 0xFF) {
+        // The usual 24-bit display, read straight from the image: the pictures of a turning
+        // text must come faster than its frames, even in a Debug build on a loaded machine.
+        for (int y = 0; y < a.height; ++y) {
+            const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+            for (int x = 0; x < a.width; ++x) {
+                std::uint32_t p;
+                std::memcpy(&p, row + 4 * x, sizeof p);
+                picture.pixels.push_back(p & 0xFFFFFF);
+            }
         }
+    } else {
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                const auto r = static_cast<std::uint32_t>(Channel(p, v->red_mask));
+                const auto g = static_cast<std::uint32_t>(Channel(p, v->green_mask));
+                const auto b = static_cast<std::uint32_t>(Channel(p, v->blue_mask));
+                picture.pixels.push_back(r << 16 | g << 8 | b);
+            }
+    }
     XDestroyImage(image);
     return picture;
 }
@@ -376,18 +392,26 @@ Rect Centre(const Rect& screen, double fraction) {
     return ::testing::AssertionSuccess();
 }
 
-std::optional<Rect> SwingBox(XLook& look, Ms duration, Picture* widest) {
+std::optional<Rect> SwingBox(XLook& look, int frames, Picture* widest) {
     std::optional<Rect> all;
     int widestWidth = 0;
-    const auto end = SteadyClock::now() + duration;
-    while (SteadyClock::now() < end) {
+    int seen = 0;
+    std::optional<Picture> last;
+    // Each new picture is at least one more frame of the saver, however slowly a loaded
+    // machine shows them.
+    const auto latest = SteadyClock::now() + 60s;
+    while (seen < frames) {
+        if (SteadyClock::now() >= latest) return std::nullopt;
         Picture p = look.shot();
+        if (last && p == *last) continue;
         const std::optional<Rect> box = p.litBox();
         if (!box) continue;
+        ++seen;
         if (widest && box->width > widestWidth) {
             widestWidth = box->width;
-            *widest = std::move(p);
+            *widest = p;
         }
+        last = std::move(p);
         if (!all) all = box;
         const int left = std::min(all->x, box->x), top = std::min(all->y, box->y);
         const int right = std::max(all->right(), box->right());

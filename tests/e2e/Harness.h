@@ -154,8 +154,12 @@ Rect Centre(const Rect& screen, double fraction);
 // height, in the middle) and is centred on the screen within a twentieth of its size.
 ::testing::AssertionResult CentredInShare(const Rect& box, const Rect& screen, double share);
 
-// The box around everything the screen lit during the next duration, as the text turns and
-// zooms; nullopt when nothing was lit. widest, when given, gets the picture of the widest text.
-std::optional<Rect> SwingBox(XLook& look, Ms duration, Picture* widest = nullptr);
+// The box around everything the screen lit over the next frames different pictures of the
+// turning, zooming text; nullopt when that many were not seen within a minute. widest, when
+// given, gets the picture of the widest text.
+std::optional<Rect> SwingBox(XLook& look, int frames, Picture* widest = nullptr);
+
+// Frames for a whole turn at the saver's 5.1 degrees a frame, and more than a whole zoom swing.
+constexpr int kFramesOfATurn = 72;
 
 }  // namespace vexa::e2e

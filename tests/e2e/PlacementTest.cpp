@@ -39,10 +39,9 @@ TEST_P(PlacementTest, TheTextSwingsAboutTheMiddleInsideItsShare) {
     Vexascr saver(server.name(), config.path());
     ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
         << "no text on the screen; the saver said: " << saver.errors();
-    // Long enough for several turns and a good part of a zoom swing at 60 frames a second.
     Picture widest;
-    const std::optional<Rect> swing = SwingBox(look, 1500ms, &widest);
-    ASSERT_TRUE(swing);
+    const std::optional<Rect> swing = SwingBox(look, kFramesOfATurn, &widest);
+    ASSERT_TRUE(swing) << "the text stood still";
     widest.saveShot(std::string("effect-") + c.effect + "-viewport-" + c.viewport);
     EXPECT_TRUE(CentredInShare(*swing, screen, c.share));
 

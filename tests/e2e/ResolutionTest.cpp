@@ -51,13 +51,13 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
     ASSERT_TRUE(covered) << "the screen is " << look.screen().width << "x" << look.screen().height
                          << "; the saver said: " << saver.errors();
 
-    // The text keeps to the middle of the screen it runs on: over a second of turning, the box
-    // around everything it lit is centred there, inside the text's share of the screen.
+    // The text keeps to the middle of the screen it runs on: over a whole turn, the box around
+    // everything it lit is centred there, inside the text's share of the screen.
     ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
         << "no text on the screen";
     Picture widest;
-    const std::optional<Rect> all = SwingBox(look, 1200ms, &widest);
-    ASSERT_TRUE(all);
+    const std::optional<Rect> all = SwingBox(look, kFramesOfATurn, &widest);
+    ASSERT_TRUE(all) << "the text stood still";
     const std::string name = std::string("autores-") + c.autoRes + "-" + std::to_string(c.width) +
                              "x" + std::to_string(c.height);
     widest.saveShot(name + "-during");
