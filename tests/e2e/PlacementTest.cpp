@@ -41,7 +41,7 @@ TEST_P(PlacementTest, TheTextSwingsAboutTheMiddleInsideItsShare) {
         << "no text on the screen; the saver said: " << saver.errors();
     Picture widest;
     const std::optional<Rect> swing = SwingBox(look, kFramesOfATurn, &widest);
-    ASSERT_TRUE(swing) << "the text stood still";
+    ASSERT_TRUE(swing) << "fewer than a turn of frames in a minute";
     widest.saveShot(std::string("effect-") + c.effect + "-viewport-" + c.viewport);
     EXPECT_TRUE(CentredInShare(*swing, screen, c.share));
 

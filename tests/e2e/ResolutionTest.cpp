@@ -57,7 +57,7 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
         << "no text on the screen";
     Picture widest;
     const std::optional<Rect> all = SwingBox(look, kFramesOfATurn, &widest);
-    ASSERT_TRUE(all) << "the text stood still";
+    ASSERT_TRUE(all) << "fewer than a turn of frames in a minute";
     const std::string name = std::string("autores-") + c.autoRes + "-" + std::to_string(c.width) +
                              "x" + std::to_string(c.height);
     widest.saveShot(name + "-during");

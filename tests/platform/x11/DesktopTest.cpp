@@ -12,6 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
@@ -230,26 +232,38 @@ TEST(DisplayWatchTest, ReachabilityInWords) {
     EXPECT_NE(reason.find("DISPLAY is not set"), std::string::npos) << reason;
 }
 
-TEST(DisplayWatchTest, LostDisplayEndsTheProcessWithOneLine) {
+// How a forked child that runs body ended, and what it wrote on its standard error.
+struct ChildEnd {
+    int status = 0;
+    std::string errors;
+};
+
+template <typename Body>
+ChildEnd RunInChild(Body body) {
     int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         dup2(pipeFds[1], 2);
-        ExitForLostDisplay("vexascr");
+        body();
+        _exit(3);
     }
     close(pipeFds[1]);
-    char buf[256] = {};
-    std::string text;
+    ChildEnd end;
+    char buf[256];
     ssize_t n;
-    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) end.errors.append(buf, static_cast<std::size_t>(n));
     close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(text, "vexascr: the connection to the X display was lost\n");
+    waitpid(child, &end.status, 0);
+    return end;
+}
+
+TEST(DisplayWatchTest, LostDisplayEndsTheProcessWithOneLine) {
+    const ChildEnd end = RunInChild([] { ExitForLostDisplay("vexascr"); });
+    ASSERT_TRUE(WIFEXITED(end.status));
+    EXPECT_EQ(WEXITSTATUS(end.status), 1);
+    EXPECT_EQ(end.errors, "vexascr: the connection to the X display was lost\n");
 }
 
 // A crash that comes while the program's own connection is cut (xkill ends the client, the
@@ -257,12 +271,7 @@ TEST(DisplayWatchTest, LostDisplayEndsTheProcessWithOneLine) {
 TEST(DisplayWatchTest, CrashWithTheProgramsConnectionCutIsALostDisplay) {
     for (const bool cut : {true, false}) {
         SCOPED_TRACE(cut ? "connection cut" : "connection whole");
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(pipeFds[1], 2);
+        const ChildEnd end = RunInChild([cut] {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
             // A display that does not exist gives a connection in its error state.
@@ -270,28 +279,20 @@ TEST(DisplayWatchTest, CrashWithTheProgramsConnectionCutIsALostDisplay) {
             WatchConnectionForCrashes(c);
             InstallCrashExitForLostDisplay("vexascr");
             raise(SIGSEGV);
-            _exit(3);
-        }
-        close(pipeFds[1]);
-        char buf[256] = {};
-        std::string text;
-        ssize_t n;
-        while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
+        });
         if (cut) {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 1);
-            EXPECT_EQ(text, "vexascr: the connection to the X display was lost\n");
+            ASSERT_TRUE(WIFEXITED(end.status));
+            EXPECT_EQ(WEXITSTATUS(end.status), 1);
+            EXPECT_EQ(end.errors, "vexascr: the connection to the X display was lost\n");
         } else {
             // The crash goes on to whoever had the signal before: the default action, or a
             // sanitizer's report.
-            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the crash was lost";
-            EXPECT_EQ(text.find("the connection to the X display was lost"), std::string::npos);
+            EXPECT_FALSE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 3)
+                << "the crash was lost";
+            EXPECT_EQ(end.errors.find("the connection to the X display was lost"), std::string::npos);
             if (!std::getenv("ASAN_OPTIONS")) {
-                ASSERT_TRUE(WIFSIGNALED(status));
-                EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+                ASSERT_TRUE(WIFSIGNALED(end.status));
+                EXPECT_EQ(WTERMSIG(end.status), SIGSEGV);
             }
         }
     }
