@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +100,10 @@ int main(int argc, char** argv) {
     if (linger) XSetErrorHandler(IgnoreXError);
 
     int width = attributes.width, height = attributes.height;
-    for (int pass = 0; !linger || pass < 120; ++pass) {
+    // A lingering hack gives up by the clock: once its window is gone, every drawing request comes
+    // back as an error at once, and a count of passes would run out in well under a second.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!linger || std::chrono::steady_clock::now() < giveUp) {
         if (!idle)
             XFillRectangle(display, window, gc, 0, 0, static_cast<unsigned>(width),
                            static_cast<unsigned>(height));
