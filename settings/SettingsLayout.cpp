@@ -135,7 +135,8 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption) {
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& r) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    button->setAutoDefault(false);
+    // Enter presses the focused button; OK only while the focus is on something else.
+    button->setAutoDefault(true);
     button->setGeometry(r);
     return button;
 }

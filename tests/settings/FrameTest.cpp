@@ -1,4 +1,6 @@
 // The dialog frame: load, tab switching, Apply / OK / Cancel, Help and links, failures.
+#include <map>
+
 #include <QTimer>
 
 #include "core/Failure.h"
@@ -338,6 +340,70 @@ TEST_F(FrameTest, CenterFormPlacesTheDialogInTheMiddleOfTheScreen) {
     open();
     EXPECT_EQ(form->pos(), QPoint(310, (768 - 342) / 2));
 }
+
+// Enter presses the push button that has the focus, and OK only while the focus is elsewhere.
+struct EnterCase {
+    const char* focus;  // object name of the focused control
+    int tab;            // the tab it is on
+    const char* pressed;
+};
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.focus; }
+
+class EnterTest : public DialogTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterTest, PressesTheFocusedButtonOrOk) {
+    const EnterCase& c = GetParam();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        fake.store.entries.clear();
+        fake.store.writes.clear();
+        fake.shell.opened.clear();
+        ctx.dialog = {};
+        ctx.settings = {};
+        open();
+        click(check("chkRed"));  // Apply enabled, so it can take the focus
+        clickTab(c.tab);
+        if (c.tab == 1) chooseItem("cbo3DEffect", 2);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        std::map<std::string, int> clicks;
+        for (QPushButton* b : form->findChildren<QPushButton*>()) {
+            QObject::connect(b, &QPushButton::clicked,
+                             [&clicks, name = b->objectName().toStdString()] { ++clicks[name]; });
+        }
+        QWidget* target = child<QWidget>(c.focus);
+        // Away from a push button first: the default must come back to OK.
+        if (!qobject_cast<QPushButton*>(target)) button("cmdCancel")->setFocus(Qt::TabFocusReason);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), target) << c.focus;
+        const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(target, key, mods);
+        EXPECT_EQ(clicks, (std::map<std::string, int>{{c.pressed, 1}}))
+            << c.focus << (key == Qt::Key_Enter ? " Enter" : " Return");
+        // What the press did shows in the store and in the dialog's state.
+        const bool closes = std::string(c.pressed) == "cmdOk" || std::string(c.pressed) == "cmdCancel";
+        EXPECT_EQ(form->isVisible(), !closes) << c.focus;
+        const bool writes = std::string(c.pressed) == "cmdOk" || std::string(c.pressed) == "cmdApply";
+        EXPECT_EQ(!fake.store.writes.empty(), writes) << c.focus;
+        if (std::string(c.pressed) == "cmdHelp") {
+            EXPECT_FALSE(fake.shell.opened.empty());
+        }
+        form.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, EnterTest,
+    ::testing::Values(EnterCase{"cmdOk", 0, "cmdOk"}, EnterCase{"cmdCancel", 0, "cmdCancel"},
+                      EnterCase{"cmdApply", 0, "cmdApply"}, EnterCase{"cmdHelp", 0, "cmdHelp"},
+                      EnterCase{"cmdGenDef", 0, "cmdGenDef"},
+                      EnterCase{"cmdAdvDef", 1, "cmdAdvDef"},
+                      EnterCase{"cmdApply", 1, "cmdApply"},
+                      // Not push buttons: OK.
+                      EnterCase{"chkGreen", 0, "cmdOk"}, EnterCase{"txtChgText", 0, "cmdOk"},
+                      EnterCase{"cboChgColor", 0, "cmdOk"}, EnterCase{"SSTabBar", 0, "cmdOk"},
+                      EnterCase{"sldSpeed", 1, "cmdOk"}, EnterCase{"optRes1", 1, "cmdOk"},
+                      EnterCase{"cbo3DEffect", 1, "cmdOk"}),
+    [](const auto& p) { return std::string(p.param.focus) + "_on_" + std::to_string(p.param.tab); });
 
 }  // namespace
 }  // namespace vexa::test
