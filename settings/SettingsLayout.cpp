@@ -441,6 +441,8 @@ void FrmSettings::SetKeyboardOrder() {
                         optRes_->button(1),
                         optRes_->button(2),
                         cmdAdvDef_,
+                        lblWeb_,
+                        lblEmail_,
                         cmdOk_,
                         cmdCancel_,
                         cmdApply_,

@@ -1,5 +1,6 @@
 // The dialog frame: load, tab switching, Apply / OK / Cancel, Help and links, failures.
 #include <map>
+#include <set>
 
 #include <QTimer>
 
@@ -404,6 +405,81 @@ INSTANTIATE_TEST_SUITE_P(
                       EnterCase{"sldSpeed", 1, "cmdOk"}, EnterCase{"optRes1", 1, "cmdOk"},
                       EnterCase{"cbo3DEffect", 1, "cmdOk"}),
     [](const auto& p) { return std::string(p.param.focus) + "_on_" + std::to_string(p.param.tab); });
+
+// The tab keys work from every control that can have the focus, the bottom buttons included.
+// X delivers Ctrl+Shift+Tab as Backtab with Ctrl and Shift; other keyboards as Tab with both.
+struct TabKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int delta;
+};
+const TabKey kTabKeys[] = {
+    {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+    {"Ctrl+Shift+Backtab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+    {"Ctrl+Shift+Tab", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+    {"Ctrl+PgDown", Qt::Key_PageDown, Qt::ControlModifier, 1},
+    {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, -1}};
+
+TEST_F(FrameTest, TabKeysWorkFromEveryControl) {
+    open();
+    click(check("chkRed"));  // Apply enabled, so it takes part on General and Advanced
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    std::set<std::string> tried;
+    for (int tab = 0; tab < 4; ++tab) {
+        form->tabs().setCurrentTab(tab);
+        std::vector<QWidget*> focusable;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                w->window() == form.get())
+                focusable.push_back(w);
+        }
+        for (QWidget* w : focusable) {
+            for (const TabKey& k : kTabKeys) {
+                form->tabs().setCurrentTab(tab);
+                w->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), w) << w->objectName().toStdString();
+                QTest::keyClick(w, k.key, k.mods);
+                EXPECT_EQ(form->tabs().currentTab(), (tab + k.delta + 4) % 4)
+                    << k.name << " on " << w->objectName().toStdString() << ", tab " << tab;
+            }
+            tried.insert(w->objectName().toStdString());
+        }
+    }
+    // The controls named in the issue are among them.
+    for (const char* name : {"cmdOk", "cmdCancel", "cmdApply", "cmdHelp", "cmdGenDef", "cmdAdvDef",
+                             "cboChgText", "sldSpeed", "SSTabBar", "lblWeb", "lblEmail"})
+        EXPECT_TRUE(tried.count(name)) << name;
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(FrameTest, TheLinksAreReachedWithTabAndOpenedWithEnterOrSpace) {
+    open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    clickTab(2);
+    form->tabs().tabBar()->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"lblWeb", "lblEmail", "cmdOk"}));
+
+    const std::string mail = std::string("mailto:") + VEXA_SUPPORT_MAIL + "?Subject=Vexa Screen Saver";
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        fake.shell.opened.clear();
+        for (const char* name : {"lblWeb", "lblEmail"}) {
+            QWidget* link = child<QWidget>(name);
+            link->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(link, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        EXPECT_EQ(fake.shell.opened, (std::vector<std::string>{VEXA_HOME_PAGE, mail})) << key;
+        EXPECT_TRUE(form->isVisible()) << key;  // Enter on a link is not OK
+    }
+    EXPECT_TRUE(writes().empty());
+}
 
 }  // namespace
 }  // namespace vexa::test
