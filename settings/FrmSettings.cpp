@@ -2,9 +2,11 @@
 // information pages and the system summary.
 #include "settings/FrmSettings.h"
 
+#include <QDir>
 #include <QFontMetrics>
 
 #include <memory>
+#include <vector>
 
 #include "core/Failure.h"
 #include "core/TextColor.h"
@@ -177,8 +179,31 @@ void FrmSettings::cmdOK_Click() {
 void FrmSettings::cmdCancel_Click() { reject(); }
 
 void FrmSettings::cmdHelp_Click() {
-    // A missing help file or viewer is not reported.
-    (void)ctx_.platform.shell.open(kHelpFile);
+    // The bare name first, which the shell resolves against the current folder; then beside the
+    // program, then in the folder an install puts it in. Started from anywhere, Help still finds
+    // an installed or built copy.
+    const std::string program = QDir::cleanPath(QString::fromStdString(
+                                                    ctx_.platform.process.programFolder()))
+                                    .toStdString();
+    std::vector<std::string> folders;
+    if (!program.empty() && program != ".") {
+        folders.push_back(program);
+        const QString installed = QDir::cleanPath(QDir(QString::fromStdString(program))
+                                                 .filePath(VEXA_HELP_FROM_PROGRAM));
+        if (installed.toStdString() != program) folders.push_back(installed.toStdString());
+    }
+    if (ctx_.platform.shell.open(kHelpFile)) return;
+    for (const std::string& folder : folders) {
+        if (ctx_.platform.shell.open(folder + "/" + kHelpFile)) return;
+    }
+    std::string where = "in the current folder";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        where += (i + 1 == folders.size() ? " and in " : ", in ") + folders[i];
+    ctx_.platform.messageBox.show(std::string("The help file ") + kHelpFile +
+                                      " could not be opened. It was looked for " + where +
+                                      ": it is in none of them, or no program is set up to "
+                                      "show it.",
+                                  kMbExclamation, kMessageTitle);
 }
 
 void FrmSettings::lblWeb_Click() { (void)ctx_.platform.shell.open(VEXA_HOME_PAGE); }

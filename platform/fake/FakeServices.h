@@ -3,6 +3,7 @@
 // message box, the settings store, the program's folder and the system facts.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -85,6 +86,8 @@ public:
     bool open(const std::string& target) override;
     std::vector<std::string> opened;
     bool result = true;
+    // When set, decides each answer instead of result (a target that "exists").
+    std::function<bool(const std::string& target)> answer;
 
 private:
     CallLog& log_;

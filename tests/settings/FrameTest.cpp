@@ -2,6 +2,7 @@
 #include <map>
 #include <set>
 
+#include <QDir>
 #include <QTimer>
 
 #include "core/Failure.h"
@@ -190,16 +191,61 @@ TEST_F(FrameTest, HelpAndTheTwoLinksGoThroughTheShell) {
     EXPECT_TRUE(web->font().underline());
     click(web);
     click(mail);
-    // Nothing the shell says is reported.
+    // What the shell says of a link is not reported.
     fake.shell.result = false;
-    click(button("cmdHelp"));
+    click(web);
+    const std::string mailTo =
+        std::string("mailto:") + VEXA_SUPPORT_MAIL + "?Subject=Vexa Screen Saver";
     EXPECT_EQ(fake.shell.opened,
-              (std::vector<std::string>{"vexascr.hlp", VEXA_HOME_PAGE,
-                                        std::string("mailto:") + VEXA_SUPPORT_MAIL +
-                                            "?Subject=Vexa Screen Saver",
-                                        "vexascr.hlp"}));
+              (std::vector<std::string>{"vexascr.hlp", VEXA_HOME_PAGE, mailTo, VEXA_HOME_PAGE}));
     EXPECT_TRUE(fake.messageBox.shown.empty());
 }
+
+// Help: the bare name (the current folder) first, then beside the program, then the installed
+// data folder; a message when none of them opens.
+struct HelpCase {
+    const char* name;
+    std::vector<int> present;  // which of the three places hold the file
+    int opensAt;               // -1: none
+};
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpLookupTest : public DialogTest, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpLookupTest, TriesTheThreePlacesInOrder) {
+    const HelpCase& c = GetParam();
+    fake.process.folder = "/opt/vexa/bin";
+    const std::string data =
+        QDir::cleanPath(QString("/opt/vexa/bin/") + VEXA_HELP_FROM_PROGRAM).toStdString();
+    const std::vector<std::string> places = {"vexascr.hlp", "/opt/vexa/bin/vexascr.hlp",
+                                             data + "/vexascr.hlp"};
+    std::set<std::string> present;
+    for (int i : c.present) present.insert(places[static_cast<std::size_t>(i)]);
+    fake.shell.answer = [&present](const std::string& target) { return present.count(target) > 0; };
+    open();
+    click(button("cmdHelp"));
+    const std::size_t tried = c.opensAt < 0 ? 3 : static_cast<std::size_t>(c.opensAt) + 1;
+    EXPECT_EQ(fake.shell.opened, std::vector<std::string>(places.begin(), places.begin() + tried));
+    if (c.opensAt >= 0) {
+        EXPECT_TRUE(fake.messageBox.shown.empty());
+    } else {
+        ASSERT_EQ(fake.messageBox.shown.size(), 1u);
+        const std::string& prompt = fake.messageBox.shown[0].prompt;
+        EXPECT_NE(prompt.find("vexascr.hlp"), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find("current folder"), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find("/opt/vexa/bin"), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find(data), std::string::npos) << prompt;
+    }
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(writes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HelpLookupTest,
+                         ::testing::Values(HelpCase{"CurrentFolderFirst", {0, 1, 2}, 0},
+                                           HelpCase{"BesideTheProgram", {1, 2}, 1},
+                                           HelpCase{"InstalledDataFolder", {2}, 2},
+                                           HelpCase{"Nowhere", {}, -1}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FrameTest, InformationPagesAreFilledAndCentred) {
     open();
