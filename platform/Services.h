@@ -57,6 +57,9 @@ public:
     // Creates or replaces the entry. Throws Failure(Store) when it cannot be written.
     virtual void save(const std::string& application, const std::string& section,
                       const std::string& key, const std::string& value) = 0;
+    // Where application's entries are kept, as a user would look for them (a file's path), for
+    // messages; empty when the store cannot say.
+    virtual std::string location(const std::string& application) const = 0;
 };
 
 class ProcessInfo {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -23,6 +24,39 @@ enum Tab { kGeneralTab = 0, kAdvancedTab = 1, kSupportTab = 2, kAboutTab = 3 };
 const char* const kMessageTitle = "Screen Saver Settings";
 const char* const kHelpFile = "vexascr.hlp";
 const char* const kMailSubject = "?Subject=Vexa Screen Saver";
+
+// An entry's text as a message shows it: short, on one line.
+std::string Shown(const std::string& text) {
+    constexpr std::size_t kLongest = 40;
+    std::size_t cut = text.size();
+    if (cut > kLongest) {
+        cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    }
+    std::string shown = text.substr(0, cut) + (cut < text.size() ? "..." : "");
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    return "\"" + shown + "\"";
+}
+
+// Which entry could not be read, in which file, and why.
+std::string UnreadableEntryText(Context& ctx, const std::string& section, const std::string& key,
+                                const std::string& text, const Failure& failure) {
+    std::string reason;
+    switch (failure.kind()) {
+        case FailureKind::Overflow: reason = Shown(text) + " is out of range"; break;
+        case FailureKind::Argument: reason = Shown(text) + " is not a value it can have"; break;
+        default: reason = failure.what(); break;
+    }
+    std::string where;
+    const std::string file = ctx.platform.store.location(Settings::kAppName);
+    // A failure of the store itself names its file already.
+    if (!file.empty() && reason.find(file) == std::string::npos)
+        where = " of the settings file \"" + file + "\"";
+    return "The entry \"" + key + "\" in section \"" + section + "\"" + where +
+           " could not be read: " + reason + ".";
+}
 
 }  // namespace
 
@@ -51,6 +85,32 @@ void FrmSettings::Guarded(const Settings::Handler& handler) {
     }
 }
 
+void FrmSettings::Reading(const char* section, const std::string& key, const std::string& text) {
+    reading_ = {section, key, text};
+}
+
+std::string FrmSettings::LoadProblem(const Failure& failure, const char* page) const {
+    return UnreadableEntryText(ctx_, reading_.section, reading_.key, reading_.text, failure) +
+           "\n\nThe " + page +
+           " page shows what was read before it. Get Defaults sets the whole page to its "
+           "defaults; Apply or OK then writes them.";
+}
+
+void FrmSettings::TellOnce(std::string& problem) {
+    if (problem.empty()) return;
+    const std::string prompt = std::move(problem);
+    problem.clear();
+    ctx_.platform.messageBox.show(prompt, kMbExclamation, kMessageTitle);
+}
+
+void FrmSettings::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Told once the dialog is on the screen, so the message stands in front of it.
+    if (!generalProblem_.empty()) {
+        QTimer::singleShot(0, this, [this] { TellOnce(generalProblem_); });
+    }
+}
+
 void FrmSettings::Form_Load() {
     Settings::CenterForm(ctx_, *this);
     SetAutoCaption(lblMainTitle_, "Morvane - 3D Screen Saver", false);
@@ -75,11 +135,14 @@ void FrmSettings::ActivateSettingsPage() {
             break;
         case kAdvancedTab:
             if (ctx_.dialog.advancedPending) {
-                // A fill that fails leaves nothing to apply on this tab.
+                // A fill that fails leaves nothing to apply on this tab. One that stopped at an
+                // entry it could not read has filled the page as far as it could: the page is
+                // filled, and that entry is told of this once.
                 cmdApply_->setEnabled(false);
                 PrepareAdvancedPage();
                 cmdApply_->setEnabled(false);
                 ctx_.dialog.advancedPending = false;
+                TellOnce(advancedProblem_);
             } else {
                 cmdApply_->setEnabled(ctx_.dialog.advancedChanged);
             }

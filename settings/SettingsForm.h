@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "core/Context.h"
+#include "core/Failure.h"
 #include "settings/DialogControls.h"
 #include "settings/DialogLook.h"
 #include "settings/TabControl.h"
@@ -95,8 +96,19 @@ private:
     void NumberChange(Interval& interval);
     void LoadInterval(Interval& interval, const char* totalKey, const char* numberKey,
                       const char* unitKey);
+    void FillAdvancedLists();
+    std::int16_t ReadChoice(const char* key, std::int16_t defaultValue, int lowest, int highest);
     void AdvancedSelectionChange(std::int16_t& field, int value);
     void MarkGeneralChanged();
+    void MarkAdvancedChanged();
+
+    // The entry a page's load is at, for the message when it cannot be read.
+    void Reading(const char* section, const std::string& key, const std::string& text);
+    // What the user is told once about a page whose load stopped at an entry it could not read.
+    std::string LoadProblem(const Failure& failure, const char* page) const;
+    void TellOnce(std::string& problem);
+
+    void showEvent(QShowEvent* event) override;
 
     // Runs a handler the user started; a Failure is told in a message box and the dialog stays.
     void Guarded(const Settings::Handler& handler);
@@ -108,6 +120,17 @@ private:
     Context& ctx_;
     Settings::TwipScale scale_;
     std::string summary_;
+
+    struct Entry {
+        std::string section, key, text;
+    };
+    Entry reading_;
+    // A page whose load stopped at an entry it could not read writes what its controls show,
+    // and the default of a list left empty, until Get Defaults has set the whole page.
+    bool generalStopped_ = false;
+    bool advancedStopped_ = false;
+    std::string generalProblem_;   // told once the dialog shows
+    std::string advancedProblem_;  // told on the visit that filled the page
 
     // Frame.
     QLabel* lblMainTitle_ = nullptr;

@@ -292,6 +292,7 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     slider->setPageStep(1);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(1);
+    slider->setValue(9);  // the page's default until the page is loaded
     slider->setGeometry(scale_.rect(708, 240, 3012, 396));
     sldSpeed_ = std::make_unique<Settings::Slider>(slider, guard());
     // "Slow" and "Fast" stand level with the slider's groove, wherever the style draws it.
@@ -350,6 +351,7 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     optRes_->click = [this](int index) { optRes_Click(index); };
     connect(cmdAdvDef_, &QPushButton::clicked, this,
             [this] { Guarded([this] { cmdAdvDef_Click(); }); });
+    FillAdvancedLists();
     // Nothing to edit until the first visit has filled the page.
     page->setEnabled(false);
 }

@@ -115,6 +115,10 @@ public:
                     const std::string& key, const std::string& defaultValue) override;
     void save(const std::string& application, const std::string& section, const std::string& key,
               const std::string& value) override;
+    std::string location(const std::string& application) const override {
+        return folder + "/" + application + ".ini";
+    }
+    std::string folder = "/home/tester/.config/vexascr";
 
     using Address = std::tuple<std::string, std::string, std::string>;
     std::map<Address, std::string> entries;

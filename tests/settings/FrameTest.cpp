@@ -313,7 +313,8 @@ TEST_F(FrameTest, AFailedWriteIsToldAndTheDialogStaysOpenToTryAgain) {
 }
 
 TEST_F(FrameTest, AFailedFirstFillOfAdvancedIsToldAndRetriedOnTheNextVisit) {
-    fake.store.set(kAdvanced, "Speed", "40000");  // too large for its 16 bits
+    fake.store.set(kAdvanced, "Speed", "4");
+    fake.log.failOn("system.getDeviceCaps", 1);  // the summary's colour depth
     open();
     click(check("chkRed"));
     clickTab(1);
@@ -324,7 +325,6 @@ TEST_F(FrameTest, AFailedFirstFillOfAdvancedIsToldAndRetriedOnTheNextVisit) {
     click(button("cmdApply"));
     EXPECT_TRUE(writesIn(kAdvanced).empty());
 
-    fake.store.set(kAdvanced, "Speed", "4");
     clickTab(0);
     EXPECT_TRUE(applyEnabled());
     clickTab(1);
@@ -337,6 +337,80 @@ TEST_F(FrameTest, AFailedFirstFillOfAdvancedIsToldAndRetriedOnTheNextVisit) {
     EXPECT_TRUE(writesIn(kAdvanced).empty());  // the page was not changed
     EXPECT_EQ(keysWritten(kGeneral), kGeneralKeys);
 }
+
+// An entry the Advanced page cannot read stops its load, as on General: the page is filled as
+// far as the load came, the user is told once which entry of which file it was, and Get
+// Defaults repairs the page.
+struct BadAdvancedEntry {
+    const char* key;
+    const char* value;
+    int speed;  // the slider, as far as the load came
+    int size;   // selected size, -1 for none
+};
+void PrintTo(const BadAdvancedEntry& c, std::ostream* os) { *os << c.key << " = " << c.value; }
+
+class BadAdvancedEntryTest : public DialogTest,
+                             public ::testing::WithParamInterface<BadAdvancedEntry> {};
+
+TEST_P(BadAdvancedEntryTest, IsNamedOnceAndGetDefaultsRepairsThePage) {
+    const BadAdvancedEntry& c = GetParam();
+    fake.store.set(kAdvanced, "Speed", "3");
+    fake.store.set(kAdvanced, "Viewport", "4");
+    fake.store.set(kAdvanced, c.key, c.value);
+    open();
+    clickTab(1);
+    ASSERT_EQ(fake.messageBox.shown.size(), 1u);
+    const std::string& prompt = fake.messageBox.shown[0].prompt;
+    EXPECT_NE(prompt.find(std::string("\"") + c.key + "\""), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find(std::string("\"") + c.value + "\""), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find(fake.store.location("Morvane Vexa SS")), std::string::npos) << prompt;
+    EXPECT_TRUE(form->tabs().page(1)->isEnabled());
+    EXPECT_TRUE(button("cmdAdvDef")->isEnabled());
+    EXPECT_EQ(child<QSlider>("sldSpeed")->value(), c.speed);
+    EXPECT_EQ(combo("cboScreenSiz")->currentIndex(), c.size);
+    EXPECT_FALSE(applyEnabled());
+    clickTab(0);
+    clickTab(1);
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);  // told once, not on every visit
+
+    click(button("cmdAdvDef"));
+    EXPECT_TRUE(applyEnabled());
+    EXPECT_EQ(combo("cboScreenSiz")->currentText(), "70% of Screen");
+    EXPECT_EQ(combo("cbo3DEffect")->currentText(), "Rotate XYZ and Med Zoom");
+    EXPECT_EQ(combo("cboReduce")->currentText(), "12AM - 6AM");
+    click(button("cmdApply"));
+    EXPECT_EQ(keysWritten(kAdvanced), kAdvancedKeys);
+    EXPECT_EQ(fake.store.value(kAdvanced, "Speed"), "9");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Reduce"), "1");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Viewport"), "2");
+    EXPECT_EQ(fake.store.value(kAdvanced, "3D Effect"), "7");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Auto Res"), "0");
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);
+}
+
+// Without Get Defaults, a change and Apply write the default of every list the load left empty,
+// never an index of -1.
+TEST_P(BadAdvancedEntryTest, ApplyWritesDefaultsForWhatTheLoadLeftEmpty) {
+    const BadAdvancedEntry& c = GetParam();
+    fake.store.set(kAdvanced, "Speed", "3");
+    fake.store.set(kAdvanced, "Viewport", "4");
+    fake.store.set(kAdvanced, c.key, c.value);
+    open();
+    clickTab(1);
+    click(option(1));
+    ASSERT_TRUE(applyEnabled());
+    click(button("cmdApply"));
+    EXPECT_EQ(fake.store.value(kAdvanced, "Speed"), std::to_string(c.speed));
+    EXPECT_EQ(fake.store.value(kAdvanced, "Viewport"), c.size < 0 ? "2" : std::to_string(c.size));
+    EXPECT_EQ(fake.store.value(kAdvanced, "3D Effect"), "7");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Reduce"), "1");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Auto Res"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadAdvancedEntryTest,
+                         ::testing::Values(BadAdvancedEntry{"Speed", "40000", 9, -1},
+                                           BadAdvancedEntry{"Viewport", "1E9", 3, -1},
+                                           BadAdvancedEntry{"3D Effect", "-99999", 3, 4}));
 
 // nearest() takes halves to the even neighbour; \ truncates toward zero.
 struct CentreCase {
