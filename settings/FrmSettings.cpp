@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,33 @@ enum Tab { kGeneralTab = 0, kAdvancedTab = 1, kSupportTab = 2, kAboutTab = 3 };
 const char* const kMessageTitle = "Screen Saver Settings";
 const char* const kHelpFile = "vexascr.hlp";
 const char* const kMailSubject = "?Subject=Vexa Screen Saver";
+
+// Rows of line no wider than room: broken after a blank, '-', '.', '_' or '/', or before '(',
+// a blank preferred where the rest then fits one row; cut anywhere only where a row has no such
+// place. The rows joined give the line back unchanged.
+QStringList WrapToWidth(QString line, const QFontMetrics& fm, int room) {
+    QStringList rows;
+    while (line.size() > 1 && fm.horizontalAdvance(line) > room) {
+        qsizetype fit = 1;
+        while (fit < line.size() && fm.horizontalAdvance(line.left(fit + 1)) <= room) ++fit;
+        qsizetype atBlank = 0, atMark = 0;
+        for (qsizetype b = 1; b <= fit; ++b) {
+            const QChar before = line[b - 1];
+            const bool blank = before == ' ' && (b == line.size() || line[b] != ' ');
+            if (blank) atBlank = b;
+            if (blank || QStringLiteral("-._/").contains(before) ||
+                (b < line.size() && line[b] == '('))
+                atMark = b;
+        }
+        qsizetype cut = fit;
+        if (atBlank > 0 && fm.horizontalAdvance(line.mid(atBlank)) <= room) cut = atBlank;
+        else if (atMark > 0) cut = atMark;
+        rows += line.left(cut);
+        line = line.mid(cut);
+    }
+    rows += line;
+    return rows;
+}
 
 // An entry's text as a message shows it: short, on one line.
 std::string Shown(const std::string& text) {
@@ -194,17 +223,27 @@ void FrmSettings::PrepareAboutPage() {
 void FrmSettings::ShowSystemSummary() {
     Settings::SystemSummaryLines s = Settings::SystemSummary(ctx_);
     const QFontMetrics fm(lblInfo_->font());
+    const int room = lblInfo_->width();
     auto fits = [&](const std::string& line) {
-        return fm.horizontalAdvance(QString::fromStdString(line)) <= lblInfo_->width();
+        return fm.horizontalAdvance(QString::fromStdString(line)) <= room;
     };
-    // The frame has room for four short lines; on Linux the system's name leads the first one
-    // where it still fits. The tool tip always names it.
+    // On Linux the system's name leads the first line where that line still fits unbroken. The
+    // tool tip always names it.
     const std::string plainFirst = s.lines[0];
     if (s.osName == "Linux" && fits("Linux " + s.lines[0])) s.lines[0] = "Linux " + s.lines[0];
     summary_ = s.joined();
-    QString shown = QString::fromStdString(summary_);
-    shown.replace("\r\n", "\n");
-    lblInfo_->setText(shown);
+    // A line wider than the frame wraps; only a text too long for every row the frame has is
+    // cut, with an ellipsis, and the tool tip still has it whole.
+    QStringList rows;
+    for (const std::string& line : s.lines)
+        rows += WrapToWidth(QString::fromStdString(line), fm, room);
+    const int rowsRoom = std::max(1, lblInfo_->height() / fm.lineSpacing());
+    if (rows.size() > rowsRoom) {
+        const QString last = QStringList(rows.mid(rowsRoom - 1)).join("");
+        rows = rows.mid(0, rowsRoom - 1);
+        rows += fm.elidedText(last, Qt::ElideRight, room);
+    }
+    lblInfo_->setText(rows.join("\n"));
     lblInfo_->setToolTip(QString::fromStdString(s.osName + "\n" + plainFirst + "\n" + s.lines[1] +
                                                 "\n" + s.lines[2] + "\n" + s.lines[3]));
 }

@@ -336,10 +336,16 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     buttons[0]->setChecked(true);  // "No" until the page is loaded
     optRes_ = std::make_unique<Settings::OptionGroup>(std::move(buttons), guard());
 
-    fraSys_ = NewFrame(page, "fraSys", "System Info", scale_.rect(3708, 2580, 1716, 1200));
+    // The design's 1716 x 1200 holds four short lines; a Linux kernel release ("6.1.0-18-amd64")
+    // makes the first one long. The frame takes the free room around its design place, from
+    // beside "Lower Res" to the page's edge and up to "Speed", and keeps its bottom: room for
+    // six lines, so the first can wrap onto a second and a third.
+    constexpr int kSysLeft = 3480, kSysTop = 2280, kSysWidth = 2196, kSysHeight = 3780 - kSysTop;
+    fraSys_ = NewFrame(page, "fraSys", "System Info",
+                       scale_.rect(kSysLeft, kSysTop, kSysWidth, kSysHeight));
     lblInfo_ = NewLabel(fraSys_, "lblInfo", "");
     lblInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblInfo_->setGeometry(scale_.rect(96, 228, 1716 - 2 * 96, 1200 - 228 - 48));
+    lblInfo_->setGeometry(scale_.rect(96, 228, kSysWidth - 2 * 96, kSysHeight - 228 - 48));
 
     cmdAdvDef_ = NewButton(page, "cmdAdvDef", "Get Defaults", scale_.rect(288, 3456, 1224, 324));
     cmdAdvDef_->setToolTip("Restore Original Defaults");
