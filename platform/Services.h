@@ -28,6 +28,10 @@ public:
     // 1440 divided by the display's logical dots per inch (15 at 96 dpi).
     virtual float twipsPerPixelX() = 0;
     virtual float twipsPerPixelY() = 0;
+    // Where that screen (the primary monitor) starts on the desktop, in twips; 0 where it is
+    // the only one.
+    virtual float leftTwips() { return 0; }
+    virtual float topTwips() { return 0; }
 };
 
 class Shell {

@@ -3,6 +3,7 @@
 #include "settings/FrmSettings.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QStringList>
 #include <QTimer>
@@ -140,13 +141,42 @@ void FrmSettings::showEvent(QShowEvent* event) {
     }
 }
 
-void FrmSettings::Form_Load() {
+bool FrmSettings::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Before the window manager has framed the window its frame is unknown: the load placed the
+    // client area alone. Placed again once the frame is known, the whole frame is centred.
+    if (!placedWithFrame_ && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        frameGeometry() != geometry()) {
+        placedWithFrame_ = true;
+        Guarded([this] { PlaceOnScreen(); });
+    }
+    return handled;
+}
+
+void FrmSettings::PlaceOnScreen() {
+    ScreenMetrics& screen = ctx_.platform.screen;
+    const int screenWidth = static_cast<int>(screen.widthTwips() / scale_.x);
+    const int screenHeight = static_cast<int>(screen.heightTwips() / scale_.y);
+    const QRect frame = frameGeometry();
+    const QSize border(frame.width() - width(), frame.height() - height());
+    constexpr int kSmallest = 96;
+    const QSize fit(std::clamp(screenWidth - border.width(), kSmallest, body_->width()),
+                    std::clamp(screenHeight - border.height(), kSmallest, body_->height()));
+    if (fit != size()) {
+        setFixedSize(fit);
+        scroll_->setGeometry(0, 0, fit.width(), fit.height());
+    }
     Settings::CenterForm(ctx_, *this);
+}
+
+void FrmSettings::Form_Load() {
+    PlaceOnScreen();
     SetAutoCaption(lblMainTitle_, "Morvane - 3D Screen Saver", false);
     QPalette palette = lblMainTitle_->palette();
     palette.setColor(QPalette::WindowText, Settings::BgrColor(kBlue));
     lblMainTitle_->setPalette(palette);
-    lblMainTitle_->move(Settings::CenterLabelOnForm(ctx_, *lblMainTitle_, *this),
+    lblMainTitle_->move(Settings::CenterLabelOnForm(ctx_, *lblMainTitle_, *body_),
                         lblMainTitle_->y());
     PrepareAboutPage();
     SSTab_->setCurrentTab(kGeneralTab);

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "core/Context.h"
 #include "core/Failure.h"
@@ -109,6 +110,10 @@ private:
     void TellOnce(std::string& problem);
 
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    // Fits the dialog, its window frame included, to the primary monitor (its pages scroll where
+    // the monitor is smaller) and centres it there.
+    void PlaceOnScreen();
 
     // Runs a handler the user started; a Failure is told in a message box and the dialog stays.
     void Guarded(const Settings::Handler& handler);
@@ -131,6 +136,12 @@ private:
     bool advancedStopped_ = false;
     std::string generalProblem_;   // told once the dialog shows
     std::string advancedProblem_;  // told on the visit that filled the page
+
+    // The form's client area at its design size, in a scroll area that only scrolls on a
+    // monitor too small for it.
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
+    bool placedWithFrame_ = false;
 
     // Frame.
     QLabel* lblMainTitle_ = nullptr;

@@ -81,6 +81,15 @@ FrmSettings::FrmSettings(Context& ctx) : QDialog(nullptr), ctx_(ctx) {
     setFont(Settings::DialogFont());
     setFixedSize(scale_.px(kFormWidth), scale_.py(kFormHeight));
     setSizeGripEnabled(false);
+    body_ = new QWidget;
+    body_->setObjectName("body");
+    body_->setFixedSize(size());
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("scroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(body_);
+    scroll_->setGeometry(rect());
     BuildFrame();
     BuildGeneralPage(SSTab_->addPage("General"));
     BuildAdvancedPage(SSTab_->addPage("Advanced"));
@@ -158,19 +167,19 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QRect& r) {
 }  // namespace
 
 void FrmSettings::BuildFrame() {
-    lblMainTitle_ = NewLabel(this, "lblMainTitle", "");
+    lblMainTitle_ = NewLabel(body_, "lblMainTitle", "");
     lblMainTitle_->setFont(DesignFont("Arial", 10.8));
     PlaceLabel(lblMainTitle_, scale_.rect(0, 96, 0, 252), Qt::AlignLeft);
 
-    SSTab_ = new Settings::TabControl(this, guard());
+    SSTab_ = new Settings::TabControl(body_, guard());
     SSTab_->setObjectName("SSTab");
     SSTab_->setGeometry(scale_.rect(144, 456, 5772, 3984));
     SSTab_->click = [this] { SSTab_Click(); };
 
-    cmdHelp_ = NewButton(this, "cmdHelp", "Help", scale_.rect(156, 4632, 972, 348));
-    cmdOk_ = NewButton(this, "cmdOk", "OK", scale_.rect(2508, 4632, 972, 348));
-    cmdCancel_ = NewButton(this, "cmdCancel", "Cancel", scale_.rect(3708, 4632, 972, 348));
-    cmdApply_ = NewButton(this, "cmdApply", "Apply", scale_.rect(4908, 4632, 972, 348));
+    cmdHelp_ = NewButton(body_, "cmdHelp", "Help", scale_.rect(156, 4632, 972, 348));
+    cmdOk_ = NewButton(body_, "cmdOk", "OK", scale_.rect(2508, 4632, 972, 348));
+    cmdCancel_ = NewButton(body_, "cmdCancel", "Cancel", scale_.rect(3708, 4632, 972, 348));
+    cmdApply_ = NewButton(body_, "cmdApply", "Apply", scale_.rect(4908, 4632, 972, 348));
     cmdOk_->setDefault(true);
     cmdApply_->setEnabled(false);
     connect(cmdHelp_, &QPushButton::clicked, this, [this] { Guarded([this] { cmdHelp_Click(); }); });

@@ -72,8 +72,13 @@ public:
     float twipsPerPixelX() override;
     float twipsPerPixelY() override;
 
+    float leftTwips() override { return static_cast<float>(leftPixels) * twipsPerPixel; }
+    float topTwips() override { return static_cast<float>(topPixels) * twipsPerPixel; }
+
     std::int32_t widthPixels = 1024;
     std::int32_t heightPixels = 768;
+    std::int32_t leftPixels = 0;  // the primary monitor's place on the desktop
+    std::int32_t topPixels = 0;
     float twipsPerPixel = 15;
 
 private:

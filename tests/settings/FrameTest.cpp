@@ -3,6 +3,8 @@
 #include <set>
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "core/Failure.h"
@@ -460,6 +462,43 @@ TEST_F(FrameTest, CenterFormPlacesTheDialogInTheMiddleOfTheScreen) {
     fake.display.heightPixels = 768;
     open();
     EXPECT_EQ(form->pos(), QPoint(310, (768 - 342) / 2));
+}
+
+TEST_F(FrameTest, CenterFormCentresOnThePrimaryMonitorWhereverItStands) {
+    fake.display.leftPixels = 1280;  // a monitor to the right of another one, lower down
+    fake.display.topPixels = 200;
+    fake.display.widthPixels = 1025;
+    fake.display.heightPixels = 768;
+    open();
+    EXPECT_EQ(form->pos(), QPoint(1280 + 310, 200 + (768 - 342) / 2));
+}
+
+// On a screen smaller than the dialog, the dialog takes the screen and its content scrolls;
+// the keyboard brings every control into view.
+TEST_F(FrameTest, ADialogLargerThanTheScreenFitsItAndScrolls) {
+    fake.display.widthPixels = 320;
+    fake.display.heightPixels = 240;
+    open();
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->size(), QSize(320, 240));
+    auto* scroll = child<QScrollArea>("scroll");
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    ASSERT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    QWidget* viewport = scroll->viewport();
+    auto inView = [&](QWidget* w) {
+        const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        return viewport->rect().contains(r);
+    };
+    EXPECT_FALSE(inView(button("cmdApply")));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    edit("txtChgText")->setFocus();
+    for (const char* name : {"cmdGenDef", "cmdCancel", "cmdHelp", "txtChgText"}) {
+        for (int i = 0; i < 30 && QApplication::focusWidget() != child<QWidget>(name); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(name));
+        EXPECT_TRUE(inView(child<QWidget>(name))) << name;
+    }
 }
 
 // Enter presses the push button that has the focus, and OK only while the focus is elsewhere.

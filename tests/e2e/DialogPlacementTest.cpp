@@ -1,0 +1,163 @@
+// The settings dialog as a window manager (openbox) frames it: the whole frame, title bar
+// included, in the middle of the screen, and the whole dialog on a screen smaller than it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Harness.h"
+#include "tests/saverwindow/WindowManager.h"
+#include "tests/support/XServer.h"
+
+namespace vexa::e2e {
+namespace {
+
+const char* const kTitle = "  Screen Saver Settings";
+
+// The manager's frame around the dialog (the root's child that holds it), and the dialog's own
+// window, as the server has them now.
+struct Placed {
+    Rect frame;
+    Rect client;
+};
+
+class Display {
+public:
+    explicit Display(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {}
+    ~Display() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    bool ok() const { return dpy_ != nullptr; }
+
+    std::optional<Placed> dialog() {
+        const Window root = DefaultRootWindow(dpy_);
+        for (Window w : clients(root)) {
+            if (title(w) != kTitle) continue;
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) continue;
+            Window top = w;
+            for (;;) {
+                Window r = 0, parent = 0, *children = nullptr;
+                unsigned int n = 0;
+                if (!XQueryTree(dpy_, top, &r, &parent, &children, &n)) return std::nullopt;
+                if (children) XFree(children);
+                if (parent == root) break;
+                top = parent;
+            }
+            if (top == w) return std::nullopt;  // not framed (yet)
+            return Placed{outer(top), outer(w)};
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::vector<Window> clients(Window root) {
+        std::vector<Window> out;
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom list = XInternAtom(dpy_, "_NET_CLIENT_LIST", False);
+        if (XGetWindowProperty(dpy_, root, list, 0, 1024, False, XA_WINDOW, &type, &format, &n,
+                               &after, &data) == Success &&
+            data) {
+            const auto* windows = reinterpret_cast<const Window*>(data);
+            out.assign(windows, windows + n);
+            XFree(data);
+        }
+        return out;
+    }
+    std::string title(Window w) {
+        char* name = nullptr;
+        std::string out;
+        if (XFetchName(dpy_, w, &name) && name) {
+            out = name;
+            XFree(name);
+        }
+        return out;
+    }
+    // w's place on the root and its size with its border.
+    Rect outer(Window w) {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy_, w, &a);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), -a.border_width, -a.border_width,
+                              &x, &y, &child);
+        return {x, y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    }
+
+    ::Display* dpy_;
+};
+
+std::string Str(const Rect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+           "+" + std::to_string(r.y);
+}
+
+struct ScreenCase {
+    int width, height;
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
+class DialogPlacementTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(DialogPlacementTest, TheWholeFrameIsCentredAndOnTheScreen) {
+    const ScreenCase& c = GetParam();
+    test::XServer server(test::XServer::Kind::Xvfb, c.width, c.height);
+    ASSERT_TRUE(server.started()) << server.error();
+    test::WindowManager wm(server.name());
+    ASSERT_TRUE(wm.running()) << wm.error();
+    TempDir config;
+    Display look(server.name());
+    ASSERT_TRUE(look.ok());
+
+    Vexascr dialog(server.name(), config.path(), {"/C"});
+    std::optional<Placed> placed;
+    ASSERT_TRUE(PollUntil([&] { return (placed = look.dialog()).has_value(); }, 20000ms))
+        << "no framed dialog; the program said: " << dialog.errors();
+    // Its place once it has settled: the same for half a second.
+    std::optional<Placed> settled;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            std::this_thread::sleep_for(500ms);
+            settled = look.dialog();
+            const bool same = settled && placed && settled->frame == placed->frame &&
+                              settled->client == placed->client;
+            placed = settled;
+            return same;
+        },
+        10000ms));
+    const Rect frame = settled->frame;
+    const Rect client = settled->client;
+    XLook shots(server.name());
+    shots.shot().saveShot("dialog-" + std::to_string(c.width) + "x" + std::to_string(c.height));
+
+    // The frame really is a frame: it holds the dialog and a title bar above it.
+    EXPECT_LT(frame.y, client.y) << "frame " << Str(frame) << ", dialog " << Str(client);
+    // Whole on the screen.
+    EXPECT_GE(frame.x, 0) << Str(frame);
+    EXPECT_GE(frame.y, 0) << Str(frame);
+    EXPECT_LE(frame.right(), c.width) << Str(frame);
+    EXPECT_LE(frame.bottom(), c.height) << Str(frame);
+    // Centred, within the rounding of twips and the halving.
+    EXPECT_LE(std::abs(frame.x + frame.width / 2 - c.width / 2), 1) << Str(frame);
+    EXPECT_LE(std::abs(frame.y + frame.height / 2 - c.height / 2), 1) << Str(frame);
+}
+
+// The dialog is 404 x 342 pixels at 96 dpi: screens that hold it with room, about its size, and
+// smaller than it.
+INSTANTIATE_TEST_SUITE_P(Screens, DialogPlacementTest,
+                         ::testing::Values(ScreenCase{1024, 768}, ScreenCase{1920, 1080},
+                                           ScreenCase{640, 480}, ScreenCase{400, 360},
+                                           ScreenCase{320, 240}));
+
+}  // namespace
+}  // namespace vexa::e2e
