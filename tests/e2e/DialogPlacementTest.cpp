@@ -107,25 +107,20 @@ struct ScreenCase {
 };
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
-class DialogPlacementTest : public ::testing::TestWithParam<ScreenCase> {};
-
-TEST_P(DialogPlacementTest, TheWholeFrameIsCentredAndOnTheScreen) {
-    const ScreenCase& c = GetParam();
-    test::XServer server(test::XServer::Kind::Xvfb, c.width, c.height);
-    ASSERT_TRUE(server.started()) << server.error();
-    test::WindowManager wm(server.name());
-    ASSERT_TRUE(wm.running()) << wm.error();
+// Runs vexascr /C on server and gives the frame and dialog once they have stayed put for half a
+// second; a picture of the screen goes to the shots folder as name.
+std::optional<Placed> SettledDialog(const test::XServer& server, const std::string& name) {
     TempDir config;
     Display look(server.name());
-    ASSERT_TRUE(look.ok());
-
+    if (!look.ok()) return std::nullopt;
     Vexascr dialog(server.name(), config.path(), {"/C"});
     std::optional<Placed> placed;
-    ASSERT_TRUE(PollUntil([&] { return (placed = look.dialog()).has_value(); }, 20000ms))
-        << "no framed dialog; the program said: " << dialog.errors();
-    // Its place once it has settled: the same for half a second.
+    if (!PollUntil([&] { return (placed = look.dialog()).has_value(); }, 20000ms)) {
+        ADD_FAILURE() << "no framed dialog; the program said: " << dialog.errors();
+        return std::nullopt;
+    }
     std::optional<Placed> settled;
-    ASSERT_TRUE(PollUntil(
+    const bool still = PollUntil(
         [&] {
             std::this_thread::sleep_for(500ms);
             settled = look.dialog();
@@ -134,22 +129,63 @@ TEST_P(DialogPlacementTest, TheWholeFrameIsCentredAndOnTheScreen) {
             placed = settled;
             return same;
         },
-        10000ms));
-    const Rect frame = settled->frame;
-    const Rect client = settled->client;
+        10000ms);
+    if (!still) {
+        ADD_FAILURE() << "the dialog did not come to rest";
+        return std::nullopt;
+    }
     XLook shots(server.name());
-    shots.shot().saveShot("dialog-" + std::to_string(c.width) + "x" + std::to_string(c.height));
+    shots.shot().saveShot(name);
+    return settled;
+}
 
+// The frame lies wholly inside monitor and its centre is the monitor's, within the rounding of
+// twips and the halving.
+void ExpectCentredOn(const Placed& placed, const Rect& monitor) {
+    const Rect& frame = placed.frame;
     // The frame really is a frame: it holds the dialog and a title bar above it.
-    EXPECT_LT(frame.y, client.y) << "frame " << Str(frame) << ", dialog " << Str(client);
-    // Whole on the screen.
-    EXPECT_GE(frame.x, 0) << Str(frame);
-    EXPECT_GE(frame.y, 0) << Str(frame);
-    EXPECT_LE(frame.right(), c.width) << Str(frame);
-    EXPECT_LE(frame.bottom(), c.height) << Str(frame);
-    // Centred, within the rounding of twips and the halving.
-    EXPECT_LE(std::abs(frame.x + frame.width / 2 - c.width / 2), 1) << Str(frame);
-    EXPECT_LE(std::abs(frame.y + frame.height / 2 - c.height / 2), 1) << Str(frame);
+    EXPECT_LT(frame.y, placed.client.y) << "frame " << Str(frame) << ", dialog "
+                                        << Str(placed.client);
+    EXPECT_GE(frame.x, monitor.x) << Str(frame);
+    EXPECT_GE(frame.y, monitor.y) << Str(frame);
+    EXPECT_LE(frame.right(), monitor.right()) << Str(frame);
+    EXPECT_LE(frame.bottom(), monitor.bottom()) << Str(frame);
+    EXPECT_LE(std::abs(frame.x + frame.width / 2 - (monitor.x + monitor.width / 2)), 1)
+        << Str(frame);
+    EXPECT_LE(std::abs(frame.y + frame.height / 2 - (monitor.y + monitor.height / 2)), 1)
+        << Str(frame);
+}
+
+class DialogPlacementTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(DialogPlacementTest, TheWholeFrameIsCentredAndOnTheScreen) {
+    const ScreenCase& c = GetParam();
+    test::XServer server(test::XServer::Kind::Xvfb, c.width, c.height);
+    ASSERT_TRUE(server.started()) << server.error();
+    test::WindowManager wm(server.name());
+    ASSERT_TRUE(wm.running()) << wm.error();
+    const std::optional<Placed> placed = SettledDialog(
+        server, "dialog-" + std::to_string(c.width) + "x" + std::to_string(c.height));
+    ASSERT_TRUE(placed);
+    ExpectCentredOn(*placed, {0, 0, c.width, c.height});
+}
+
+// Two monitors side by side, the primary one on the right: the dialog stands in its middle.
+TEST(DialogPlacementOnMonitorsTest, TheDialogIsCentredOnThePrimaryMonitor) {
+    test::XServer server(test::XServer::Kind::Xvnc, 2048, 768);
+    ASSERT_TRUE(server.started()) << server.error();
+    const std::string display = server.name();
+    ASSERT_EQ(std::system(("xrandr -display " + display +
+                           " --setmonitor L 1024/270x768/203+0+0 none").c_str()),
+              0);
+    ASSERT_EQ(std::system(("xrandr -display " + display +
+                           " --setmonitor '*R' 1024/270x768/203+1024+0 VNC-0").c_str()),
+              0);
+    test::WindowManager wm(display);
+    ASSERT_TRUE(wm.running()) << wm.error();
+    const std::optional<Placed> placed = SettledDialog(server, "dialog-two-monitors");
+    ASSERT_TRUE(placed);
+    ExpectCentredOn(*placed, {1024, 0, 1024, 768});
 }
 
 // The dialog is 404 x 342 pixels at 96 dpi: screens that hold it with room, about its size, and
