@@ -184,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{"6.1.0-21-rt-amd64", 3840, 2160, 16 * kGiB, ""},
         Machine{"5.10.0-30-amd64", 1366, 768, 2 * kGiB, ""},
         Machine{"6.1.0-18-arm64", 1280, 1024, 4 * kGiB, ""},
+        Machine{"6.12.12-amd64", 2560, 1080, 16 * kGiB, ""},  // Debian 13 names no ABI
         // Ubuntu
         Machine{"6.8.0-45-generic", 7680, 4320, 64 * kGiB, "settings-sysinfo-ubuntu.png"},
         Machine{"5.15.0-122-generic", 5120, 2880, 32 * kGiB, ""},
@@ -191,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{"6.5.0-1027-oem", 3440, 1440, 16 * kGiB, ""},
         Machine{"6.8.0-1012-raspi", 1920, 1200, 8 * kGiB, ""},
         Machine{"6.8.0-45-lowlatency", 7680, 4320, 128 * kGiB, ""},
+        Machine{"5.15.153.1-microsoft-standard-WSL2", 3840, 2160, 32 * kGiB,
+                "settings-sysinfo-wsl.png"},  // Ubuntu on WSL
         // Fedora
         Machine{"6.11.4-301.fc41.x86_64", 7680, 4320, 256 * kGiB, "settings-sysinfo-fedora.png"},
         Machine{"6.10.12-200.fc40.x86_64", 3840, 2160, 32 * kGiB, ""},
