@@ -28,6 +28,10 @@ public:
     // 1440 divided by the display's logical dots per inch (15 at 96 dpi).
     virtual float twipsPerPixelX() = 0;
     virtual float twipsPerPixelY() = 0;
+    // Where that screen (the primary monitor) starts on the desktop, in twips; 0 where it is
+    // the only one.
+    virtual float leftTwips() { return 0; }
+    virtual float topTwips() { return 0; }
 };
 
 class Shell {
@@ -57,6 +61,9 @@ public:
     // Creates or replaces the entry. Throws Failure(Store) when it cannot be written.
     virtual void save(const std::string& application, const std::string& section,
                       const std::string& key, const std::string& value) = 0;
+    // Where application's entries are kept, as a user would look for them (a file's path), for
+    // messages; empty when the store cannot say.
+    virtual std::string location(const std::string& application) const = 0;
 };
 
 class ProcessInfo {

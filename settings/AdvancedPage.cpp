@@ -1,4 +1,5 @@
 // The Advanced page: 3D motion, size, speed, reduced-speed period and lower resolution.
+#include "core/Failure.h"
 #include "core/Numbers.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsRules.h"
@@ -25,14 +26,6 @@ constexpr std::int16_t kDefaultEffect = 7;
 std::int16_t DefaultViewport(bool lowEnd) { return lowEnd ? 0 : 2; }
 std::int16_t DefaultAutoRes(bool lowEnd) { return lowEnd ? 2 : 0; }
 
-// A stored choice; one its control cannot show (a hand-edited store) gives the page's default.
-std::int16_t ReadChoice(Context& ctx, const char* key, std::int16_t defaultValue, int lowest,
-                        int highest) {
-    const std::int16_t v = ReadInt16(Settings::GetSetting(
-        ctx, Settings::kAppName, Settings::kAdvancedSection, key, DecimalText(defaultValue)));
-    return (v >= lowest && v <= highest) ? v : defaultValue;
-}
-
 template <std::size_t N>
 void Fill(Settings::ComboBox& box, const char* const (&items)[N]) {
     box.clear();
@@ -42,11 +35,34 @@ void Fill(Settings::ComboBox& box, const char* const (&items)[N]) {
 
 }  // namespace
 
+void FrmSettings::FillAdvancedLists() {
+    Fill(*cboScreenSiz_, kSizeItems);
+    Fill(*cbo3DEffect_, kEffectItems);
+    Fill(*cboReduce_, kReduceItems);
+}
+
+std::int16_t FrmSettings::ReadChoice(const char* key, std::int16_t defaultValue, int lowest,
+                                     int highest) {
+    Reading(Settings::kAdvancedSection, key, "");
+    const std::string text = Settings::GetSetting(ctx_, Settings::kAppName,
+                                                  Settings::kAdvancedSection, key,
+                                                  DecimalText(defaultValue));
+    Reading(Settings::kAdvancedSection, key, text);
+    // One its control cannot show (a hand-edited store) gives the page's default; one too
+    // large for its 16 bits stops the load.
+    const std::int16_t v = ReadInt16(text);
+    return (v >= lowest && v <= highest) ? v : defaultValue;
+}
+
+void FrmSettings::MarkAdvancedChanged() {
+    cmdApply_->setEnabled(true);
+    ctx_.dialog.advancedChanged = true;
+}
+
 void FrmSettings::AdvancedSelectionChange(std::int16_t& field, int value) {
     if (value == field) return;
     field = static_cast<std::int16_t>(value);
-    cmdApply_->setEnabled(true);
-    ctx_.dialog.advancedChanged = true;
+    MarkAdvancedChanged();
 }
 
 void FrmSettings::cbo3DEffect_Click() {
@@ -69,33 +85,48 @@ void FrmSettings::cmdAdvDef_Click() { SetAdvancedDefaults(); }
 void FrmSettings::LoadAdvancedPage() {
     SaverSettings& s = ctx_.settings;
     const bool low = Settings::IsLowEndMachine(ctx_);
-    // Each field is set before its control, so the handlers find nothing changed.
-    s.speed = ReadChoice(ctx_, "Speed", kDefaultSpeed, 1, 9);
-    sldSpeed_->setValue(s.speed);
-    Fill(*cboScreenSiz_, kSizeItems);
-    s.viewport = ReadChoice(ctx_, "Viewport", DefaultViewport(low), 0, 4);
-    cboScreenSiz_->setListIndex(s.viewport);
-    Fill(*cbo3DEffect_, kEffectItems);
-    s.effect = ReadChoice(ctx_, "3D Effect", kDefaultEffect, 0, 8);
-    cbo3DEffect_->setListIndex(s.effect);
-    Fill(*cboReduce_, kReduceItems);
-    s.reduce = ReadChoice(ctx_, "Reduce", kDefaultReduce, 0, 7);
-    cboReduce_->setListIndex(s.reduce);
-    s.autoRes = ReadChoice(ctx_, "Auto Res", DefaultAutoRes(low), 0, 2);
-    optRes_->select(s.autoRes);
+    // The lists hold their items from the start, so a load that stops still leaves a page that
+    // the user or Get Defaults can set.
+    try {
+        // Each field is set before its control, so the handlers find nothing changed.
+        s.speed = ReadChoice("Speed", kDefaultSpeed, 1, 9);
+        sldSpeed_->setValue(s.speed);
+        s.viewport = ReadChoice("Viewport", DefaultViewport(low), 0, 4);
+        cboScreenSiz_->setListIndex(s.viewport);
+        s.effect = ReadChoice("3D Effect", kDefaultEffect, 0, 8);
+        cbo3DEffect_->setListIndex(s.effect);
+        s.reduce = ReadChoice("Reduce", kDefaultReduce, 0, 7);
+        cboReduce_->setListIndex(s.reduce);
+        s.autoRes = ReadChoice("Auto Res", DefaultAutoRes(low), 0, 2);
+        optRes_->select(s.autoRes);
+    } catch (const Failure& failure) {
+        // Stopped at an entry that cannot be read: the page keeps what was set up to there, and
+        // each field takes what its control shows (-1 for an empty list), so whatever the user
+        // then chooses counts as a change.
+        advancedStopped_ = true;
+        advancedProblem_ = LoadProblem(failure, "Advanced");
+        s.speed = static_cast<std::int16_t>(sldSpeed_->value());
+        s.viewport = static_cast<std::int16_t>(cboScreenSiz_->listIndex());
+        s.effect = static_cast<std::int16_t>(cbo3DEffect_->listIndex());
+        s.reduce = static_cast<std::int16_t>(cboReduce_->listIndex());
+        s.autoRes = static_cast<std::int16_t>(optRes_->selected());
+    }
 }
 
 void FrmSettings::SaveAdvancedPage() {
     const SaverSettings& s = ctx_.settings;
-    auto save = [this](const char* key, std::int16_t value) {
+    auto save = [this](const char* key, std::int16_t value, std::int16_t defaultValue) {
+        // Only a page whose load stopped has a list left empty (-1); it is written as its
+        // default, never as a value the page cannot produce.
         Settings::SaveSetting(ctx_, Settings::kAppName, Settings::kAdvancedSection, key,
-                              DecimalText(value));
+                              DecimalText(value >= 0 ? value : defaultValue));
     };
-    save("Speed", s.speed);
-    save("Reduce", s.reduce);
-    save("Viewport", s.viewport);
-    save("3D Effect", s.effect);
-    save("Auto Res", s.autoRes);
+    const bool low = advancedStopped_ && Settings::IsLowEndMachine(ctx_);
+    save("Speed", s.speed, kDefaultSpeed);
+    save("Reduce", s.reduce, kDefaultReduce);
+    save("Viewport", s.viewport, DefaultViewport(low));
+    save("3D Effect", s.effect, kDefaultEffect);
+    save("Auto Res", s.autoRes, DefaultAutoRes(low));
 }
 
 void FrmSettings::SetAdvancedDefaults() {
@@ -112,6 +143,11 @@ void FrmSettings::SetAdvancedDefaults() {
     s.effect = kDefaultEffect;
     optRes_->select(DefaultAutoRes(low));
     s.autoRes = DefaultAutoRes(low);
+    // After a load that stopped, the defaults repair what the store holds: always a change.
+    if (advancedStopped_) {
+        advancedStopped_ = false;
+        MarkAdvancedChanged();
+    }
 }
 
 }  // namespace vexa

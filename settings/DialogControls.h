@@ -164,14 +164,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A label that opens something when clicked: underlined, with a hand pointer.
+// A label that opens something when clicked: underlined, with a hand pointer. It takes the focus
+// by Tab (and shows it with a focus frame); Enter, Return and Space open it as a click does.
 class LinkLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    LinkLabel(const QString& text, QWidget* parent);
     Handler clicked;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace vexa::Settings

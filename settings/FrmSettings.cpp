@@ -2,9 +2,15 @@
 // information pages and the system summary.
 #include "settings/FrmSettings.h"
 
+#include <QDir>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/Failure.h"
 #include "core/TextColor.h"
@@ -21,6 +27,66 @@ enum Tab { kGeneralTab = 0, kAdvancedTab = 1, kSupportTab = 2, kAboutTab = 3 };
 const char* const kMessageTitle = "Screen Saver Settings";
 const char* const kHelpFile = "vexascr.hlp";
 const char* const kMailSubject = "?Subject=Vexa Screen Saver";
+
+// Rows of line no wider than room: broken after a blank, '-', '.', '_' or '/', or before '(',
+// a blank preferred where the rest then fits one row; cut anywhere only where a row has no such
+// place. The rows joined give the line back unchanged.
+QStringList WrapToWidth(QString line, const QFontMetrics& fm, int room) {
+    QStringList rows;
+    while (line.size() > 1 && fm.horizontalAdvance(line) > room) {
+        qsizetype fit = 1;
+        while (fit < line.size() && fm.horizontalAdvance(line.left(fit + 1)) <= room) ++fit;
+        qsizetype atBlank = 0, atMark = 0;
+        for (qsizetype b = 1; b <= fit; ++b) {
+            const QChar before = line[b - 1];
+            const bool blank = before == ' ' && (b == line.size() || line[b] != ' ');
+            if (blank) atBlank = b;
+            if (blank || QStringLiteral("-._/").contains(before) ||
+                (b < line.size() && line[b] == '('))
+                atMark = b;
+        }
+        qsizetype cut = fit;
+        if (atBlank > 0 && fm.horizontalAdvance(line.mid(atBlank)) <= room) cut = atBlank;
+        else if (atMark > 0) cut = atMark;
+        rows += line.left(cut);
+        line = line.mid(cut);
+    }
+    rows += line;
+    return rows;
+}
+
+// An entry's text as a message shows it: short, on one line.
+std::string Shown(const std::string& text) {
+    constexpr std::size_t kLongest = 40;
+    std::size_t cut = text.size();
+    if (cut > kLongest) {
+        cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    }
+    std::string shown = text.substr(0, cut) + (cut < text.size() ? "..." : "");
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    return "\"" + shown + "\"";
+}
+
+// Which entry could not be read, in which file, and why.
+std::string UnreadableEntryText(Context& ctx, const std::string& section, const std::string& key,
+                                const std::string& text, const Failure& failure) {
+    std::string reason;
+    switch (failure.kind()) {
+        case FailureKind::Overflow: reason = Shown(text) + " is out of range"; break;
+        case FailureKind::Argument: reason = Shown(text) + " is not a value it can have"; break;
+        default: reason = failure.what(); break;
+    }
+    std::string where;
+    const std::string file = ctx.platform.store.location(Settings::kAppName);
+    // A failure of the store itself names its file already.
+    if (!file.empty() && reason.find(file) == std::string::npos)
+        where = " of the settings file \"" + file + "\"";
+    return "The entry \"" + key + "\" in section \"" + section + "\"" + where +
+           " could not be read: " + reason + ".";
+}
 
 }  // namespace
 
@@ -49,13 +115,68 @@ void FrmSettings::Guarded(const Settings::Handler& handler) {
     }
 }
 
-void FrmSettings::Form_Load() {
+void FrmSettings::Reading(const char* section, const std::string& key, const std::string& text) {
+    reading_ = {section, key, text};
+}
+
+std::string FrmSettings::LoadProblem(const Failure& failure, const char* page) const {
+    return UnreadableEntryText(ctx_, reading_.section, reading_.key, reading_.text, failure) +
+           "\n\nThe " + page +
+           " page shows what was read before it. Get Defaults sets the whole page to its "
+           "defaults; Apply or OK then writes them.";
+}
+
+void FrmSettings::TellOnce(std::string& problem) {
+    if (problem.empty()) return;
+    const std::string prompt = std::move(problem);
+    problem.clear();
+    ctx_.platform.messageBox.show(prompt, kMbExclamation, kMessageTitle);
+}
+
+void FrmSettings::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Told once the dialog is on the screen, so the message stands in front of it.
+    if (!generalProblem_.empty()) {
+        QTimer::singleShot(0, this, [this] { TellOnce(generalProblem_); });
+    }
+}
+
+bool FrmSettings::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Before the window manager has framed the window its frame is unknown: the load placed the
+    // client area alone. Placed again once the frame is known, the whole frame is centred.
+    if (!placedWithFrame_ && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        frameGeometry() != geometry()) {
+        placedWithFrame_ = true;
+        Guarded([this] { PlaceOnScreen(); });
+    }
+    return handled;
+}
+
+void FrmSettings::PlaceOnScreen() {
+    ScreenMetrics& screen = ctx_.platform.screen;
+    const int screenWidth = static_cast<int>(screen.widthTwips() / scale_.x);
+    const int screenHeight = static_cast<int>(screen.heightTwips() / scale_.y);
+    const QRect frame = frameGeometry();
+    const QSize border(frame.width() - width(), frame.height() - height());
+    constexpr int kSmallest = 96;
+    const QSize fit(std::clamp(screenWidth - border.width(), kSmallest, body_->width()),
+                    std::clamp(screenHeight - border.height(), kSmallest, body_->height()));
+    if (fit != size()) {
+        setFixedSize(fit);
+        scroll_->setGeometry(0, 0, fit.width(), fit.height());
+    }
     Settings::CenterForm(ctx_, *this);
+}
+
+void FrmSettings::Form_Load() {
+    PlaceOnScreen();
     SetAutoCaption(lblMainTitle_, "Morvane - 3D Screen Saver", false);
     QPalette palette = lblMainTitle_->palette();
     palette.setColor(QPalette::WindowText, Settings::BgrColor(kBlue));
     lblMainTitle_->setPalette(palette);
-    lblMainTitle_->move(Settings::CenterLabelOnForm(ctx_, *lblMainTitle_, *this),
+    lblMainTitle_->move(Settings::CenterLabelOnForm(ctx_, *lblMainTitle_, *body_),
                         lblMainTitle_->y());
     PrepareAboutPage();
     SSTab_->setCurrentTab(kGeneralTab);
@@ -73,11 +194,14 @@ void FrmSettings::ActivateSettingsPage() {
             break;
         case kAdvancedTab:
             if (ctx_.dialog.advancedPending) {
-                // A fill that fails leaves nothing to apply on this tab.
+                // A fill that fails leaves nothing to apply on this tab. One that stopped at an
+                // entry it could not read has filled the page as far as it could: the page is
+                // filled, and that entry is told of this once.
                 cmdApply_->setEnabled(false);
                 PrepareAdvancedPage();
                 cmdApply_->setEnabled(false);
                 ctx_.dialog.advancedPending = false;
+                TellOnce(advancedProblem_);
             } else {
                 cmdApply_->setEnabled(ctx_.dialog.advancedChanged);
             }
@@ -129,17 +253,27 @@ void FrmSettings::PrepareAboutPage() {
 void FrmSettings::ShowSystemSummary() {
     Settings::SystemSummaryLines s = Settings::SystemSummary(ctx_);
     const QFontMetrics fm(lblInfo_->font());
+    const int room = lblInfo_->width();
     auto fits = [&](const std::string& line) {
-        return fm.horizontalAdvance(QString::fromStdString(line)) <= lblInfo_->width();
+        return fm.horizontalAdvance(QString::fromStdString(line)) <= room;
     };
-    // The frame has room for four short lines; on Linux the system's name leads the first one
-    // where it still fits. The tool tip always names it.
+    // On Linux the system's name leads the first line where that line still fits unbroken. The
+    // tool tip always names it.
     const std::string plainFirst = s.lines[0];
     if (s.osName == "Linux" && fits("Linux " + s.lines[0])) s.lines[0] = "Linux " + s.lines[0];
     summary_ = s.joined();
-    QString shown = QString::fromStdString(summary_);
-    shown.replace("\r\n", "\n");
-    lblInfo_->setText(shown);
+    // A line wider than the frame wraps; only a text too long for every row the frame has is
+    // cut, with an ellipsis, and the tool tip still has it whole.
+    QStringList rows;
+    for (const std::string& line : s.lines)
+        rows += WrapToWidth(QString::fromStdString(line), fm, room);
+    const int rowsRoom = std::max(1, lblInfo_->height() / fm.lineSpacing());
+    if (rows.size() > rowsRoom) {
+        const QString last = QStringList(rows.mid(rowsRoom - 1)).join("");
+        rows = rows.mid(0, rowsRoom - 1);
+        rows += fm.elidedText(last, Qt::ElideRight, room);
+    }
+    lblInfo_->setText(rows.join("\n"));
     lblInfo_->setToolTip(QString::fromStdString(s.osName + "\n" + plainFirst + "\n" + s.lines[1] +
                                                 "\n" + s.lines[2] + "\n" + s.lines[3]));
 }
@@ -177,8 +311,31 @@ void FrmSettings::cmdOK_Click() {
 void FrmSettings::cmdCancel_Click() { reject(); }
 
 void FrmSettings::cmdHelp_Click() {
-    // A missing help file or viewer is not reported.
-    (void)ctx_.platform.shell.open(kHelpFile);
+    // The bare name first, which the shell resolves against the current folder; then beside the
+    // program, then in the folder an install puts it in. Started from anywhere, Help still finds
+    // an installed or built copy.
+    const std::string program = QDir::cleanPath(QString::fromStdString(
+                                                    ctx_.platform.process.programFolder()))
+                                    .toStdString();
+    std::vector<std::string> folders;
+    if (!program.empty() && program != ".") {
+        folders.push_back(program);
+        const QString installed = QDir::cleanPath(QDir(QString::fromStdString(program))
+                                                 .filePath(VEXA_HELP_FROM_PROGRAM));
+        if (installed.toStdString() != program) folders.push_back(installed.toStdString());
+    }
+    if (ctx_.platform.shell.open(kHelpFile)) return;
+    for (const std::string& folder : folders) {
+        if (ctx_.platform.shell.open(folder + "/" + kHelpFile)) return;
+    }
+    std::string where = "in the current folder";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        where += (i + 1 == folders.size() ? " and in " : ", in ") + folders[i];
+    ctx_.platform.messageBox.show(std::string("The help file ") + kHelpFile +
+                                      " could not be opened. It was looked for " + where +
+                                      ": it is in none of them, or no program is set up to "
+                                      "show it.",
+                                  kMbExclamation, kMessageTitle);
 }
 
 void FrmSettings::lblWeb_Click() { (void)ctx_.platform.shell.open(VEXA_HOME_PAGE); }

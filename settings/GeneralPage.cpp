@@ -85,9 +85,16 @@ void FrmSettings::cmdGenDef_Click() { SetGeneralDefaults(); }
 
 void FrmSettings::LoadInterval(Interval& interval, const char* totalKey, const char* numberKey,
                                const char* unitKey) {
-    *interval.field = ReadInt32(Get(ctx_, totalKey, "30"));
+    const char* section = Settings::kGeneralSection;
+    Reading(section, totalKey, "");
+    const std::string totalText = Get(ctx_, totalKey, "30");
+    Reading(section, totalKey, totalText);
+    *interval.field = ReadInt32(totalText);
+    Reading(section, numberKey, "");
     const std::string numberText = Get(ctx_, numberKey, "30");
+    Reading(section, unitKey, "");
     const std::string unitText = Get(ctx_, unitKey, "0");
+    Reading(section, unitKey, unitText);
     // The unit items are in the box from its creation, so a page whose load stopped early can
     // still be set by hand or by Get Defaults.
     std::int16_t unit = ReadInt16(unitText);
@@ -95,6 +102,7 @@ void FrmSettings::LoadInterval(Interval& interval, const char* totalKey, const c
     interval.unit->setListIndex(unit);  // 2 or more: no such item, the load stops here
     // A number the unit cannot show (45 seconds can, 600 minutes cannot) is brought to the
     // nearest limit, so the arrows work from it and the total cannot overflow.
+    Reading(section, numberKey, numberText);
     const int number = ReadInt16(numberText);
     const UnitLimits& limits = kUnits[unit];
     if (number >= limits.min && number <= limits.max) {
@@ -109,30 +117,67 @@ void FrmSettings::LoadGeneralPage() {
         LoadInterval(textInterval_, "Text TotSec", "Text Sec", "Text Min Idx");
         for (int i = 1; i <= kColorCount; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            const std::int16_t v =
-                ReadInt16(Get(ctx_, std::string(kTextColorNames[k]), kColorDefaults[i]));
+            const std::string key(kTextColorNames[k]);
+            Reading(Settings::kGeneralSection, key, "");
+            const std::string text = Get(ctx_, key, kColorDefaults[i]);
+            Reading(Settings::kGeneralSection, key, text);
+            const std::int16_t v = ReadInt16(text);
             chkColor_[k]->setValue(v);
             // What the box shows: equal to v unless the click brought Blue back.
             ctx_.settings.colorEnabled[k] = static_cast<std::int16_t>(chkColor_[k]->value());
         }
         LoadInterval(colorInterval_, "Color TotSec", "Color Sec", "Color Min Idx");
-    } catch (const Failure&) {
-        // The page keeps what was set up to the failing step.
+    } catch (const Failure& failure) {
+        // The page keeps what was set up to the failing step, and the user is told which entry
+        // stopped it. The fields take what the controls show: each colour its box, an interval
+        // whose unit box is empty -1, so that choosing a unit always counts as a change.
+        generalStopped_ = true;
+        generalProblem_ = LoadProblem(failure, "General");
+        for (int i = 1; i <= kColorCount; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            ctx_.settings.colorEnabled[k] = static_cast<std::int16_t>(chkColor_[k]->value());
+        }
+        for (Interval* interval : {&textInterval_, &colorInterval_}) {
+            if (interval->unit->listIndex() < 0) *interval->field = -1;
+        }
     }
 }
 
+namespace {
+
+// What an interval writes: its field, number and unit as the page shows them. Only a page whose
+// load stopped has a unit box left empty; that interval is written as the number shown in the
+// default unit, seconds (the box then still shows its first "30"), never as an index of -1 or
+// a total of 0.
+struct IntervalEntries {
+    std::string total, number, unit;
+};
+
+IntervalEntries Written(std::int32_t field, const std::string& shown, int unit) {
+    if (unit >= 0) return {DecimalText(field), shown, DecimalText(unit)};
+    const UnitLimits& seconds = kUnits[0];
+    const int number = std::clamp<int>(ReadInt16(shown), seconds.min, seconds.max);
+    return {DecimalText(number), DecimalText(number), "0"};
+}
+
+}  // namespace
+
 void FrmSettings::SaveGeneralPage() {
     const SaverSettings& s = ctx_.settings;
-    Save(ctx_, "Text TotSec", DecimalText(s.textIntervalSec));
-    Save(ctx_, "Text Sec", txtChgText_->text());
-    Save(ctx_, "Text Min Idx", DecimalText(cboChgText_->listIndex()));
+    const IntervalEntries text =
+        Written(s.textIntervalSec, txtChgText_->text(), cboChgText_->listIndex());
+    const IntervalEntries color =
+        Written(s.colorIntervalSec, txtChgCol_->text(), cboChgColor_->listIndex());
+    Save(ctx_, "Text TotSec", text.total);
+    Save(ctx_, "Text Sec", text.number);
+    Save(ctx_, "Text Min Idx", text.unit);
     for (int i = 1; i <= kColorCount; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         Save(ctx_, std::string(kTextColorNames[k]), DecimalText(s.colorEnabled[k]));
     }
-    Save(ctx_, "Color TotSec", DecimalText(s.colorIntervalSec));
-    Save(ctx_, "Color Sec", txtChgCol_->text());
-    Save(ctx_, "Color Min Idx", DecimalText(cboChgColor_->listIndex()));
+    Save(ctx_, "Color TotSec", color.total);
+    Save(ctx_, "Color Sec", color.number);
+    Save(ctx_, "Color Min Idx", color.unit);
 }
 
 void FrmSettings::SetGeneralDefaults() {
@@ -145,6 +190,11 @@ void FrmSettings::SetGeneralDefaults() {
     cboChgColor_->setListIndex(0);
     txtChgCol_->setText("30");
     ctx_.settings.colorIntervalSec = 30;
+    // After a load that stopped, the defaults repair what the store holds: always a change.
+    if (generalStopped_) {
+        generalStopped_ = false;
+        MarkGeneralChanged();
+    }
 }
 
 }  // namespace vexa

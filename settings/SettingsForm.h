@@ -12,8 +12,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "core/Context.h"
+#include "core/Failure.h"
 #include "settings/DialogControls.h"
 #include "settings/DialogLook.h"
 #include "settings/TabControl.h"
@@ -95,8 +97,23 @@ private:
     void NumberChange(Interval& interval);
     void LoadInterval(Interval& interval, const char* totalKey, const char* numberKey,
                       const char* unitKey);
+    void FillAdvancedLists();
+    std::int16_t ReadChoice(const char* key, std::int16_t defaultValue, int lowest, int highest);
     void AdvancedSelectionChange(std::int16_t& field, int value);
     void MarkGeneralChanged();
+    void MarkAdvancedChanged();
+
+    // The entry a page's load is at, for the message when it cannot be read.
+    void Reading(const char* section, const std::string& key, const std::string& text);
+    // What the user is told once about a page whose load stopped at an entry it could not read.
+    std::string LoadProblem(const Failure& failure, const char* page) const;
+    void TellOnce(std::string& problem);
+
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    // Fits the dialog, its window frame included, to the primary monitor (its pages scroll where
+    // the monitor is smaller) and centres it there.
+    void PlaceOnScreen();
 
     // Runs a handler the user started; a Failure is told in a message box and the dialog stays.
     void Guarded(const Settings::Handler& handler);
@@ -108,6 +125,23 @@ private:
     Context& ctx_;
     Settings::TwipScale scale_;
     std::string summary_;
+
+    struct Entry {
+        std::string section, key, text;
+    };
+    Entry reading_;
+    // A page whose load stopped at an entry it could not read writes what its controls show,
+    // and the default of a list left empty, until Get Defaults has set the whole page.
+    bool generalStopped_ = false;
+    bool advancedStopped_ = false;
+    std::string generalProblem_;   // told once the dialog shows
+    std::string advancedProblem_;  // told on the visit that filled the page
+
+    // The form's client area at its design size, in a scroll area that only scrolls on a
+    // monitor too small for it.
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
+    bool placedWithFrame_ = false;
 
     // Frame.
     QLabel* lblMainTitle_ = nullptr;

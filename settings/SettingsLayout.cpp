@@ -81,6 +81,15 @@ FrmSettings::FrmSettings(Context& ctx) : QDialog(nullptr), ctx_(ctx) {
     setFont(Settings::DialogFont());
     setFixedSize(scale_.px(kFormWidth), scale_.py(kFormHeight));
     setSizeGripEnabled(false);
+    body_ = new QWidget;
+    body_->setObjectName("body");
+    body_->setFixedSize(size());
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("scroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(body_);
+    scroll_->setGeometry(rect());
     BuildFrame();
     BuildGeneralPage(SSTab_->addPage("General"));
     BuildAdvancedPage(SSTab_->addPage("Advanced"));
@@ -135,7 +144,8 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption) {
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& r) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    button->setAutoDefault(false);
+    // Enter presses the focused button; OK only while the focus is on something else.
+    button->setAutoDefault(true);
     button->setGeometry(r);
     return button;
 }
@@ -157,19 +167,19 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QRect& r) {
 }  // namespace
 
 void FrmSettings::BuildFrame() {
-    lblMainTitle_ = NewLabel(this, "lblMainTitle", "");
+    lblMainTitle_ = NewLabel(body_, "lblMainTitle", "");
     lblMainTitle_->setFont(DesignFont("Arial", 10.8));
     PlaceLabel(lblMainTitle_, scale_.rect(0, 96, 0, 252), Qt::AlignLeft);
 
-    SSTab_ = new Settings::TabControl(this, guard());
+    SSTab_ = new Settings::TabControl(body_, guard());
     SSTab_->setObjectName("SSTab");
     SSTab_->setGeometry(scale_.rect(144, 456, 5772, 3984));
     SSTab_->click = [this] { SSTab_Click(); };
 
-    cmdHelp_ = NewButton(this, "cmdHelp", "Help", scale_.rect(156, 4632, 972, 348));
-    cmdOk_ = NewButton(this, "cmdOk", "OK", scale_.rect(2508, 4632, 972, 348));
-    cmdCancel_ = NewButton(this, "cmdCancel", "Cancel", scale_.rect(3708, 4632, 972, 348));
-    cmdApply_ = NewButton(this, "cmdApply", "Apply", scale_.rect(4908, 4632, 972, 348));
+    cmdHelp_ = NewButton(body_, "cmdHelp", "Help", scale_.rect(156, 4632, 972, 348));
+    cmdOk_ = NewButton(body_, "cmdOk", "OK", scale_.rect(2508, 4632, 972, 348));
+    cmdCancel_ = NewButton(body_, "cmdCancel", "Cancel", scale_.rect(3708, 4632, 972, 348));
+    cmdApply_ = NewButton(body_, "cmdApply", "Apply", scale_.rect(4908, 4632, 972, 348));
     cmdOk_->setDefault(true);
     cmdApply_->setEnabled(false);
     connect(cmdHelp_, &QPushButton::clicked, this, [this] { Guarded([this] { cmdHelp_Click(); }); });
@@ -291,6 +301,7 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     slider->setPageStep(1);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(1);
+    slider->setValue(9);  // the page's default until the page is loaded
     slider->setGeometry(scale_.rect(708, 240, 3012, 396));
     sldSpeed_ = std::make_unique<Settings::Slider>(slider, guard());
     // "Slow" and "Fast" stand level with the slider's groove, wherever the style draws it.
@@ -334,10 +345,16 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     buttons[0]->setChecked(true);  // "No" until the page is loaded
     optRes_ = std::make_unique<Settings::OptionGroup>(std::move(buttons), guard());
 
-    fraSys_ = NewFrame(page, "fraSys", "System Info", scale_.rect(3708, 2580, 1716, 1200));
+    // The design's 1716 x 1200 holds four short lines; a Linux kernel release ("6.1.0-18-amd64")
+    // makes the first one long. The frame takes the free room around its design place, from
+    // beside "Lower Res" to the page's edge and up to "Speed", and keeps its bottom: room for
+    // six lines, so the first can wrap onto a second and a third.
+    constexpr int kSysLeft = 3480, kSysTop = 2280, kSysWidth = 2196, kSysHeight = 3780 - kSysTop;
+    fraSys_ = NewFrame(page, "fraSys", "System Info",
+                       scale_.rect(kSysLeft, kSysTop, kSysWidth, kSysHeight));
     lblInfo_ = NewLabel(fraSys_, "lblInfo", "");
     lblInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblInfo_->setGeometry(scale_.rect(96, 228, 1716 - 2 * 96, 1200 - 228 - 48));
+    lblInfo_->setGeometry(scale_.rect(96, 228, kSysWidth - 2 * 96, kSysHeight - 228 - 48));
 
     cmdAdvDef_ = NewButton(page, "cmdAdvDef", "Get Defaults", scale_.rect(288, 3456, 1224, 324));
     cmdAdvDef_->setToolTip("Restore Original Defaults");
@@ -349,6 +366,7 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     optRes_->click = [this](int index) { optRes_Click(index); };
     connect(cmdAdvDef_, &QPushButton::clicked, this,
             [this] { Guarded([this] { cmdAdvDef_Click(); }); });
+    FillAdvancedLists();
     // Nothing to edit until the first visit has filled the page.
     page->setEnabled(false);
 }
@@ -440,6 +458,8 @@ void FrmSettings::SetKeyboardOrder() {
                         optRes_->button(1),
                         optRes_->button(2),
                         cmdAdvDef_,
+                        lblWeb_,
+                        lblEmail_,
                         cmdOk_,
                         cmdCancel_,
                         cmdApply_,

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "sysinfo/SystemInfo.h"
@@ -75,9 +77,11 @@ void CenterForm(Context& ctx, QWidget& form) {
     const QRect frame = form.frameGeometry();
     const double formWidth = frame.width() * static_cast<double>(tppX);
     const double formHeight = frame.height() * static_cast<double>(tppY);
-    const std::int32_t left = RoundToInt32(screen.widthTwips() - formWidth) / 2;
-    const std::int32_t top = RoundToInt32(screen.heightTwips() - formHeight) / 2;
-    form.move(RoundToInt32(left / tppX), RoundToInt32(top / tppY));
+    const std::int32_t left = std::max(0, RoundToInt32(screen.widthTwips() - formWidth) / 2);
+    const std::int32_t top = std::max(0, RoundToInt32(screen.heightTwips() - formHeight) / 2);
+    // move() places the frame's top-left corner, whatever the window manager draws.
+    form.move(RoundToInt32((screen.leftTwips() + static_cast<float>(left)) / tppX),
+              RoundToInt32((screen.topTwips() + static_cast<float>(top)) / tppY));
 }
 
 std::int16_t CenterLabelOnForm(Context& ctx, const QWidget& label, const QWidget& form) {

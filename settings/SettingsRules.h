@@ -26,7 +26,8 @@ SystemSummaryLines SystemSummary(Context& ctx);
 // "16 color", "256 color", "16 bit color", "24 bit color" or "Unknown color".
 std::string ColorName(std::int32_t colorBits);
 
-// Places form in the middle of the screen.
+// Places form, its window frame included, in the middle of the primary monitor; a form larger
+// than the monitor keeps its top-left corner on it.
 void CenterForm(Context& ctx, QWidget& form);
 // The Left, in pixels, that centres label on the form's outer width.
 std::int16_t CenterLabelOnForm(Context& ctx, const QWidget& label, const QWidget& form);

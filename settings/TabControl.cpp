@@ -1,8 +1,8 @@
 #include "settings/TabControl.h"
 
-#include <QKeySequence>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
 
 namespace vexa::Settings {
@@ -18,19 +18,37 @@ TabControl::TabControl(QWidget* parent, Guard guard)
         showCurrentPage();
         if (!fromCode_ && click) guard_(click);
     });
-    // The keys users know from other tabbed dialogs.
-    auto next = [this](int delta) {
-        const int n = bar_->count();
-        if (n > 0) bar_->setCurrentIndex((bar_->currentIndex() + delta + n) % n);
-    };
-    for (auto [keys, delta] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-                               std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
-                               std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
-                               std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, this, [next, d = delta] { next(d); });
+    // The keys users know from other tabbed dialogs. They are taken before the focused control
+    // sees them (a list box would read Ctrl+Tab as a typed tab, a slider Ctrl+PgUp as a page
+    // step), and by key rather than as shortcuts: X delivers Ctrl+Shift+Tab as Backtab, which
+    // no single shortcut matches on every keyboard.
+    qApp->installEventFilter(this);
+}
+
+void TabControl::step(int delta) {
+    const int n = bar_->count();
+    if (n > 0) bar_->setCurrentIndex(((bar_->currentIndex() + delta) % n + n) % n);
+}
+
+bool TabControl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) return false;
+    const bool shift = mods & Qt::ShiftModifier;
+    int delta = 0;
+    switch (key->key()) {
+        case Qt::Key_Tab: delta = shift ? -1 : 1; break;
+        case Qt::Key_Backtab: delta = -1; break;
+        case Qt::Key_PageDown: delta = shift ? 0 : 1; break;
+        case Qt::Key_PageUp: delta = shift ? 0 : -1; break;
+        default: break;
     }
+    if (delta == 0) return false;
+    step(delta);
+    return true;
 }
 
 QWidget* TabControl::addPage(const QString& caption) {

@@ -1,6 +1,8 @@
 #pragma once
 // The dialog's tab control: one row of equal tabs over a panel. Each page covers the whole
 // control, so its controls are placed in the control's own coordinates, tab row included.
+// Ctrl+Tab and Ctrl+PgDown go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the previous one,
+// whichever control of the window has the focus.
 #include <functional>
 #include <vector>
 
@@ -21,12 +23,15 @@ public:
     // From code: shows the page; Click runs when the current tab changed.
     void setCurrentTab(int index);
     QTabBar* tabBar() const { return bar_; }
+    // As the user's keys: delta tabs on (+1 next, -1 previous), round the row.
+    void step(int delta);
     // Runs after the page of the new current tab is shown.
     Handler click;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showCurrentPage();

@@ -97,7 +97,7 @@ float FakeDisplay::twipsPerPixelY() {
 bool FakeShell::open(const std::string& target) {
     log_.call("shell.open", target);
     opened.push_back(target);
-    return result;
+    return answer ? answer(target) : result;
 }
 
 int FakeMessageBox::show(const std::string& prompt, int style, const std::string& title) {

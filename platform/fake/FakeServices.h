@@ -3,6 +3,7 @@
 // message box, the settings store, the program's folder and the system facts.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -71,8 +72,13 @@ public:
     float twipsPerPixelX() override;
     float twipsPerPixelY() override;
 
+    float leftTwips() override { return static_cast<float>(leftPixels) * twipsPerPixel; }
+    float topTwips() override { return static_cast<float>(topPixels) * twipsPerPixel; }
+
     std::int32_t widthPixels = 1024;
     std::int32_t heightPixels = 768;
+    std::int32_t leftPixels = 0;  // the primary monitor's place on the desktop
+    std::int32_t topPixels = 0;
     float twipsPerPixel = 15;
 
 private:
@@ -85,6 +91,8 @@ public:
     bool open(const std::string& target) override;
     std::vector<std::string> opened;
     bool result = true;
+    // When set, decides each answer instead of result (a target that "exists").
+    std::function<bool(const std::string& target)> answer;
 
 private:
     CallLog& log_;
@@ -112,6 +120,10 @@ public:
                     const std::string& key, const std::string& defaultValue) override;
     void save(const std::string& application, const std::string& section, const std::string& key,
               const std::string& value) override;
+    std::string location(const std::string& application) const override {
+        return folder + "/" + application + ".ini";
+    }
+    std::string folder = "/home/tester/.config/vexascr";
 
     using Address = std::tuple<std::string, std::string, std::string>;
     std::map<Address, std::string> entries;

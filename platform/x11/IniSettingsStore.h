@@ -37,6 +37,9 @@ public:
 
     // The file that holds application's entries.
     std::string filePath(const std::string& application) const;
+    std::string location(const std::string& application) const override {
+        return filePath(application);
+    }
 
 private:
     std::string folder_;

@@ -62,6 +62,14 @@ float QtScreenMetrics::widthTwips() {
     return static_cast<float>(LogicalSize(Primary()).width()) * twipsPerPixelX();
 }
 
+float QtScreenMetrics::leftTwips() {
+    return static_cast<float>(Primary().geometry().x()) * twipsPerPixelX();
+}
+
+float QtScreenMetrics::topTwips() {
+    return static_cast<float>(Primary().geometry().y()) * twipsPerPixelY();
+}
+
 float QtScreenMetrics::heightTwips() {
     return static_cast<float>(LogicalSize(Primary()).height()) * twipsPerPixelY();
 }

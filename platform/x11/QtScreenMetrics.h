@@ -17,6 +17,8 @@ public:
     float heightTwips() override;
     float twipsPerPixelX() override;
     float twipsPerPixelY() override;
+    float leftTwips() override;
+    float topTwips() override;
 };
 
 }  // namespace vexa::x11

@@ -1,4 +1,10 @@
 // The dialog frame: load, tab switching, Apply / OK / Cancel, Help and links, failures.
+#include <map>
+#include <set>
+
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "core/Failure.h"
@@ -187,16 +193,61 @@ TEST_F(FrameTest, HelpAndTheTwoLinksGoThroughTheShell) {
     EXPECT_TRUE(web->font().underline());
     click(web);
     click(mail);
-    // Nothing the shell says is reported.
+    // What the shell says of a link is not reported.
     fake.shell.result = false;
-    click(button("cmdHelp"));
+    click(web);
+    const std::string mailTo =
+        std::string("mailto:") + VEXA_SUPPORT_MAIL + "?Subject=Vexa Screen Saver";
     EXPECT_EQ(fake.shell.opened,
-              (std::vector<std::string>{"vexascr.hlp", VEXA_HOME_PAGE,
-                                        std::string("mailto:") + VEXA_SUPPORT_MAIL +
-                                            "?Subject=Vexa Screen Saver",
-                                        "vexascr.hlp"}));
+              (std::vector<std::string>{"vexascr.hlp", VEXA_HOME_PAGE, mailTo, VEXA_HOME_PAGE}));
     EXPECT_TRUE(fake.messageBox.shown.empty());
 }
+
+// Help: the bare name (the current folder) first, then beside the program, then the installed
+// data folder; a message when none of them opens.
+struct HelpCase {
+    const char* name;
+    std::vector<int> present;  // which of the three places hold the file
+    int opensAt;               // -1: none
+};
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpLookupTest : public DialogTest, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpLookupTest, TriesTheThreePlacesInOrder) {
+    const HelpCase& c = GetParam();
+    fake.process.folder = "/opt/vexa/bin";
+    const std::string data =
+        QDir::cleanPath(QString("/opt/vexa/bin/") + VEXA_HELP_FROM_PROGRAM).toStdString();
+    const std::vector<std::string> places = {"vexascr.hlp", "/opt/vexa/bin/vexascr.hlp",
+                                             data + "/vexascr.hlp"};
+    std::set<std::string> present;
+    for (int i : c.present) present.insert(places[static_cast<std::size_t>(i)]);
+    fake.shell.answer = [&present](const std::string& target) { return present.count(target) > 0; };
+    open();
+    click(button("cmdHelp"));
+    const std::size_t tried = c.opensAt < 0 ? 3 : static_cast<std::size_t>(c.opensAt) + 1;
+    EXPECT_EQ(fake.shell.opened, std::vector<std::string>(places.begin(), places.begin() + tried));
+    if (c.opensAt >= 0) {
+        EXPECT_TRUE(fake.messageBox.shown.empty());
+    } else {
+        ASSERT_EQ(fake.messageBox.shown.size(), 1u);
+        const std::string& prompt = fake.messageBox.shown[0].prompt;
+        EXPECT_NE(prompt.find("vexascr.hlp"), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find("current folder"), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find("/opt/vexa/bin"), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find(data), std::string::npos) << prompt;
+    }
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(writes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HelpLookupTest,
+                         ::testing::Values(HelpCase{"CurrentFolderFirst", {0, 1, 2}, 0},
+                                           HelpCase{"BesideTheProgram", {1, 2}, 1},
+                                           HelpCase{"InstalledDataFolder", {2}, 2},
+                                           HelpCase{"Nowhere", {}, -1}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FrameTest, InformationPagesAreFilledAndCentred) {
     open();
@@ -264,7 +315,8 @@ TEST_F(FrameTest, AFailedWriteIsToldAndTheDialogStaysOpenToTryAgain) {
 }
 
 TEST_F(FrameTest, AFailedFirstFillOfAdvancedIsToldAndRetriedOnTheNextVisit) {
-    fake.store.set(kAdvanced, "Speed", "40000");  // too large for its 16 bits
+    fake.store.set(kAdvanced, "Speed", "4");
+    fake.log.failOn("system.getDeviceCaps", 1);  // the summary's colour depth
     open();
     click(check("chkRed"));
     clickTab(1);
@@ -275,7 +327,6 @@ TEST_F(FrameTest, AFailedFirstFillOfAdvancedIsToldAndRetriedOnTheNextVisit) {
     click(button("cmdApply"));
     EXPECT_TRUE(writesIn(kAdvanced).empty());
 
-    fake.store.set(kAdvanced, "Speed", "4");
     clickTab(0);
     EXPECT_TRUE(applyEnabled());
     clickTab(1);
@@ -288,6 +339,80 @@ TEST_F(FrameTest, AFailedFirstFillOfAdvancedIsToldAndRetriedOnTheNextVisit) {
     EXPECT_TRUE(writesIn(kAdvanced).empty());  // the page was not changed
     EXPECT_EQ(keysWritten(kGeneral), kGeneralKeys);
 }
+
+// An entry the Advanced page cannot read stops its load, as on General: the page is filled as
+// far as the load came, the user is told once which entry of which file it was, and Get
+// Defaults repairs the page.
+struct BadAdvancedEntry {
+    const char* key;
+    const char* value;
+    int speed;  // the slider, as far as the load came
+    int size;   // selected size, -1 for none
+};
+void PrintTo(const BadAdvancedEntry& c, std::ostream* os) { *os << c.key << " = " << c.value; }
+
+class BadAdvancedEntryTest : public DialogTest,
+                             public ::testing::WithParamInterface<BadAdvancedEntry> {};
+
+TEST_P(BadAdvancedEntryTest, IsNamedOnceAndGetDefaultsRepairsThePage) {
+    const BadAdvancedEntry& c = GetParam();
+    fake.store.set(kAdvanced, "Speed", "3");
+    fake.store.set(kAdvanced, "Viewport", "4");
+    fake.store.set(kAdvanced, c.key, c.value);
+    open();
+    clickTab(1);
+    ASSERT_EQ(fake.messageBox.shown.size(), 1u);
+    const std::string& prompt = fake.messageBox.shown[0].prompt;
+    EXPECT_NE(prompt.find(std::string("\"") + c.key + "\""), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find(std::string("\"") + c.value + "\""), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find(fake.store.location("Morvane Vexa SS")), std::string::npos) << prompt;
+    EXPECT_TRUE(form->tabs().page(1)->isEnabled());
+    EXPECT_TRUE(button("cmdAdvDef")->isEnabled());
+    EXPECT_EQ(child<QSlider>("sldSpeed")->value(), c.speed);
+    EXPECT_EQ(combo("cboScreenSiz")->currentIndex(), c.size);
+    EXPECT_FALSE(applyEnabled());
+    clickTab(0);
+    clickTab(1);
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);  // told once, not on every visit
+
+    click(button("cmdAdvDef"));
+    EXPECT_TRUE(applyEnabled());
+    EXPECT_EQ(combo("cboScreenSiz")->currentText(), "70% of Screen");
+    EXPECT_EQ(combo("cbo3DEffect")->currentText(), "Rotate XYZ and Med Zoom");
+    EXPECT_EQ(combo("cboReduce")->currentText(), "12AM - 6AM");
+    click(button("cmdApply"));
+    EXPECT_EQ(keysWritten(kAdvanced), kAdvancedKeys);
+    EXPECT_EQ(fake.store.value(kAdvanced, "Speed"), "9");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Reduce"), "1");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Viewport"), "2");
+    EXPECT_EQ(fake.store.value(kAdvanced, "3D Effect"), "7");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Auto Res"), "0");
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);
+}
+
+// Without Get Defaults, a change and Apply write the default of every list the load left empty,
+// never an index of -1.
+TEST_P(BadAdvancedEntryTest, ApplyWritesDefaultsForWhatTheLoadLeftEmpty) {
+    const BadAdvancedEntry& c = GetParam();
+    fake.store.set(kAdvanced, "Speed", "3");
+    fake.store.set(kAdvanced, "Viewport", "4");
+    fake.store.set(kAdvanced, c.key, c.value);
+    open();
+    clickTab(1);
+    click(option(1));
+    ASSERT_TRUE(applyEnabled());
+    click(button("cmdApply"));
+    EXPECT_EQ(fake.store.value(kAdvanced, "Speed"), std::to_string(c.speed));
+    EXPECT_EQ(fake.store.value(kAdvanced, "Viewport"), c.size < 0 ? "2" : std::to_string(c.size));
+    EXPECT_EQ(fake.store.value(kAdvanced, "3D Effect"), "7");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Reduce"), "1");
+    EXPECT_EQ(fake.store.value(kAdvanced, "Auto Res"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadAdvancedEntryTest,
+                         ::testing::Values(BadAdvancedEntry{"Speed", "40000", 9, -1},
+                                           BadAdvancedEntry{"Viewport", "1E9", 3, -1},
+                                           BadAdvancedEntry{"3D Effect", "-99999", 3, 4}));
 
 // nearest() takes halves to the even neighbour; \ truncates toward zero.
 struct CentreCase {
@@ -337,6 +462,182 @@ TEST_F(FrameTest, CenterFormPlacesTheDialogInTheMiddleOfTheScreen) {
     fake.display.heightPixels = 768;
     open();
     EXPECT_EQ(form->pos(), QPoint(310, (768 - 342) / 2));
+}
+
+TEST_F(FrameTest, CenterFormCentresOnThePrimaryMonitorWhereverItStands) {
+    fake.display.leftPixels = 1280;  // a monitor to the right of another one, lower down
+    fake.display.topPixels = 200;
+    fake.display.widthPixels = 1025;
+    fake.display.heightPixels = 768;
+    open();
+    EXPECT_EQ(form->pos(), QPoint(1280 + 310, 200 + (768 - 342) / 2));
+}
+
+// On a screen smaller than the dialog, the dialog takes the screen and its content scrolls;
+// the keyboard brings every control into view.
+TEST_F(FrameTest, ADialogLargerThanTheScreenFitsItAndScrolls) {
+    fake.display.widthPixels = 320;
+    fake.display.heightPixels = 240;
+    open();
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->size(), QSize(320, 240));
+    auto* scroll = child<QScrollArea>("scroll");
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    ASSERT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    QWidget* viewport = scroll->viewport();
+    auto inView = [&](QWidget* w) {
+        const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        return viewport->rect().contains(r);
+    };
+    EXPECT_FALSE(inView(button("cmdApply")));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    edit("txtChgText")->setFocus();
+    for (const char* name : {"cmdGenDef", "cmdCancel", "cmdHelp", "txtChgText"}) {
+        for (int i = 0; i < 30 && QApplication::focusWidget() != child<QWidget>(name); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(name));
+        EXPECT_TRUE(inView(child<QWidget>(name))) << name;
+    }
+}
+
+// Enter presses the push button that has the focus, and OK only while the focus is elsewhere.
+struct EnterCase {
+    const char* focus;  // object name of the focused control
+    int tab;            // the tab it is on
+    const char* pressed;
+};
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.focus; }
+
+class EnterTest : public DialogTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterTest, PressesTheFocusedButtonOrOk) {
+    const EnterCase& c = GetParam();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        fake.store.entries.clear();
+        fake.store.writes.clear();
+        fake.shell.opened.clear();
+        ctx.dialog = {};
+        ctx.settings = {};
+        open();
+        click(check("chkRed"));  // Apply enabled, so it can take the focus
+        clickTab(c.tab);
+        if (c.tab == 1) chooseItem("cbo3DEffect", 2);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        std::map<std::string, int> clicks;
+        for (QPushButton* b : form->findChildren<QPushButton*>()) {
+            QObject::connect(b, &QPushButton::clicked,
+                             [&clicks, name = b->objectName().toStdString()] { ++clicks[name]; });
+        }
+        QWidget* target = child<QWidget>(c.focus);
+        // Away from a push button first: the default must come back to OK.
+        if (!qobject_cast<QPushButton*>(target)) button("cmdCancel")->setFocus(Qt::TabFocusReason);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), target) << c.focus;
+        const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(target, key, mods);
+        EXPECT_EQ(clicks, (std::map<std::string, int>{{c.pressed, 1}}))
+            << c.focus << (key == Qt::Key_Enter ? " Enter" : " Return");
+        // What the press did shows in the store and in the dialog's state.
+        const bool closes = std::string(c.pressed) == "cmdOk" || std::string(c.pressed) == "cmdCancel";
+        EXPECT_EQ(form->isVisible(), !closes) << c.focus;
+        const bool writes = std::string(c.pressed) == "cmdOk" || std::string(c.pressed) == "cmdApply";
+        EXPECT_EQ(!fake.store.writes.empty(), writes) << c.focus;
+        if (std::string(c.pressed) == "cmdHelp") {
+            EXPECT_FALSE(fake.shell.opened.empty());
+        }
+        form.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, EnterTest,
+    ::testing::Values(EnterCase{"cmdOk", 0, "cmdOk"}, EnterCase{"cmdCancel", 0, "cmdCancel"},
+                      EnterCase{"cmdApply", 0, "cmdApply"}, EnterCase{"cmdHelp", 0, "cmdHelp"},
+                      EnterCase{"cmdGenDef", 0, "cmdGenDef"},
+                      EnterCase{"cmdAdvDef", 1, "cmdAdvDef"},
+                      EnterCase{"cmdApply", 1, "cmdApply"},
+                      // Not push buttons: OK.
+                      EnterCase{"chkGreen", 0, "cmdOk"}, EnterCase{"txtChgText", 0, "cmdOk"},
+                      EnterCase{"cboChgColor", 0, "cmdOk"}, EnterCase{"SSTabBar", 0, "cmdOk"},
+                      EnterCase{"sldSpeed", 1, "cmdOk"}, EnterCase{"optRes1", 1, "cmdOk"},
+                      EnterCase{"cbo3DEffect", 1, "cmdOk"}),
+    [](const auto& p) { return std::string(p.param.focus) + "_on_" + std::to_string(p.param.tab); });
+
+// The tab keys work from every control that can have the focus, the bottom buttons included.
+// X delivers Ctrl+Shift+Tab as Backtab with Ctrl and Shift; other keyboards as Tab with both.
+struct TabKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int delta;
+};
+const TabKey kTabKeys[] = {
+    {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+    {"Ctrl+Shift+Backtab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+    {"Ctrl+Shift+Tab", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+    {"Ctrl+PgDown", Qt::Key_PageDown, Qt::ControlModifier, 1},
+    {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, -1}};
+
+TEST_F(FrameTest, TabKeysWorkFromEveryControl) {
+    open();
+    click(check("chkRed"));  // Apply enabled, so it takes part on General and Advanced
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    std::set<std::string> tried;
+    for (int tab = 0; tab < 4; ++tab) {
+        form->tabs().setCurrentTab(tab);
+        std::vector<QWidget*> focusable;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                w->window() == form.get())
+                focusable.push_back(w);
+        }
+        for (QWidget* w : focusable) {
+            for (const TabKey& k : kTabKeys) {
+                form->tabs().setCurrentTab(tab);
+                w->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), w) << w->objectName().toStdString();
+                QTest::keyClick(w, k.key, k.mods);
+                EXPECT_EQ(form->tabs().currentTab(), (tab + k.delta + 4) % 4)
+                    << k.name << " on " << w->objectName().toStdString() << ", tab " << tab;
+            }
+            tried.insert(w->objectName().toStdString());
+        }
+    }
+    // The controls named in the issue are among them.
+    for (const char* name : {"cmdOk", "cmdCancel", "cmdApply", "cmdHelp", "cmdGenDef", "cmdAdvDef",
+                             "cboChgText", "sldSpeed", "SSTabBar", "lblWeb", "lblEmail"})
+        EXPECT_TRUE(tried.count(name)) << name;
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(FrameTest, TheLinksAreReachedWithTabAndOpenedWithEnterOrSpace) {
+    open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    clickTab(2);
+    form->tabs().tabBar()->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"lblWeb", "lblEmail", "cmdOk"}));
+
+    const std::string mail = std::string("mailto:") + VEXA_SUPPORT_MAIL + "?Subject=Vexa Screen Saver";
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        fake.shell.opened.clear();
+        for (const char* name : {"lblWeb", "lblEmail"}) {
+            QWidget* link = child<QWidget>(name);
+            link->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(link, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        EXPECT_EQ(fake.shell.opened, (std::vector<std::string>{VEXA_HOME_PAGE, mail})) << key;
+        EXPECT_TRUE(form->isVisible()) << key;  // Enter on a link is not OK
+    }
+    EXPECT_TRUE(writes().empty());
 }
 
 }  // namespace

@@ -163,61 +163,112 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredInterval{"20", "-1", 0, "20", 20, "25"},     // no such unit: seconds
                       StoredInterval{"7", "-5", 0, "7", 7, "12"}));
 
-// A load stops at its failing step and keeps what it set up to there.
+// A load stops at its failing step and keeps what it set up to there; the user is told once
+// which entry of which file stopped it.
 struct StoppedLoad {
     const char* name;
     std::vector<std::pair<const char*, const char*>> entries;
+    const char* failingKey;
     int textUnit;
     const char* textShown;
-    std::int32_t textSeconds;
     const char* boxes;
     int colorUnit;
     const char* colorShown;
 };
 void PrintTo(const StoppedLoad& s, std::ostream* os) { *os << s.name; }
 
-class StoppedLoadTest : public DialogTest, public ::testing::WithParamInterface<StoppedLoad> {};
+class StoppedLoadTest : public DialogTest, public ::testing::WithParamInterface<StoppedLoad> {
+protected:
+    void openStopped() {
+        for (const auto& [key, value] : GetParam().entries) fake.store.set(kGeneral, key, value);
+        open();
+        QCoreApplication::processEvents();  // the message comes once the dialog shows
+    }
+};
 
-TEST_P(StoppedLoadTest, KeepsWhatWasSetUp) {
+TEST_P(StoppedLoadTest, KeepsWhatWasSetUpAndNamesTheEntryOnce) {
     const StoppedLoad& s = GetParam();
-    for (const auto& [key, value] : s.entries) fake.store.set(kGeneral, key, value);
-    open();
+    openStopped();
     EXPECT_EQ(combo("cboChgText")->currentIndex(), s.textUnit);
     EXPECT_EQ(edit("txtChgText")->text(), s.textShown);
-    EXPECT_EQ(ctx.settings.textIntervalSec, s.textSeconds);
     EXPECT_EQ(colourBoxes(), s.boxes);
     EXPECT_EQ(combo("cboChgColor")->currentIndex(), s.colorUnit);
     EXPECT_EQ(edit("txtChgCol")->text(), s.colorShown);
     EXPECT_FALSE(applyEnabled());
-    EXPECT_TRUE(fake.messageBox.shown.empty());
+    ASSERT_EQ(fake.messageBox.shown.size(), 1u);
+    const std::string& prompt = fake.messageBox.shown[0].prompt;
+    EXPECT_NE(prompt.find(std::string("\"") + s.failingKey + "\""), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find(fake.store.location("Morvane Vexa SS")), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("Get Defaults"), std::string::npos) << prompt;
+    // Not again: not on another tab, not back on this one.
+    clickTab(1);
+    clickTab(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);
+}
+
+// Whatever the user then changes, Apply writes only what the page can produce: a unit of 0 or
+// 1, a number its unit allows, a total equal to number times unit, colour values 0 to 2.
+TEST_P(StoppedLoadTest, ApplyWritesOnlyValuesThePageCanProduce) {
+    openStopped();
+    click(check("chkWhite"));
+    ASSERT_TRUE(applyEnabled());
+    click(button("cmdApply"));
+    ASSERT_EQ(keysWritten(kGeneral), kGeneralKeys);
+    for (const char* prefix : {"Text", "Color"}) {
+        const std::string p = prefix;
+        const std::string unit = fake.store.value(kGeneral, p + " Min Idx");
+        ASSERT_TRUE(unit == "0" || unit == "1") << p << " Min Idx=" << unit;
+        const int number = std::stoi(fake.store.value(kGeneral, p + " Sec"));
+        EXPECT_GE(number, unit == "0" ? 5 : 1) << p;
+        EXPECT_LE(number, unit == "0" ? 60 : 30) << p;
+        EXPECT_EQ(fake.store.value(kGeneral, p + " TotSec"),
+                  std::to_string(number * (unit == "0" ? 1 : 60)))
+            << p;
+    }
+    for (const char* colour : {"Blue", "Green", "Red", "White", "Yellow", "Cyan", "Magenta"}) {
+        const std::string v = fake.store.value(kGeneral, colour);
+        EXPECT_TRUE(v == "0" || v == "1" || v == "2") << colour << "=" << v;
+    }
+    EXPECT_EQ(fake.store.value(kGeneral, "White"), "1");
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoppedLoadTest,
     ::testing::Values(
-        StoppedLoad{"UnitIndexTwo", {{"Text TotSec", "45"}, {"Text Min Idx", "2"}}, -1, "30", 45,
+        StoppedLoad{"UnitIndexTwo", {{"Text TotSec", "45"}, {"Text Min Idx", "2"}},
+                    "Text Min Idx", -1, "30", "0000000", -1, "30"},
+        StoppedLoad{"TotalTooLarge", {{"Text TotSec", "1E10"}}, "Text TotSec", -1, "30",
                     "0000000", -1, "30"},
-        StoppedLoad{"TotalTooLarge", {{"Text TotSec", "1E10"}}, -1, "30", 0, "0000000", -1, "30"},
-        StoppedLoad{"NumberTooLarge", {{"Text Sec", "40000"}}, 0, "5", 5, "0000000", -1, "30"},
-        StoppedLoad{"ColourThree", {{"Red", "3"}}, 0, "30", 30, "1100000", -1, "30"},
-        StoppedLoad{"ColourBelowZero", {{"Blue", "-1"}}, 0, "30", 30, "0000000", -1, "30"},
-        StoppedLoad{"ColourUnitSeven", {{"Color Min Idx", "7"}}, 0, "30", 30, "1110111", -1,
-                    "30"}),
+        StoppedLoad{"NumberTooLarge", {{"Text Sec", "40000"}}, "Text Sec", 0, "5", "0000000",
+                    -1, "30"},
+        StoppedLoad{"ColourThree", {{"Red", "3"}}, "Red", 0, "30", "1100000", -1, "30"},
+        StoppedLoad{"ColourFive", {{"Yellow", "5"}}, "Yellow", 0, "30", "1110000", -1, "30"},
+        StoppedLoad{"ColourBelowZero", {{"Blue", "-1"}}, "Blue", 0, "30", "0000000", -1, "30"},
+        StoppedLoad{"ColourTotalTooLarge", {{"Color TotSec", "3000000000"}}, "Color TotSec", 0,
+                    "30", "1110111", -1, "30"},
+        StoppedLoad{"ColourUnitSeven", {{"Color Min Idx", "7"}}, "Color Min Idx", 0, "30",
+                    "1110111", -1, "30"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(GeneralPageTest, APageWhoseLoadStoppedCanBeSetBackWithGetDefaults) {
     fake.store.set(kGeneral, "Text Min Idx", "2");
     open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(fake.messageBox.shown.size(), 1u);
     click(button("cmdGenDef"));
     EXPECT_EQ(combo("cboChgText")->currentText(), "second(s)");
     EXPECT_EQ(edit("txtChgText")->text(), "30");
     EXPECT_EQ(combo("cboChgColor")->currentText(), "second(s)");
     EXPECT_EQ(colourBoxes(), "1110111");
     EXPECT_TRUE(applyEnabled());
-    EXPECT_TRUE(fake.messageBox.shown.empty());
     click(button("cmdApply"));
     EXPECT_EQ(fake.store.value(kGeneral, "Text Min Idx"), "0");
+    EXPECT_EQ(fake.store.value(kGeneral, "Text TotSec"), "30");
+    EXPECT_EQ(fake.store.value(kGeneral, "Color Min Idx"), "0");
     EXPECT_EQ(fake.store.value(kGeneral, "Color TotSec"), "30");
+    EXPECT_EQ(fake.messageBox.shown.size(), 1u);
 }
 
 // Unticking the last allowed colour brings Blue back.
