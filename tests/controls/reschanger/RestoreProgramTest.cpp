@@ -161,7 +161,8 @@ TEST(RestoreProgram, BadArgumentsAreRefusedWithoutWaiting) {
         {":1", "0x600@60000", "800x600", "211x158"},
         {":1", "800x600@sixty", "800x600", "211x158"},
         {":1", "800x-600@60000", "800x600", "211x158"},
-        {":1", "800x600@60000", "800x600", "211x158", "extra"},
+        {":1", "800x600@60000", "800x600", "211x158", ""},
+        {":1", "800x600@60000", "800x600", "211x158", "VNC-0", "extra"},
         {"", "800x600@60000", "800x600", "211x158"},
         {":1", "99999999999x600@60000", "800x600", "211x158"},
     };
@@ -188,10 +189,16 @@ TEST(RestoreProgram, ArgumentsCarryTheWholeModeThere) {
     mode.screenHeight = 1024;
     mode.screenMmWidth = 677;
     mode.screenMmHeight = 271;
+    // Without an output (a server without them) the fifth argument is left out.
+    const auto bare = guardian::ParseArguments(guardian::Arguments({"host:1.0", mode}));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->restoreTo.output, "");
+    mode.output = "DP-2";
     const auto order = guardian::ParseArguments(guardian::Arguments({"host:1.0", mode}));
     ASSERT_TRUE(order);
     EXPECT_EQ(order->display, "host:1.0");
     const DisplayMode& back = order->restoreTo;
+    EXPECT_EQ(back.output, "DP-2");
     EXPECT_EQ(back.width, 1280);
     EXPECT_EQ(back.height, 1024);
     EXPECT_EQ(back.refreshMilliHz, 59940);
