@@ -57,6 +57,8 @@ constexpr int kKeepAbovePeriodMs = 1000;
 // Monitors that come, go or move are followed within a second even where no notice of the
 // server's reaches us (a monitor made with xrandr --setmonitor sends none on some servers).
 constexpr int kFollowPeriodMs = 500;
+// The server's move of the pointer off a monitor that went follows its notice at once.
+constexpr qint64 kWarpWithinMs = 1000;
 // X coordinates and sizes are 16-bit.
 constexpr double kMaxCoordinate = 32767;
 
@@ -232,6 +234,8 @@ public:
         if (topmost_) keepAbove_.start();
         int x = 0, y = 0;
         if (dpy_ && xreq::PointerInWindow(dpy_, xid_, x, y)) {
+            pointer_ = QPoint(place_.x + x, place_.y + y);
+            pointerKnown_ = true;
             const qreal ratio = devicePixelRatio();
             QCoreApplication::postEvent(this,
                                         new PointerAtShowEvent(QPointF(x / ratio, y / ratio)));
@@ -266,6 +270,11 @@ protected:
         switch (e->type()) {
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint device = (m->position() * devicePixelRatio()).toPoint();
+            const bool warped = warpExpected();
+            pointer_ = QPoint(place_.x + device.x(), place_.y + device.y());
+            // The server moved the pointer off a monitor that went: nobody touched the mouse.
+            if (warped) return true;
             reportMove(ButtonStateFromQt(static_cast<int>(m->buttons())),
                        ShiftStateFromQt(static_cast<int>(m->modifiers())), m->position());
             return true;
@@ -312,6 +321,7 @@ protected:
         const int kind = ev->response_type & 0x7F;
         // RandR's screen and output notices, which Qt asks for: the monitors may have changed.
         if (randrEvents_ >= 0 && (kind == randrEvents_ || kind == randrEvents_ + 1)) {
+            noteWarpToCome();
             followSoon();
             return false;
         }
@@ -337,6 +347,31 @@ protected:
     }
 
 private:
+    // The X server keeps the pointer on a lit monitor: when the one under it goes (switched
+    // off, unplugged, the screen shrunk), the server moves it, and that motion comes after the
+    // RandR notice. Looked at here, in the notice's turn, before Qt hands on the motion.
+    void noteWarpToCome() {
+        if (!dpy_ || !pointerKnown_) return;
+        const auto layout = ReadMonitorLayout(dpy_);
+        if (!layout) return;
+        auto holds = [this](const DeviceRect& r) {
+            return pointer_.x() >= r.x && pointer_.x() < r.right() && pointer_.y() >= r.y &&
+                   pointer_.y() < r.bottom();
+        };
+        bool onOne = layout->monitors.empty() && holds(layout->screen);
+        for (const MonitorInfo& m : layout->monitors) onOne = onOne || holds(m.area);
+        if (onOne) return;
+        warpComing_ = true;
+        warpNoticed_.start();
+    }
+
+    bool warpExpected() {
+        pointerKnown_ = true;
+        if (!warpComing_) return false;
+        warpComing_ = false;
+        return warpNoticed_.elapsed() < kWarpWithinMs;
+    }
+
     void reportMove(int buttons, int shift, QPointF pos) {
         auto mouseMove = handlers.mouseMove;
         if (mouseMove)
@@ -416,6 +451,10 @@ private:
     std::string primaryName_;
     DeviceRect place_;       // the window, as last placed
     QTimer followSoon_;
+    QPoint pointer_;            // where the pointer was last seen, device pixels of the root
+    bool pointerKnown_ = false;
+    bool warpComing_ = false;
+    QElapsedTimer warpNoticed_;
     QTimer followPeriod_;
     bool keyboardGrabbed_ = false;
     bool pointerGrabbed_ = false;
