@@ -14,6 +14,7 @@
 #include "tests/e2e/Harness.h"
 #include "tests/support/RandrLook.h"
 #include "tests/support/VncLayout.h"
+#include "tests/support/XResources.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::e2e {
@@ -342,6 +343,85 @@ INSTANTIATE_TEST_SUITE_P(Endings, LoweredOnTwoMonitorsTest,
                          ::testing::Values(LoweredCase{"Key", Ending::Key}, LoweredCase{"Sigterm", Ending::Sigterm},
                                            LoweredCase{"Sigkill", Ending::Sigkill}),
                          [](const ::testing::TestParamInfo<LoweredCase>& param) { return std::string(param.param.name); });
+
+// ---- HiDPI ---------------------------------------------------------------------------------------
+
+struct HiDpiCase {
+    const char* name;
+    Layout layout;
+    std::vector<std::string> env;
+    const char* resources;  // X resources on the root
+    int scale;              // the primary monitor's, rounded up: the grid Qt places windows on
+};
+
+std::ostream& operator<<(std::ostream& out, const HiDpiCase& c) { return out << c.name; }
+
+class HiDpiTest : public ::testing::TestWithParam<HiDpiCase> {};
+
+// However Qt is told to scale, the window covers every device pixel of every monitor, and the
+// text control has the share of the primary monitor's device pixels that it has at a scale of
+// 1, give or take the logical pixel Qt rounds a window's edges to.
+TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
+    const HiDpiCase& c = GetParam();
+    const Layout& l = c.layout;
+    test::XServer server(test::XServer::Kind::Xvnc, l.width, l.height);
+    ASSERT_TRUE(server.started()) << server.error();
+    ASSERT_TRUE(LayOut(server, l));
+    if (*c.resources) {
+        ASSERT_TRUE(test::SetXResources(server.name(), c.resources));
+    }
+    XLook look(server.name());
+    ASSERT_TRUE(look.ok());
+    look.paintRoot(kRoot);
+    for (std::size_t i = 0; i < l.monitors.size(); ++i) {
+        const Rect& a = l.monitors[i].area;
+        look.mapWindow("A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80}, kBright[i % 3]);
+    }
+
+    TempDir config;
+    Vexascr saver(server.name(), config.path(), {"/S"}, c.env);
+    const Rect screen{0, 0, l.width, l.height};
+    const unsigned long window = WaitForCover(look, screen, 20000ms);
+    ASSERT_NE(window, 0u) << "no saver window over every device pixel; it said: " << saver.errors();
+    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
+    const Rect primary = PrimaryOf(l);
+    const std::optional<Rect> control = TextControl(look, window);
+    ASSERT_TRUE(control);
+    const Rect want = Centre(primary, kTextShare);
+    EXPECT_LE(std::abs(control->x - want.x), c.scale);
+    EXPECT_LE(std::abs(control->y - want.y), c.scale);
+    EXPECT_LE(std::abs(control->right() - want.right()), c.scale);
+    EXPECT_LE(std::abs(control->bottom() - want.bottom()), c.scale);
+
+    Picture widest;
+    const std::optional<Rect> all = SwingBox(look, kFramesOfATurn / 2, &widest);
+    ASSERT_TRUE(all);
+    widest.saveShot(std::string("hidpi-") + c.name);
+    EXPECT_TRUE(NothingBelowShows(widest));
+    EXPECT_TRUE(Inside(*all, primary));
+
+    ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));
+    const std::optional<int> code = saver.waitFor(10000ms);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0) << saver.errors();
+}
+
+const Layout kSingle{"Single", 1024, 768, {{"VNC-0", {0, 0, 1024, 768}}}};
+const Layout kRightPrimary{"RightPrimary", 2048, 768, {{"VNC-0", {0, 0, 1024, 768}}, {"VNC-1", {1024, 0, 1024, 768}, true}}};
+const Layout kLeftPrimary{"LeftPrimary", 2048, 768, {{"VNC-0", {0, 0, 1024, 768}, true}, {"VNC-1", {1024, 0, 1024, 768}}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, HiDpiTest,
+    ::testing::Values(HiDpiCase{"XftDpi192", kSingle, {}, "Xft.dpi:\t192\n", 2},
+                      HiDpiCase{"QtScaleFactor2", kSingle, {"QT_SCALE_FACTOR=2"}, "", 2},
+                      HiDpiCase{"QtScaleFactor1_5", kSingle, {"QT_SCALE_FACTOR=1.5"}, "", 2},
+                      HiDpiCase{"QtScaleFactor2OnTwoMonitors", kRightPrimary, {"QT_SCALE_FACTOR=2"}, "", 2},
+                      HiDpiCase{"XftDpi192OnTwoMonitors", kRightPrimary, {}, "Xft.dpi:\t192\n", 2},
+                      // One scale per monitor: the primary scaled, the other not, and the other
+                      // way round.
+                      HiDpiCase{"ScaledPrimary", kRightPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 2},
+                      HiDpiCase{"ScaledNeighbour", kLeftPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 1}),
+    [](const ::testing::TestParamInfo<HiDpiCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace vexa::e2e
