@@ -3,6 +3,8 @@
 #include "settings/FrmSettings.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <memory>
 
@@ -33,6 +35,12 @@ void ShowSettingsDialog(Context& ctx) {
     std::unique_ptr<TerminationWatch> termination;
     if (ctx.platform.termination)
         termination = ctx.platform.termination->watch([&form] { form.cmdCancel_Click(); });
+    // Centred on the primary monitor, as the saver's text is; Qt would take the one under the
+    // pointer. A window manager may still place it otherwise.
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect area = primary->availableGeometry();
+        form.move(area.x() + (area.width() - form.width()) / 2, area.y() + (area.height() - form.height()) / 2);
+    }
     form.exec();
     ctx.formUnloaded();
 }

@@ -423,5 +423,51 @@ INSTANTIATE_TEST_SUITE_P(
                       HiDpiCase{"ScaledNeighbour", kLeftPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 1}),
     [](const ::testing::TestParamInfo<HiDpiCase>& param) { return std::string(param.param.name); });
 
+// ---- the dialog ---------------------------------------------------------------------------------
+
+class DialogOnTwoMonitorsTest : public ::testing::TestWithParam<int> {};
+
+// The settings dialog opens in the middle of the primary monitor (the right one here, the
+// pointer resting on the left), at twice its size when scaled twice.
+TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
+    const int scale = GetParam();
+    test::XServer server(test::XServer::Kind::Xvnc, kRightPrimary.width, kRightPrimary.height);
+    ASSERT_TRUE(server.started()) << server.error();
+    ASSERT_TRUE(LayOut(server, kRightPrimary));
+    ASSERT_TRUE(Xdotool(server.name(), {"mousemove", "300", "300"}));
+    XLook look(server.name());
+    ASSERT_TRUE(look.ok());
+    TempDir config;
+    Vexascr dialog(server.name(), config.path(), {"/C"}, {"QT_SCALE_FACTOR=" + std::to_string(scale)});
+    unsigned long window = 0;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            for (unsigned long w : look.topLevelsTitled("  Screen Saver Settings"))
+                if (look.viewable(w)) window = w;
+            return window != 0;
+        },
+        20000ms))
+        << dialog.errors();
+    const Rect g = look.geometry(window);
+    // For a person to look at: the whole dialog drawn, nothing cut off at its scale.
+    Picture drawn;
+    PollUntil([&] { drawn = look.shot(); return drawn.litBox(g).has_value(); }, 5000ms);
+    std::this_thread::sleep_for(300ms);
+    look.shot().saveShot("dialog-two-monitors-scale-" + std::to_string(scale));
+    const Rect primary = PrimaryOf(kRightPrimary);
+    EXPECT_LE(std::abs(g.x + g.width / 2 - (primary.x + primary.width / 2)), scale);
+    EXPECT_LE(std::abs(g.y + g.height / 2 - (primary.y + primary.height / 2)), scale);
+    EXPECT_TRUE(Inside(g, primary));
+    EXPECT_TRUE(dialog.running()) << dialog.errors();
+    // Ended as a desktop's logout ends it: as Cancel.
+    dialog.signal(SIGTERM);
+    const std::optional<int> code = dialog.waitFor(10000ms);
+    ASSERT_TRUE(code) << "the dialog did not close";
+    EXPECT_EQ(*code, 0) << dialog.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DialogOnTwoMonitorsTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& param) { return "Scale" + std::to_string(param.param); });
+
 }  // namespace
 }  // namespace vexa::e2e
