@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/Failure.h"
 #include "platform/x11/MonitorLayout.h"
@@ -271,8 +272,9 @@ protected:
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
             const QPoint device = (m->position() * devicePixelRatio()).toPoint();
-            const bool warped = warpExpected();
-            pointer_ = QPoint(place_.x + device.x(), place_.y + device.y());
+            const QPoint root(place_.x + device.x(), place_.y + device.y());
+            const bool warped = warpedTo(root);
+            pointer_ = root;
             // The server moved the pointer off a monitor that went: nobody touched the mouse.
             if (warped) return true;
             reportMove(ButtonStateFromQt(static_cast<int>(m->buttons())),
@@ -348,28 +350,34 @@ protected:
 
 private:
     // The X server keeps the pointer on a lit monitor: when the one under it goes (switched
-    // off, unplugged, the screen shrunk), the server moves it, and that motion comes after the
-    // RandR notice. Looked at here, in the notice's turn, before Qt hands on the motion.
+    // off, unplugged, the screen shrunk), the server moves it onto another, and that motion
+    // comes after the RandR notice. Looked at here, in the notice's turn, before Qt hands on
+    // the motion. A monitor made by hand that goes moves no pointer: a motion from there that
+    // stays off every monitor is the user's.
     void noteWarpToCome() {
         if (!dpy_ || !pointerKnown_) return;
         const auto layout = ReadMonitorLayout(dpy_);
         if (!layout) return;
-        auto holds = [this](const DeviceRect& r) {
-            return pointer_.x() >= r.x && pointer_.x() < r.right() && pointer_.y() >= r.y &&
-                   pointer_.y() < r.bottom();
-        };
-        bool onOne = layout->monitors.empty() && holds(layout->screen);
-        for (const MonitorInfo& m : layout->monitors) onOne = onOne || holds(m.area);
-        if (onOne) return;
+        lit_.clear();
+        for (const MonitorInfo& m : layout->monitors) lit_.push_back(m.area);
+        if (lit_.empty()) lit_.push_back(layout->screen);
+        if (onMonitor(pointer_)) return;
         warpComing_ = true;
         warpNoticed_.start();
     }
 
-    bool warpExpected() {
+    bool onMonitor(QPoint p) const {
+        return std::any_of(lit_.begin(), lit_.end(), [p](const DeviceRect& r) {
+            return p.x() >= r.x && p.x() < r.right() && p.y() >= r.y && p.y() < r.bottom();
+        });
+    }
+
+    // Whether the pointer's move to p is the server's.
+    bool warpedTo(QPoint p) {
         pointerKnown_ = true;
         if (!warpComing_) return false;
         warpComing_ = false;
-        return warpNoticed_.elapsed() < kWarpWithinMs;
+        return warpNoticed_.elapsed() < kWarpWithinMs && onMonitor(p);
     }
 
     void reportMove(int buttons, int shift, QPointF pos) {
@@ -454,6 +462,7 @@ private:
     QPoint pointer_;            // where the pointer was last seen, device pixels of the root
     bool pointerKnown_ = false;
     bool warpComing_ = false;
+    std::vector<DeviceRect> lit_;  // the monitors at the last RandR notice
     QElapsedTimer warpNoticed_;
     QTimer followPeriod_;
     bool keyboardGrabbed_ = false;

@@ -194,7 +194,7 @@ std::ostream& operator<<(std::ostream& out, const Change& c) { return out << c.n
 class MonitorChangeTest : public ::testing::TestWithParam<Change> {};
 
 // Within a second the window covers the new screen; the text control follows the primary
-// monitor, and the run goes on until a key ends it.
+// monitor, and the run goes on until the mouse moves.
 TEST_P(MonitorChangeTest, TheWindowAndTheTextFollowAndTheRunGoesOn) {
     const Change& c = GetParam();
     test::XServer server(test::XServer::Kind::Xvnc, c.from.width, c.from.height);
@@ -230,9 +230,10 @@ TEST_P(MonitorChangeTest, TheWindowAndTheTextFollowAndTheRunGoesOn) {
     EXPECT_TRUE(NothingBelowShows(after));
     EXPECT_TRUE(saver.running()) << "the change ended the run: " << saver.errors();
 
-    ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));
+    // The user's own move still ends it, wherever the server put the pointer.
+    ASSERT_TRUE(Xdotool(server.name(), {"mousemove_relative", "--", "-30", "20"}));
     const std::optional<int> code = saver.waitFor(10000ms);
-    ASSERT_TRUE(code) << "still running 10 s after the key";
+    ASSERT_TRUE(code) << "still running 10 s after the mouse moved";
     EXPECT_EQ(*code, 0) << saver.errors();
 }
 
