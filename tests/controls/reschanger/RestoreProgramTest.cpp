@@ -16,6 +16,8 @@
 #include "controls/reschanger/GuardianProtocol.h"
 #include "controls/reschanger/RandrDisplay.h"
 #include "tests/controls/reschanger/Probe.h"
+#include "tests/support/RandrLook.h"
+#include "tests/support/VncLayout.h"
 #include "tests/support/XServer.h"
 
 namespace vexa {
@@ -125,6 +127,36 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
         }
         RandrDisplay(server_.name().c_str()).change(original_);
     }
+}
+
+// Two monitors; the right one, primary, was lowered, and the left one has become primary since:
+// the output named is put back, and the other one is left as it is.
+TEST(RestoreProgramOnTwoMonitors, PutsBackTheOutputItWasGiven) {
+    XServer server(XServer::Kind::Xvnc, 2048, 768);
+    ASSERT_TRUE(server.started()) << server.error();
+    ASSERT_EQ(test::SetVncLayout(server.vncSocket(), 2048, 768, {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}), "");
+    ASSERT_TRUE(test::SetPrimaryOutput(server.name(), "VNC-1"));
+    const auto before = test::Outputs(server.name());
+    RandrDisplay display(server.name().c_str());
+    const DisplayMode original = display.current();
+    ASSERT_EQ(original.output, "VNC-1");
+    DisplayMode lowered;
+    lowered.output = "VNC-1";
+    lowered.width = 800;
+    lowered.height = 600;
+    display.change(lowered);
+    ASSERT_TRUE(test::SetPrimaryOutput(server.name(), "VNC-0"));
+
+    Running guardian = StartRestore(guardian::Arguments({server.name(), original}));
+    ASSERT_GT(guardian.pid, 0);
+    close(guardian.link);
+    const auto status = test::WaitChild(guardian.pid, 2500ms);
+    ASSERT_TRUE(status) << "it did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const auto after = test::Outputs(server.name());
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].area, before[i].area) << after[i].name;
+    EXPECT_EQ(test::ReadScreen(server.name())->width, 2048);
 }
 
 TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
