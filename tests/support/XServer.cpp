@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +48,8 @@ XServer::XServer(Kind kind, int width, int height, int depth, int dpi) {
                 "+extension", "GLX", "+extension", "RANDR", "-noreset"};
     } else {
         // A viewer's socket of its own, for tests that lay out monitors (VncLayout.h).
-        std::string folder = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                             std::string("/vexa-vnc.XXXXXX");
+        std::error_code ec;
+        std::string folder = (std::filesystem::temp_directory_path(ec) / "vexa-vnc.XXXXXX").string();
         if (mkdtemp(folder.data())) {
             socketFolder_ = folder;
             vncSocket_ = folder + "/rfb";
