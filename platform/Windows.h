@@ -9,6 +9,15 @@
 
 namespace vexa {
 
+// A place and size in twips.
+struct TwipsRect {
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    float height = 0;
+    bool operator==(const TwipsRect&) const = default;
+};
+
 struct SaverWindowHandlers {
     std::function<void()> click;
     std::function<void(int keyCode, int shift)> keyDown;
@@ -16,10 +25,17 @@ struct SaverWindowHandlers {
     std::function<void(int button, int shift, float xTwips, float yTwips)> mouseMove;
     // Someone outside the program asked the window to close (a window manager's close).
     std::function<void()> closeRequested;
+    // The monitors changed (one came or went, the layout or a resolution changed): the window
+    // covers them all again, and primaryArea() may be another rectangle now.
+    std::function<void()> monitorsChanged;
 };
 
 // A borderless top-level window. It exists (and can be found by its title) from creation on;
 // it is on the screen only after show(). Destroying the object destroys the window.
+//
+// Its coordinates are those of the primary monitor: a move to left 0, top 0 at the screen's
+// size (the primary monitor's) makes it cover every monitor, and primaryArea() tells where the
+// primary monitor lies inside it then.
 class SaverWindow {
 public:
     virtual ~SaverWindow() = default;
@@ -29,6 +45,10 @@ public:
     virtual void moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) = 0;
     virtual void show() = 0;
     virtual void setHandlers(SaverWindowHandlers handlers) = 0;
+    // The primary monitor's part of the window, in twips from the window's top left corner:
+    // where the text goes, and the most of the window it may reach. With one monitor, the
+    // whole window.
+    virtual TwipsRect primaryArea() = 0;
     // The native window, parent of the text renderer.
     virtual WindowId id() const = 0;
 };

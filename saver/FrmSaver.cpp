@@ -53,6 +53,7 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
     // A close from outside ends the run like any input; after the run the exit timer is
     // already on its way. So does a request to end the program (SIGTERM and the like).
     handlers.closeRequested = [this] { exitRequested = true; };
+    handlers.monitorsChanged = [this] { Form_Resize(); };
     window->setHandlers(std::move(handlers));
     if (p.termination) termination = p.termination->watch([this] { exitRequested = true; });
 
@@ -100,7 +101,10 @@ void FrmSaver::Form_Load() {
     Saver::StartSaverRun(ctx_);
     if (!ctx_.state.aborted) {
         ShowWindow();
-        Saver::SaverLoop(ctx_);
+        {
+            FlagScope running(running_);
+            Saver::SaverLoop(ctx_);
+        }
     }
 
     // Also after a set-up that failed once the resolution was lowered.
@@ -173,6 +177,12 @@ void FrmSaver::Form_MouseMove(int button, int shift, float x, float y) {
         return;
     }
     if (px != lastMouse.x || py != lastMouse.y) exitRequested = true;
+}
+
+void FrmSaver::Form_Resize() {
+    // Before the loop the set-up places the control itself; after it nothing is drawn any more.
+    if (!running_) return;
+    Saver::PlaceTextControl(ctx_);
 }
 
 // A failing put during a change ends the run as a failing frame does.

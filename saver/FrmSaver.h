@@ -28,6 +28,8 @@ public:
     void Form_Click();
     void Form_KeyDown(int keyCode, int shift);
     void Form_MouseMove(int button, int shift, float x, float y);
+    // The monitors changed: while the run animates, the text control follows the primary one.
+    void Form_Resize();
     void tmrExitNotify_Timer();
     void tmrText_Timer();
     void tmrColor_Timer();
@@ -68,6 +70,7 @@ private:
     Context& ctx_;
     bool loaded_ = false;
     bool shown_ = false;
+    bool running_ = false;  // inside the saver loop
     bool queryingUnload_ = false;
 };
 

@@ -15,7 +15,8 @@ void LoadSaverSettings(Context& ctx);
 // placing of the text control, timers. Afterwards only ctx.state.aborted matters to the caller.
 void StartSaverRun(Context& ctx);
 
-// Sizes the text control to sizeFraction of the screen and centres it; aborted on failure.
+// Sizes the text control to sizeFraction of the screen (the primary monitor) and centres it on
+// that monitor; aborted on failure. Also run again when the monitors change during the run.
 void PlaceTextControl(Context& ctx);
 
 // One frame: turns the enabled axes and moves Depth between the zoom bounds; aborted on failure.

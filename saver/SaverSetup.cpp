@@ -206,11 +206,15 @@ void PlaceTextControl(Context& ctx) {
         // Sizes are 32-bit: a 2560-pixel screen at 90 % is 34 559 twips wide, beyond 16 bits.
         const std::int32_t h = RoundToInt32(Int(sh * static_cast<double>(state.sizeFraction)));
         const std::int32_t w = RoundToInt32(Int(sw * static_cast<double>(state.sizeFraction)));
-        TextRenderer& glText = *frmSaver(ctx).GLText;
+        FrmSaver& form = frmSaver(ctx);
+        // "The screen" is the primary monitor; on a window over several monitors its place is
+        // added. With one monitor it is at 0, 0.
+        const TwipsRect primary = form.window->primaryArea();
+        TextRenderer& glText = *form.GLText;
         glText.putHeight(static_cast<float>(h));
         glText.putWidth(static_cast<float>(w));
-        glText.putLeft(static_cast<float>((sw - w) / 2));
-        glText.putTop(static_cast<float>((sh - h) / 2));
+        glText.putLeft(static_cast<float>(primary.left + (sw - w) / 2));
+        glText.putTop(static_cast<float>(primary.top + (sh - h) / 2));
         glText.putBackColor(0);
         glText.putSetupFlag(false);
         glText.ZOrder(1);

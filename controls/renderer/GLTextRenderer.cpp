@@ -49,7 +49,17 @@ void RequireTwips(float twips, const char* property, bool size) {
 // preview to -1.7. Its chords are within a quarter pixel there.
 double NearestDepth(RendererKind kind) { return kind == RendererKind::Preview ? -1.7 : 1.3; }
 
-int ToPixels(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel())); }
+// Twips are the primary screen's: TwipsPerPixel to one of its logical pixels, which is its scale
+// in device pixels. The control is placed in logical pixels of its parent, whose scale is that
+// of the screen Qt puts the parent on: another screen's, for a window across monitors of
+// different scales. The same twips then still make the same device pixels.
+double PixelsPerTwip(const QWindow* window) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const double primaryScale = primary ? primary->devicePixelRatio() : 1.0;
+    const double ownScale = window ? window->devicePixelRatio() : primaryScale;
+    if (!(primaryScale > 0) || !(ownScale > 0)) return 1.0 / TwipsPerPixel();
+    return primaryScale / ownScale / TwipsPerPixel();
+}
 
 // Qt's own window with that native id, without making native windows for the others.
 QWindow* OwnWindow(WindowId id) {
@@ -147,6 +157,8 @@ void GLTextRenderer::ensureReady() {
     if (why) fail(*why);
     font_ = font;
     ready_ = true;
+    // The parent went to a screen of another scale: the same twips, other logical pixels.
+    QObject::connect(window_, &QWindow::screenChanged, window_, [this] { applyGeometry(); });
     applyGeometry();
     window_->setScene(scene());
 }
@@ -164,10 +176,14 @@ void GLTextRenderer::show() {
     window_->scheduleFrame();
 }
 
+int GLTextRenderer::toPixels(double twips) const {
+    return static_cast<int>(std::lround(twips * PixelsPerTwip(window_.data())));
+}
+
 void GLTextRenderer::applyGeometry() {
     // Both edges are rounded, so neighbouring controls neither overlap nor leave a gap.
-    const int left = ToPixels(left_), top = ToPixels(top_);
-    const int right = ToPixels(double(left_) + width_), bottom = ToPixels(double(top_) + height_);
+    const int left = toPixels(left_), top = toPixels(top_);
+    const int right = toPixels(double(left_) + width_), bottom = toPixels(double(top_) + height_);
     window_->setGeometry(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
     applyVisibility();
     // A control that grows needs finer chords; one that shrinks is drawn with fewer triangles.
@@ -176,8 +192,8 @@ void GLTextRenderer::applyGeometry() {
 
 void GLTextRenderer::applyVisibility() {
     // A control without area shows nothing; X has no windows of size 0.
-    const bool area = ToPixels(double(left_) + width_) > ToPixels(left_) &&
-                      ToPixels(double(top_) + height_) > ToPixels(top_);
+    const bool area = toPixels(double(left_) + width_) > toPixels(left_) &&
+                      toPixels(double(top_) + height_) > toPixels(top_);
     window_->setVisible(visible_ && area);
 }
 
@@ -223,8 +239,8 @@ void GLTextRenderer::putColor(std::int32_t value) {
 
 double GLTextRenderer::wantedFlatness() const {
     const qreal ratio = window_->devicePixelRatio();
-    const int width = static_cast<int>(std::lround((ToPixels(double(left_) + width_) - ToPixels(left_)) * ratio));
-    const int height = static_cast<int>(std::lround((ToPixels(double(top_) + height_) - ToPixels(top_)) * ratio));
+    const int width = static_cast<int>(std::lround((toPixels(double(left_) + width_) - toPixels(left_)) * ratio));
+    const int height = static_cast<int>(std::lround((toPixels(double(top_) + height_) - toPixels(top_)) * ratio));
     const double emUnits = DesignFont(kind_).pointSize / kPointsPerUnit;
     return FlatnessForEm(PixelsPerUnit(width, height) * emUnits * ReferenceScale(NearestDepth(kind_)));
 }

@@ -67,6 +67,8 @@ private:
     void ensureReady();
     [[noreturn]] void fail(const std::string& why);
     void show();
+    // Twips to the parent's logical pixels.
+    int toPixels(double twips) const;
     void applyGeometry();
     void applyVisibility();
     // The flatness of the mesh for the control's present size, and a new mesh when it differs.

@@ -32,12 +32,16 @@ bool ReadPair(std::string_view text, int& a, int& b) {
 
 std::vector<std::string> Arguments(const Order& order) {
     const DisplayMode& m = order.restoreTo;
-    return {order.display, Pair(m.width, m.height) + "@" + std::to_string(m.refreshMilliHz),
-            Pair(m.screenWidth, m.screenHeight), Pair(m.screenMmWidth, m.screenMmHeight)};
+    std::vector<std::string> arguments{order.display,
+                                       Pair(m.width, m.height) + "@" + std::to_string(m.refreshMilliHz),
+                                       Pair(m.screenWidth, m.screenHeight),
+                                       Pair(m.screenMmWidth, m.screenMmHeight)};
+    if (!m.output.empty()) arguments.push_back(m.output);
+    return arguments;
 }
 
 std::optional<Order> ParseArguments(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 4 || arguments[0].empty()) return std::nullopt;
+    if ((arguments.size() != 4 && arguments.size() != 5) || arguments[0].empty()) return std::nullopt;
     Order order;
     order.display = arguments[0];
     DisplayMode& m = order.restoreTo;
@@ -52,6 +56,10 @@ std::optional<Order> ParseArguments(const std::vector<std::string>& arguments) {
         return std::nullopt;
     if (m.width <= 0 || m.height <= 0) return std::nullopt;
     m.refreshMilliHz = refresh;
+    if (arguments.size() == 5) {
+        if (arguments[4].empty()) return std::nullopt;
+        m.output = arguments[4];
+    }
     return order;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the resolution control and vexascr-restore say to each other.
 //
-// The control starts   vexascr-restore DISPLAY WxH@MILLIHZ SCREEN_WxH MM_WxH
-// with one end of a socket pair as the guardian's standard input. The arguments are the mode to
+// The control starts   vexascr-restore DISPLAY WxH@MILLIHZ SCREEN_WxH MM_WxH [OUTPUT]
+// (OUTPUT: the RandR output that was lowered, where the server has outputs) with one end of a socket pair as the guardian's standard input. The arguments are the mode to
 // put back. When the control has put it back itself it writes the release word and closes its
 // end: the guardian ends and changes nothing. When its input closes without that word, the
 // saver is gone and the guardian restores the mode.
@@ -25,7 +25,7 @@ struct Order {
 
 // The arguments after the program's name.
 std::vector<std::string> Arguments(const Order& order);
-// Reads them back; nothing for anything else than exactly four well-formed arguments.
+// Reads them back; nothing for anything else than four or five well-formed arguments.
 std::optional<Order> ParseArguments(const std::vector<std::string>& arguments);
 
 }  // namespace vexa::guardian

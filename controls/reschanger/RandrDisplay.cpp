@@ -153,25 +153,82 @@ void Disown(Display* d) {
     ourConnections.erase(d);
 }
 
-// The monitor that "the resolution" means: the primary output, else the first one lit.
+std::string AtomName(Display* d, Atom atom) {
+    std::string name;
+    if (char* text = atom ? XGetAtomName(d, atom) : nullptr) {
+        name = text;
+        XFree(text);
+    }
+    return name;
+}
+
+struct FreeMonitors {
+    void operator()(XRRMonitorInfo* m) const { XRRFreeMonitors(m); }
+};
+using MonitorList = std::unique_ptr<XRRMonitorInfo, FreeMonitors>;
+
+// The output that "the resolution" means, and its CRTC.
 struct Monitor {
     RRCrtc crtc = 0;
     OutputInfo output;
     CrtcInfo info;
+    std::string name;  // of the output
+    // The primary monitor when no output shows it alone (made with xrandr --setmonitor, with
+    // the output none or with a part of an output that other monitors share): its name and
+    // size. Such a monitor cannot change its mode without changing the others.
+    std::string bare;
+    int bareWidth = 0, bareHeight = 0;
 };
 
-Monitor FindMonitor(Display* d, XRRScreenResources* res) {
+// The output called wanted; else the primary monitor's: with RandR 1.5 the monitor marked
+// primary, else the first (the one Qt calls primary), and its lit output that shows it alone;
+// without monitors the primary output, else the first connected one that is lit, else the
+// first lit.
+Monitor FindMonitor(Display* d, XRRScreenResources* res, bool monitors, const std::string& wanted) {
     auto lit = [&](RROutput id, bool needConnected, Monitor& m) {
         OutputInfo out(XRRGetOutputInfo(d, res, id));
         if (!out || out->crtc == 0 || (needConnected && out->connection != RR_Connected)) return false;
         CrtcInfo info(XRRGetCrtcInfo(d, res, out->crtc));
         if (!info || info->mode == 0) return false;
         m.crtc = out->crtc;
+        m.name.assign(out->name, static_cast<std::size_t>(out->nameLen));
         m.output = std::move(out);
         m.info = std::move(info);
         return true;
     };
     Monitor m;
+    if (!wanted.empty()) {
+        for (int i = 0; i < res->noutput; ++i) {
+            OutputInfo out(XRRGetOutputInfo(d, res, res->outputs[i]));
+            if (out && wanted == std::string(out->name, static_cast<std::size_t>(out->nameLen))) {
+                lit(res->outputs[i], false, m);
+                break;
+            }
+        }
+        return m;
+    }
+    if (monitors) {
+        int count = 0;
+        MonitorList list(XRRGetMonitors(d, DefaultRootWindow(d), True, &count));
+        const XRRMonitorInfo* primary = nullptr;
+        for (int i = 0; list && i < count && !primary; ++i)
+            if (list.get()[i].primary) primary = &list.get()[i];
+        if (!primary && list && count > 0) primary = list.get();
+        if (primary) {
+            for (int k = 0; k < primary->noutput; ++k) {
+                if (!lit(primary->outputs[k], false, m)) continue;
+                const XRRCrtcInfo& c = *m.info;
+                if (c.x == primary->x && c.y == primary->y && int(c.width) == primary->width &&
+                    int(c.height) == primary->height)
+                    return m;
+                m = Monitor{};
+            }
+            m.bare = AtomName(d, primary->name);
+            m.bareWidth = primary->width;
+            m.bareHeight = primary->height;
+            return m;
+        }
+    }
     const RROutput primary = XRRGetOutputPrimary(d, DefaultRootWindow(d));
     if (primary != 0 && lit(primary, false, m)) return m;
     for (int i = 0; i < res->noutput; ++i)
@@ -201,6 +258,7 @@ RandrDisplay::RandrDisplay(const char* name, Protocol protocol) {
         Fail("the X server has no RandR extension");
     }
     crtcs_ = protocol == Protocol::Best && (major > 1 || (major == 1 && minor >= 2));
+    monitors_ = crtcs_ && (major > 1 || minor >= 5);
     // Keeps Xlib's idea of the screen's physical size up to date (XRRUpdateConfiguration).
     XRRSelectInput(display_, DefaultRootWindow(display_), RRScreenChangeNotifyMask);
 }
@@ -230,18 +288,18 @@ void RandrDisplay::drainEvents() {
     }
 }
 
-DisplayMode RandrDisplay::current() {
+DisplayMode RandrDisplay::current(const std::string& output) {
     requireAlive();
     ErrorTrap trap(display_);
     drainEvents();
-    DisplayMode mode = crtcs_ ? currentFromCrtc() : currentFromScreenConfig();
+    DisplayMode mode = crtcs_ ? currentFromCrtc(output) : currentFromScreenConfig();
     const int error = trap.error();
     requireAlive();
     if (error != 0) Fail("the X server refused to tell the screen's mode (X error " + std::to_string(error) + ")");
     return mode;
 }
 
-DisplayMode RandrDisplay::currentFromCrtc() {
+DisplayMode RandrDisplay::currentFromCrtc(const std::string& output) {
     const Window root = DefaultRootWindow(display_);
     DisplayMode mode;
     Window rootReturn;
@@ -256,13 +314,21 @@ DisplayMode RandrDisplay::currentFromCrtc() {
 
     Resources res(XRRGetScreenResourcesCurrent(display_, root));
     if (!res) Fail("the X server gave no screen resources");
-    const Monitor monitor = FindMonitor(display_, res.get());
+    const Monitor monitor = FindMonitor(display_, res.get(), monitors_, output);
     if (!monitor.info) {
-        // No monitor is lit: the screen itself is all there is.
-        mode.width = mode.screenWidth;
-        mode.height = mode.screenHeight;
+        if (!output.empty()) {
+            mode.output = output;  // gone or off: no mode
+        } else if (!monitor.bare.empty()) {
+            mode.width = monitor.bareWidth;
+            mode.height = monitor.bareHeight;
+        } else {
+            // No monitor is lit: the screen itself is all there is.
+            mode.width = mode.screenWidth;
+            mode.height = mode.screenHeight;
+        }
         return mode;
     }
+    mode.output = monitor.name;
     mode.width = static_cast<int>(monitor.info->width);
     mode.height = static_cast<int>(monitor.info->height);
     if (const XRRModeInfo* m = FindMode(*res, monitor.info->mode)) mode.refreshMilliHz = RefreshMilliHz(*m);
@@ -294,9 +360,10 @@ DisplayMode RandrDisplay::currentFromScreenConfig() {
 void RandrDisplay::change(const DisplayMode& target) {
     if (target.width <= 0 || target.height <= 0)
         Fail("the display cannot show " + SizeText(target.width, target.height));
-    const DisplayMode before = current();
+    const DisplayMode before = current(target.output);
+    if (!target.output.empty() && !before.lit()) return;
     apply(target, before);
-    const DisplayMode after = current();
+    const DisplayMode after = current(before.output);
     if (!after.sameSize(target.width, target.height)) {
         // The server agreed but shows something else: put back what was there.
         try {
@@ -329,7 +396,9 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
     ErrorTrap trap(display_);
     Resources res(XRRGetScreenResourcesCurrent(display_, root));
     if (!res) Fail("the X server gave no screen resources");
-    const Monitor monitor = FindMonitor(display_, res.get());
+    const Monitor monitor = FindMonitor(display_, res.get(), monitors_, target.output);
+    if (!monitor.info && !monitor.bare.empty())
+        Fail("the primary monitor " + monitor.bare + " has no output of its own to switch");
     if (!monitor.info) Fail("no monitor is lit on " + name());
     const XRRCrtcInfo& crtc = *monitor.info;
 
@@ -366,6 +435,17 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
         if (!other || other->mode == 0) continue;
         boxWidth = std::max(boxWidth, other->x + static_cast<int>(other->width));
         boxHeight = std::max(boxHeight, other->y + static_cast<int>(other->height));
+    }
+    // A monitor made by hand keeps its place whatever the outputs do: the screen keeps it too.
+    if (monitors_) {
+        int count = 0;
+        MonitorList list(XRRGetMonitors(display_, root, True, &count));
+        for (int i = 0; list && i < count; ++i) {
+            const XRRMonitorInfo& m = list.get()[i];
+            if (m.automatic) continue;
+            boxWidth = std::max(boxWidth, m.x + m.width);
+            boxHeight = std::max(boxHeight, m.y + m.height);
+        }
     }
     int width = boxWidth, height = boxHeight, mmWidth = 0, mmHeight = 0;
     if (target.screenWidth >= boxWidth && target.screenHeight >= boxHeight) {

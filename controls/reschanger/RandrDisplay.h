@@ -10,10 +10,14 @@ struct _XDisplay;
 
 namespace vexa {
 
-// What "the resolution" is: the mode of the primary monitor, and the X screen around it.
+// What "the resolution" is: the mode of the primary monitor's output, and the X screen around it.
 struct DisplayMode {
-    int width = 0;   // pixels of the primary monitor as the user sees it (rotation applied)
-    int height = 0;
+    // The output whose mode this is. Read: the primary monitor's, or empty where the server has
+    // no outputs (RandR 1.0 and 1.1) or the primary monitor has none of its own. As a target:
+    // the output to switch; empty for the primary monitor's.
+    std::string output;
+    int width = 0;   // pixels of the output's mode as the user sees it (rotation applied); 0 by 0
+    int height = 0;  // when the output named is gone or switched off
     long refreshMilliHz = 0;  // 0 when the server does not tell
     int screenWidth = 0;      // the whole X screen; 0 lets a switch work it out
     int screenHeight = 0;
@@ -21,6 +25,7 @@ struct DisplayMode {
     int screenMmHeight = 0;
 
     bool sameSize(int w, int h) const { return width == w && height == h; }
+    bool lit() const { return width > 0 && height > 0; }
 };
 
 class RandrDisplay {
@@ -39,12 +44,16 @@ public:
     // The display name the connection was made to (":0", "host:1.0").
     std::string name() const;
 
-    DisplayMode current();
+    // The mode of the primary monitor's output, or of the output named.
+    DisplayMode current(const std::string& output = "");
 
-    // Switches the primary monitor to a mode of exactly target.width x target.height, with the
-    // refresh rate nearest target.refreshMilliHz (the present one when 0). The screen follows:
-    // it becomes the box around all monitors, or target's screen size where that holds them.
-    // On failure the display is left as it was.
+    // Switches target.output (the primary monitor's output when empty) to a mode of exactly
+    // target.width x target.height, with the refresh rate nearest target.refreshMilliHz (the
+    // present one when 0); every other output keeps its mode and place. The screen follows: it
+    // becomes the box around every lit output and every monitor made by hand (xrandr
+    // --setmonitor), or target's screen size where that holds them. An output named that is
+    // gone or switched off has no mode to put back: nothing is done. On failure the display is
+    // left as it was.
     void change(const DisplayMode& target);
 
 private:
@@ -53,13 +62,14 @@ private:
     void apply(const DisplayMode& target, const DisplayMode& present);
     void changeCrtc(const DisplayMode& target, const DisplayMode& present);
     void changeScreenConfig(const DisplayMode& target);
-    DisplayMode currentFromCrtc();
+    DisplayMode currentFromCrtc(const std::string& output);
     DisplayMode currentFromScreenConfig();
     static void OnConnectionLost(_XDisplay*, void* self);
 
     _XDisplay* display_ = nullptr;
     bool lost_ = false;
-    bool crtcs_ = false;  // RandR 1.2 or later: switch the monitor's CRTC
+    bool crtcs_ = false;     // RandR 1.2 or later: switch the monitor's CRTC
+    bool monitors_ = false;  // RandR 1.5 or later: monitors, and which is primary
 };
 
 }  // namespace vexa

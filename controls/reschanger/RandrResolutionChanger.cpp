@@ -65,6 +65,8 @@ void RandrResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t h
     if (restoring) {
         target = *saved_;  // its refresh rate and screen size too
     } else {
+        // The output read, whatever becomes primary meanwhile: the one to put back.
+        target.output = saved_->output;
         target.width = width;
         target.height = height;
         target.refreshMilliHz = present.refreshMilliHz;
@@ -82,7 +84,7 @@ void RandrResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t h
 void RandrResolutionChanger::settle() {
     if (!saved_) return;
     try {
-        if (!display_->current().sameSize(saved_->width, saved_->height)) return;
+        if (!display_->current(saved_->output).sameSize(saved_->width, saved_->height)) return;
     } catch (const Failure&) {
         return;  // unknown: keep guarding
     }

@@ -44,6 +44,11 @@ void FakeSaverWindow::show() {
 
 void FakeSaverWindow::setHandlers(SaverWindowHandlers h) { handlers = std::move(h); }
 
+TwipsRect FakeSaverWindow::primaryArea() {
+    if (system_.primaryArea) return *system_.primaryArea;
+    return {0, 0, width, height};
+}
+
 std::unique_ptr<SaverWindow> FakeWindowSystem::createSaverWindow(const std::string& title) {
     log_.call("windows.createSaverWindow", title);
     auto w = std::make_unique<FakeSaverWindow>(*this, nextId_++, title);
@@ -82,6 +87,11 @@ void FakeWindowSystem::mouseMove(float x, float y, int button, int shift) {
 
 void FakeWindowSystem::requestClose() {
     if (saver_ && saver_->handlers.closeRequested) saver_->handlers.closeRequested();
+}
+
+void FakeWindowSystem::monitorsChanged() {
+    log_.note("windows.monitorsChanged");
+    if (saver_ && saver_->handlers.monitorsChanged) saver_->handlers.monitorsChanged();
 }
 
 std::int32_t FakeCursor::showCursor(bool show) {

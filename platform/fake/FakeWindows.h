@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     void moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) override;
     void show() override;
     void setHandlers(SaverWindowHandlers handlers) override;
+    // The system's primaryArea when one is set, else the whole window.
+    TwipsRect primaryArea() override;
     WindowId id() const override { return id_; }
 
     const std::string& title() const { return title_; }
@@ -56,6 +59,11 @@ public:
     void keyDown(int keyCode, int shift = 0);
     void mouseMove(float xTwips, float yTwips, int button = 0, int shift = 0);
     void requestClose();
+    // The monitors changed: the saver window tells its handler.
+    void monitorsChanged();
+
+    // Where the primary monitor lies in the saver window; unset: one monitor, the whole window.
+    std::optional<TwipsRect> primaryArea;
 
 private:
     friend class FakeSaverWindow;

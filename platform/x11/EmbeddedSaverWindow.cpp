@@ -30,6 +30,11 @@ void EmbeddedSaverWindow::setHandlers(SaverWindowHandlers handlers) {
     if (host_.gone() && handlers_.closeRequested) handlers_.closeRequested();
 }
 
+TwipsRect EmbeddedSaverWindow::primaryArea() {
+    EmbeddedScreenMetrics metrics(host_);
+    return {0, 0, metrics.widthTwips(), metrics.heightTwips()};
+}
+
 std::unique_ptr<SaverWindow> EmbeddedWindowSystem::createSaverWindow(const std::string&) {
     return std::make_unique<EmbeddedSaverWindow>(host_);
 }

@@ -35,6 +35,8 @@ public:
     void show() override {}
     // Only closeRequested can come: the input goes to the host's owner.
     void setHandlers(SaverWindowHandlers handlers) override;
+    // The whole host: it is the saver's screen.
+    TwipsRect primaryArea() override;
     WindowId id() const override { return host_.id(); }
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
-// The run time's screen object: the primary screen's size in twips and its twips per pixel.
+// The run time's screen object: the screen's size in twips and its twips per pixel, where "the
+// screen" is the primary monitor (the one the server marks primary, else the first; the whole
+// X screen where there are no monitors), as on a Windows machine with several monitors.
 //
 // Twips per pixel = 1440 / QScreen::logicalDotsPerInch of the primary screen (15 at 96 dpi), and
 // the screen's size in twips = its size in Qt's logical pixels times twips per pixel, so every

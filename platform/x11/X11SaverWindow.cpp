@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/Failure.h"
+#include "platform/x11/MonitorLayout.h"
 
 namespace vexa::x11 {
 
@@ -38,6 +40,11 @@ void Ungrab(Display* dpy);
 bool PointerInWindow(Display* dpy, unsigned long win, int& x, int& y);
 void Flush(Display* dpy);
 void Sync(Display* dpy);
+void MoveResize(Display* dpy, unsigned long win, const DeviceRect& r);
+// The window's top left corner on the root.
+bool RootPosition(Display* dpy, unsigned long win, int& x, int& y);
+// The first event number of RandR, or -1 without it.
+int RandrEventBase(Display* dpy);
 }  // namespace xreq
 
 namespace {
@@ -48,6 +55,11 @@ constexpr int kGrabRetryMs = 100;
 constexpr int kMinRaiseGapMs = 100;
 // A compositing manager reports every window as unobscured, so look now and then as well.
 constexpr int kKeepAbovePeriodMs = 1000;
+// Monitors that come, go or move are followed within a second even where no notice of the
+// server's reaches us (a monitor made with xrandr --setmonitor sends none on some servers).
+constexpr int kFollowPeriodMs = 500;
+// The server's move of the pointer off a monitor that went follows its notice at once.
+constexpr qint64 kWarpWithinMs = 1000;
 // X coordinates and sizes are 16-bit.
 constexpr double kMaxCoordinate = 32767;
 
@@ -75,6 +87,16 @@ int ToPixels(double twips, double twipsPerPixel) {
     return static_cast<int>(std::clamp(px, -kMaxCoordinate, kMaxCoordinate));
 }
 
+// The scale of Qt's screen for the monitor called name; the primary screen's where Qt has none
+// of that name (yet).
+qreal ScaleOf(const std::string& name) {
+    QScreen* screen = PrimaryScreen();
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name().toStdString() == name) screen = s;
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return ratio > 0 ? ratio : 1.0;
+}
+
 // Where the pointer rests when the window comes up: the first move the handlers see, as the
 // window would report it when it appears under the cursor.
 class PointerAtShowEvent : public QEvent {
@@ -97,16 +119,33 @@ public:
         if (QScreen* s = PrimaryScreen()) {
             setScreen(s);
             setGeometry(s->geometry());
-            QObject::connect(s, &QScreen::geometryChanged, this, [this](const QRect& g) {
-                if (coversScreen_) setGeometry(g);
-            });
         }
         create();
         dpy_ = XDisplay();
         xid_ = static_cast<unsigned long>(winId());
-        if (dpy_) xreq::SelectVisibilityEvents(dpy_, xid_);
+        if (dpy_) {
+            xreq::SelectVisibilityEvents(dpy_, xid_);
+            randrEvents_ = xreq::RandrEventBase(dpy_);
+        }
         applyBackground(0);
         QCoreApplication::instance()->installNativeEventFilter(this);
+
+        // Every monitor, as the server has it now.
+        followMonitors(false);
+        for (QScreen* s : QGuiApplication::screens()) watchScreen(s);
+        QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+            watchScreen(s);
+            followSoon();
+        });
+        QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { followSoon(); });
+        QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
+                         [this] { followSoon(); });
+        followSoon_.setSingleShot(true);
+        followSoon_.setInterval(0);
+        QObject::connect(&followSoon_, &QTimer::timeout, this, [this] { followMonitors(true); });
+        followPeriod_.setInterval(kFollowPeriodMs);
+        QObject::connect(&followPeriod_, &QTimer::timeout, this, [this] { followMonitors(true); });
+        followPeriod_.start();
 
         grabRetry_.setInterval(kGrabRetryMs);
         QObject::connect(&grabRetry_, &QTimer::timeout, this, [this] { maintain(); });
@@ -143,13 +182,39 @@ public:
         xreq::Flush(dpy_);
     }
 
+    // A place in twips of the primary monitor's coordinates. The primary monitor's own place
+    // and size make the window cover every monitor, and follow them from then on.
     void place(double left, double top, double width, double height) {
+        followMonitors(false);
         const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
-        QRect r(ToPixels(left, tx), ToPixels(top, ty), std::max(1, ToPixels(width, tx)),
-                std::max(1, ToPixels(height, ty)));
-        setGeometry(r);
-        QScreen* s = PrimaryScreen();
-        coversScreen_ = s && r == s->geometry();
+        const QRect r(ToPixels(left, tx), ToPixels(top, ty), std::max(1, ToPixels(width, tx)),
+                      std::max(1, ToPixels(height, ty)));
+        const qreal scale = primaryScale();
+        const QSizeF primary(primary_.width / scale, primary_.height / scale);
+        coversAll_ = r.topLeft() == QPoint(0, 0) && std::abs(r.width() - primary.width()) <= 1 &&
+                     std::abs(r.height() - primary.height()) <= 1;
+        if (coversAll_) {
+            applyCover(true);
+            return;
+        }
+        // Placed by the server's device pixels, as the cover is: Qt's own placing of a window
+        // on a scaled screen starts from another corner.
+        auto device = [scale](int logical) { return static_cast<int>(std::lround(logical * scale)); };
+        setPlace({primary_.x + device(r.x()), primary_.y + device(r.y()),
+                  std::max(1, device(r.width())), std::max(1, device(r.height()))});
+    }
+
+    // Where the primary monitor lies in the window, in twips of the primary's logical pixels:
+    // one twip is the same share of a device pixel for the text control in it as for the
+    // screen's size (QtScreenMetrics), whatever the scale of the screen Qt puts the window on.
+    TwipsRect primaryArea() {
+        followMonitors(false);
+        int x = place_.x, y = place_.y;
+        if (!coversAll_ && dpy_) xreq::RootPosition(dpy_, xid_, x, y);
+        const qreal scale = primaryScale();
+        const double tx = TwipsPerPixelX() / scale, ty = TwipsPerPixelY() / scale;
+        return {static_cast<float>((primary_.x - x) * tx), static_cast<float>((primary_.y - y) * ty),
+                static_cast<float>(primary_.width * tx), static_cast<float>(primary_.height * ty)};
     }
 
     void keepAboveOthers() {
@@ -170,6 +235,8 @@ public:
         if (topmost_) keepAbove_.start();
         int x = 0, y = 0;
         if (dpy_ && xreq::PointerInWindow(dpy_, xid_, x, y)) {
+            pointer_ = QPoint(place_.x + x, place_.y + y);
+            pointerKnown_ = true;
             const qreal ratio = devicePixelRatio();
             QCoreApplication::postEvent(this,
                                         new PointerAtShowEvent(QPointF(x / ratio, y / ratio)));
@@ -178,12 +245,38 @@ public:
 
     bool grabbed() const { return keyboardGrabbed_ && pointerGrabbed_; }
 
+    // Reads the monitors; on a change the window covers them all again (when it covers them),
+    // and, with notify, the handler hears of it.
+    void followMonitors(bool notify) {
+        if (!dpy_) return;
+        const auto layout = ReadMonitorLayout(dpy_);
+        if (!layout) return;
+        const bool changed = !known_ || layout->coverage() != cover_ ||
+                             layout->primaryArea() != primary_ ||
+                             primaryName_ != (layout->primary() ? layout->primary()->name : "");
+        known_ = true;
+        cover_ = layout->coverage();
+        primary_ = layout->primaryArea();
+        primaryName_ = layout->primary() ? layout->primary()->name : "";
+        if (coversAll_) applyCover(changed);
+        if (changed && notify) {
+            auto monitorsChanged = handlers.monitorsChanged;
+            if (monitorsChanged) monitorsChanged();
+        }
+    }
+
 protected:
     bool event(QEvent* e) override {
         // Handlers are called through copies: a handler may destroy this window.
         switch (e->type()) {
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint device = (m->position() * devicePixelRatio()).toPoint();
+            const QPoint root(place_.x + device.x(), place_.y + device.y());
+            const bool warped = warpedTo(root);
+            pointer_ = root;
+            // The server moved the pointer off a monitor that went: nobody touched the mouse.
+            if (warped) return true;
             reportMove(ButtonStateFromQt(static_cast<int>(m->buttons())),
                        ShiftStateFromQt(static_cast<int>(m->modifiers())), m->position());
             return true;
@@ -227,7 +320,14 @@ protected:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         auto* ev = static_cast<xcb_generic_event_t*>(message);
-        switch (ev->response_type & 0x7F) {
+        const int kind = ev->response_type & 0x7F;
+        // RandR's screen and output notices, which Qt asks for: the monitors may have changed.
+        if (randrEvents_ >= 0 && (kind == randrEvents_ || kind == randrEvents_ + 1)) {
+            noteWarpToCome();
+            followSoon();
+            return false;
+        }
+        switch (kind) {
         case XCB_VISIBILITY_NOTIFY: {
             auto* v = reinterpret_cast<xcb_visibility_notify_event_t*>(ev);
             if (v->window == xid_ && v->state != XCB_VISIBILITY_UNOBSCURED && isVisible())
@@ -249,6 +349,37 @@ protected:
     }
 
 private:
+    // The X server keeps the pointer on a lit monitor: when the one under it goes (switched
+    // off, unplugged, the screen shrunk), the server moves it onto another, and that motion
+    // comes after the RandR notice. Looked at here, in the notice's turn, before Qt hands on
+    // the motion. A monitor made by hand that goes moves no pointer: a motion from there that
+    // stays off every monitor is the user's.
+    void noteWarpToCome() {
+        if (!dpy_ || !pointerKnown_) return;
+        const auto layout = ReadMonitorLayout(dpy_);
+        if (!layout) return;
+        lit_.clear();
+        for (const MonitorInfo& m : layout->monitors) lit_.push_back(m.area);
+        if (lit_.empty()) lit_.push_back(layout->screen);
+        if (onMonitor(pointer_)) return;
+        warpComing_ = true;
+        warpNoticed_.start();
+    }
+
+    bool onMonitor(QPoint p) const {
+        return std::any_of(lit_.begin(), lit_.end(), [p](const DeviceRect& r) {
+            return p.x() >= r.x && p.x() < r.right() && p.y() >= r.y && p.y() < r.bottom();
+        });
+    }
+
+    // Whether the pointer's move to p is the server's.
+    bool warpedTo(QPoint p) {
+        pointerKnown_ = true;
+        if (!warpComing_) return false;
+        warpComing_ = false;
+        return warpNoticed_.elapsed() < kWarpWithinMs && onMonitor(p);
+    }
+
     void reportMove(int buttons, int shift, QPointF pos) {
         auto mouseMove = handlers.mouseMove;
         if (mouseMove)
@@ -290,6 +421,27 @@ private:
             grabRetry_.start();
     }
 
+    void watchScreen(QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, this, [this] { followSoon(); });
+    }
+
+    void followSoon() {
+        if (!followSoon_.isActive()) followSoon_.start();
+    }
+
+    qreal primaryScale() const { return ScaleOf(primaryName_); }
+
+    void applyCover(bool changed) {
+        if (changed || place_ != cover_) setPlace(cover_);
+    }
+
+    void setPlace(const DeviceRect& r) {
+        place_ = r;
+        if (!dpy_) return;
+        xreq::MoveResize(dpy_, xid_, r);
+        xreq::Flush(dpy_);
+    }
+
     void maintainSoon() {
         if (maintainSoon_.isActive()) return;
         const qint64 since = lastMaintain_.isValid() ? lastMaintain_.elapsed() : kMinRaiseGapMs;
@@ -299,7 +451,20 @@ private:
     Display* dpy_ = nullptr;
     unsigned long xid_ = 0;
     bool topmost_ = false;
-    bool coversScreen_ = true;
+    bool coversAll_ = true;
+    int randrEvents_ = -1;
+    bool known_ = false;     // the layout below has been read
+    DeviceRect cover_;       // every monitor, device pixels
+    DeviceRect primary_;     // the primary monitor, device pixels
+    std::string primaryName_;
+    DeviceRect place_;       // the window, as last placed
+    QTimer followSoon_;
+    QPoint pointer_;            // where the pointer was last seen, device pixels of the root
+    bool pointerKnown_ = false;
+    bool warpComing_ = false;
+    std::vector<DeviceRect> lit_;  // the monitors at the last RandR notice
+    QElapsedTimer warpNoticed_;
+    QTimer followPeriod_;
     bool keyboardGrabbed_ = false;
     bool pointerGrabbed_ = false;
     QTimer grabRetry_;
@@ -334,6 +499,8 @@ void X11SaverWindow::show() { surface_->present(); }
 void X11SaverWindow::setHandlers(SaverWindowHandlers handlers) {
     surface_->handlers = std::move(handlers);
 }
+
+TwipsRect X11SaverWindow::primaryArea() { return surface_->primaryArea(); }
 
 WindowId X11SaverWindow::id() const { return static_cast<WindowId>(surface_->winId()); }
 
@@ -445,6 +612,7 @@ int ButtonStateFromQt(int buttons) {
 // ---- Xlib requests, on Qt's own connection ----
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace vexa::x11::xreq {
 
@@ -548,5 +716,22 @@ void Ungrab(Display* dpy) {
 void Flush(Display* dpy) { XFlush(dpy); }
 
 void Sync(Display* dpy) { XSync(dpy, False); }
+
+void MoveResize(Display* dpy, unsigned long win, const DeviceRect& r) {
+    // X keeps places in 16 bits and sizes in 15.
+    auto place = [](int v) { return std::clamp(v, -32768, 32767); };
+    auto size = [](int v) { return static_cast<unsigned>(std::clamp(v, 1, 32767)); };
+    XMoveResizeWindow(dpy, win, place(r.x), place(r.y), size(r.width), size(r.height));
+}
+
+bool RootPosition(Display* dpy, unsigned long win, int& x, int& y) {
+    Window child = 0;
+    return XTranslateCoordinates(dpy, win, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) == True;
+}
+
+int RandrEventBase(Display* dpy) {
+    int events = 0, errors = 0;
+    return XRRQueryExtension(dpy, &events, &errors) ? events : -1;
+}
 
 }  // namespace vexa::x11::xreq

@@ -1,6 +1,10 @@
 #pragma once
 // The saver's own full-screen window on Qt/X11, and the window system that makes it.
 //
+// Placed at the screen's own size (the primary monitor's), it covers every monitor: the box
+// around all of them and the X screen, gaps included, in the server's device pixels. It follows
+// monitors that come, go or move, and the resolution, within a second, and tells its handler.
+//
 // The window is a native QWindow that bypasses the window manager (override-redirect): no frame,
 // no placement policy, no focus policy of the manager can get between it and the screen, with or
 // without a manager running. It keeps itself above every other window by raising itself whenever
@@ -30,6 +34,7 @@ public:
     void moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) override;
     void show() override;
     void setHandlers(SaverWindowHandlers handlers) override;
+    TwipsRect primaryArea() override;
     WindowId id() const override;
 
     // Whether the keyboard and the pointer are both held by this window now.

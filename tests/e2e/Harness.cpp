@@ -89,7 +89,7 @@ void WriteSettings(const std::string& configHome, const std::vector<Setting>& se
 }
 
 Vexascr::Vexascr(const std::string& display, const std::string& configHome,
-                 const std::vector<std::string>& args) {
+                 const std::vector<std::string>& args, const std::vector<std::string>& env) {
     const std::string program = VEXASCR_PATH;
     const std::string folder = std::filesystem::path(program).parent_path().string();
     const std::string runtime = configHome + "/runtime";
@@ -104,6 +104,11 @@ Vexascr::Vexascr(const std::string& display, const std::string& configHome,
         setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         unsetenv("QT_QPA_PLATFORM");
+        for (const std::string& entry : env) {
+            const auto equals = entry.find('=');
+            if (equals != std::string::npos)
+                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
         const int devnull = open("/dev/null", O_RDWR);
         const int errors = open(errorFile_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
         if (devnull >= 0) {
@@ -142,6 +147,10 @@ std::optional<int> Vexascr::waitFor(Ms timeout) {
         if (SteadyClock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(2ms);
     }
+}
+
+void Vexascr::signal(int number) const {
+    if (pid_ > 0 && !code_) kill(pid_, number);
 }
 
 std::string Vexascr::errors() const {
@@ -335,6 +344,27 @@ Picture XLook::shot() {
     }
     XDestroyImage(image);
     return picture;
+}
+
+std::vector<unsigned long> XLook::children(unsigned long w) {
+    Window root = 0, parent = 0;
+    Window* list = nullptr;
+    unsigned count = 0;
+    std::vector<unsigned long> found;
+    if (!XQueryTree(dpy_, w, &root, &parent, &list, &count)) return found;
+    found.assign(list, list + count);
+    if (list) XFree(list);
+    return found;
+}
+
+void XLook::paintRoot(std::uint32_t rgb) {
+    Visual* visual = DefaultVisual(dpy_, DefaultScreen(dpy_));
+    const unsigned long pixel = (static_cast<unsigned long>(rgb >> 16 & 0xFF) << MaskShift(visual->red_mask)) |
+                                (static_cast<unsigned long>(rgb >> 8 & 0xFF) << MaskShift(visual->green_mask)) |
+                                (static_cast<unsigned long>(rgb & 0xFF) << MaskShift(visual->blue_mask));
+    XSetWindowBackground(dpy_, root_, pixel);
+    XClearWindow(dpy_, root_);
+    XSync(dpy_, False);
 }
 
 unsigned long XLook::mapWindow(const std::string& title, Rect where, std::uint32_t rgb) {

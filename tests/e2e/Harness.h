@@ -55,8 +55,9 @@ void WriteSettings(const std::string& configHome, const std::vector<Setting>& se
 // with configHome as $XDG_CONFIG_HOME. Killed at the end of the test if it still runs.
 class Vexascr {
 public:
+    // env: extra VAR=value entries for its environment.
     Vexascr(const std::string& display, const std::string& configHome,
-            const std::vector<std::string>& args = {"/S"});
+            const std::vector<std::string>& args = {"/S"}, const std::vector<std::string>& env = {});
     ~Vexascr();
     Vexascr(const Vexascr&) = delete;
     Vexascr& operator=(const Vexascr&) = delete;
@@ -67,6 +68,8 @@ public:
     // ended it); nullopt while it still runs.
     std::optional<int> waitFor(Ms timeout);
     bool running() { return !waitFor(0ms).has_value(); }
+    // Sends it a signal while it runs.
+    void signal(int number) const;
     // When the end was first seen by waitFor.
     SteadyClock::time_point endTime() const { return end_; }
     // What it wrote on standard error so far.
@@ -130,6 +133,10 @@ public:
     std::optional<std::string> netWmName(unsigned long w);
     bool viewable(unsigned long w);
     Rect geometry(unsigned long w);
+    // The children of w, bottom first.
+    std::vector<unsigned long> children(unsigned long w);
+    // The root's own background, where no window covers it.
+    void paintRoot(std::uint32_t rgb);
     // Place among the root's children, bottom first; -1 when it is none of them.
     int stackIndex(unsigned long w);
     Picture shot();

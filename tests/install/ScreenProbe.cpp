@@ -1,14 +1,15 @@
 // Reads the whole screen of $DISPLAY and tells how much of it is lit, for the XScreenSaver
 // harness: what a hack drew shows as pixels that are not black.
 //
-//     screen_probe    ->    "lit 0.998 centre 3080ff"
+//     screen_probe [X Y WIDTH HEIGHT]    ->    "lit 0.998 centre 3080ff"
 //
-// lit is the fraction of the screen's pixels that are not black, centre the colour of the pixel
-// in the middle of the screen.
+// lit is the fraction of the screen's pixels (or of the rectangle given, one monitor) that are
+// not black, centre the colour of the pixel in its middle.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,7 +33,11 @@ Rgb ColourOf(const XImage* image, unsigned long pixel) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc != 1 && argc != 5) {
+        std::fprintf(stderr, "usage: screen_probe [X Y WIDTH HEIGHT]\n");
+        return 2;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "screen_probe: cannot open the display\n");
@@ -41,16 +46,28 @@ int main() {
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    int x = 0, y = 0, width = attributes.width, height = attributes.height;
+    if (argc == 5) {
+        x = std::atoi(argv[1]);
+        y = std::atoi(argv[2]);
+        width = std::atoi(argv[3]);
+        height = std::atoi(argv[4]);
+    }
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > attributes.width ||
+        y + height > attributes.height) {
+        std::fprintf(stderr, "screen_probe: the rectangle is not on the screen\n");
+        return 2;
+    }
+    XImage* image = XGetImage(display, root, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) {
         std::fprintf(stderr, "screen_probe: cannot read the screen\n");
         return 1;
     }
     unsigned long lit = 0;
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) {
-            const Rgb c = ColourOf(image, XGetPixel(image, x, y));
+    for (int row = 0; row < image->height; ++row)
+        for (int column = 0; column < image->width; ++column) {
+            const Rgb c = ColourOf(image, XGetPixel(image, column, row));
             if (c.r || c.g || c.b) ++lit;
         }
     const Rgb centre = ColourOf(image, XGetPixel(image, image->width / 2, image->height / 2));

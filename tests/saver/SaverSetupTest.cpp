@@ -370,6 +370,70 @@ TEST_F(SetupTest, FailingPlacementEndsTheRunBeforeTheTimers) {
     EXPECT_TRUE(Unloaded());
 }
 
+// ---- several monitors --------------------------------------------------------------------------
+
+// The window covers every monitor; "the screen" is the primary one, here 1920x1080 pixels with
+// a 1280-pixel monitor to its left, so 19 200 twips into the window.
+TEST_F(SetupTest, TheTextIsCentredOnThePrimaryMonitor) {
+    fake.display.widthPixels = 1920;
+    fake.display.heightPixels = 1080;
+    fake.windows.primaryArea = TwipsRect{19200, 0, 28800, 16200};
+    KeyAt(5);
+    Run();
+    EXPECT_FALSE(ctx.state.aborted);
+    // Sizes as for that monitor alone (0.6 of 28 800 by 16 200), its place added.
+    EXPECT_EQ(NumberPuts("Height"), std::vector<double>{9720});
+    EXPECT_EQ(NumberPuts("Width"), std::vector<double>{17280});
+    EXPECT_EQ(NumberPuts("Left"), std::vector<double>{19200 + 5760});
+    EXPECT_EQ(NumberPuts("Top"), std::vector<double>{3240});
+}
+
+// A monitor plugged in, or the primary one changed, while the run animates: the control follows
+// the new primary monitor at once, and the run goes on.
+TEST_F(SetupTest, TheTextFollowsThePrimaryMonitorWhenTheMonitorsChange) {
+    At(2 * kSecond, [&] {
+        fake.display.widthPixels = 1280;
+        fake.display.heightPixels = 1024;
+        fake.windows.primaryArea = TwipsRect{15360, 1500, 19200, 15360};
+        fake.windows.monitorsChanged();
+    });
+    std::size_t framesAtChange = 0;
+    At(2 * kSecond, [&] { framesAtChange = Frames(); });
+    KeyAt(4 * kSecond);
+    Run();
+    EXPECT_FALSE(ctx.state.aborted);
+    EXPECT_EQ(NumberPuts("Height"), (std::vector<double>{6912, 9216}));
+    EXPECT_EQ(NumberPuts("Width"), (std::vector<double>{9216, 11520}));
+    EXPECT_EQ(NumberPuts("Left"), (std::vector<double>{3072, 15360 + 3840}));
+    EXPECT_EQ(NumberPuts("Top"), (std::vector<double>{2304, 1500 + 3072}));
+    EXPECT_GT(Frames(), framesAtChange + 100) << "the run stopped animating after the change";
+    EXPECT_TRUE(Unloaded());
+}
+
+// After the loop the control is not drawn any more, and a change of monitors touches nothing.
+TEST_F(SetupTest, AChangeOfMonitorsAfterTheLoopPlacesNothing) {
+    KeyAt(kSecond);
+    ShowSaverForm(ctx);  // the loop has ended; the window waits for its exit timer
+    ASSERT_NE(fake.windows.saverWindow(), nullptr);
+    const auto puts = PutNames().size();
+    fake.windows.monitorsChanged();
+    EXPECT_EQ(PutNames().size(), puts);
+    fake.events.run();
+    EXPECT_TRUE(Unloaded());
+}
+
+// A put that fails while the control follows the monitors ends the run as a failing frame does.
+TEST_F(SetupTest, AFailingPlacementAfterAChangeOfMonitorsEndsTheRun) {
+    At(kSecond, [&] {
+        fake.log.failOn("renderer.putLeft");
+        fake.windows.monitorsChanged();
+    });
+    Run();
+    EXPECT_TRUE(ctx.state.aborted);
+    EXPECT_LT(loopEndedAt, 2 * kSecond);
+    EXPECT_TRUE(Unloaded());
+}
+
 // ---- resolution ------------------------------------------------------------------------------
 
 struct ResCase {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,9 +47,17 @@ XServer::XServer(Kind kind, int width, int height, int depth, int dpi) {
                 size + "x" + std::to_string(depth), "-dpi", std::to_string(dpi), "-nolisten", "tcp",
                 "+extension", "GLX", "+extension", "RANDR", "-noreset"};
     } else {
+        // A viewer's socket of its own, for tests that lay out monitors (VncLayout.h).
+        std::error_code ec;
+        std::string folder = (std::filesystem::temp_directory_path(ec) / "vexa-vnc.XXXXXX").string();
+        if (mkdtemp(folder.data())) {
+            socketFolder_ = folder;
+            vncSocket_ = folder + "/rfb";
+        }
         args = {"Xvnc", "-displayfd", std::to_string(fds[1]), "-geometry", size, "-depth",
                 std::to_string(depth), "-dpi", std::to_string(dpi), "-SecurityTypes", "None",
                 "-rfbport", "-1", "-nolisten", "tcp", "-noreset"};
+        if (!vncSocket_.empty()) args.insert(args.end(), {"-rfbunixpath", vncSocket_});
     }
     pid_ = fork();
     if (pid_ == 0) {
@@ -97,7 +106,13 @@ XServer::XServer(Kind kind, int width, int height, int depth, int dpi) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-XServer::~XServer() { kill(); }
+XServer::~XServer() {
+    kill();
+    if (!socketFolder_.empty()) {
+        unlink(vncSocket_.c_str());
+        rmdir(socketFolder_.c_str());
+    }
+}
 
 std::string XServer::name() const { return DisplayName(display_); }
 

@@ -25,6 +25,8 @@ public:
     std::string name() const;
     int number() const { return display_; }
     pid_t pid() const { return pid_; }
+    // Xvnc's Unix socket for a VNC viewer (VncLayout.h); empty for Xvfb.
+    const std::string& vncSocket() const { return vncSocket_; }
     // Sets DISPLAY of this process to this server.
     void exportDisplay() const;
     // Kills the server at once (to test a dying X server); idempotent.
@@ -34,6 +36,8 @@ private:
     pid_t pid_ = -1;
     int display_ = -1;
     std::string error_;
+    std::string socketFolder_;
+    std::string vncSocket_;
 };
 
 // For the main of a test or benchmark program whose Qt needs a display: says why on standard

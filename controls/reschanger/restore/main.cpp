@@ -1,9 +1,9 @@
-// vexascr-restore DISPLAY WxH@MILLIHZ SCREEN_WxH MM_WxH
+// vexascr-restore DISPLAY WxH@MILLIHZ SCREEN_WxH MM_WxH [OUTPUT]
 //
 // Started by vexascr's resolution control before it lowers the display. Waits until its standard
 // input closes. With the release word before that, vexascr has put the mode back itself and
 // nothing is done; without it, vexascr is gone (killed, crashed, aborted) and the mode given on
-// the command line is put back on DISPLAY. Ends right after either.
+// the command line is put back on DISPLAY (on OUTPUT only, when named). Ends right after either.
 #include <signal.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
     const auto order = vexa::guardian::ParseArguments(arguments);
     if (!order) {
         std::fprintf(stderr,
-                     "usage: %s DISPLAY WIDTHxHEIGHT@MILLIHERTZ SCREEN_WIDTHxHEIGHT MM_WIDTHxHEIGHT\n"
-                     "Puts that mode back on DISPLAY once standard input closes, unless the\n"
-                     "release word came first.\n",
+                     "usage: %s DISPLAY WIDTHxHEIGHT@MILLIHERTZ SCREEN_WIDTHxHEIGHT MM_WIDTHxHEIGHT [OUTPUT]\n"
+                     "Puts that mode back on DISPLAY (on the RandR output OUTPUT, else on the\n"
+                     "primary monitor's) once standard input closes, unless the release word\n"
+                     "came first.\n",
                      vexa::guardian::kProgram);
         return kUsage;
     }
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     const std::string size = std::to_string(mode.width) + "x" + std::to_string(mode.height);
     try {
         vexa::RandrDisplay display(order->display.c_str());
-        if (display.current().sameSize(mode.width, mode.height)) return kDone;
+        if (display.current(mode.output).sameSize(mode.width, mode.height)) return kDone;
         display.change(mode);
         return kDone;
     } catch (const vexa::Failure& failure) {

@@ -16,6 +16,8 @@
 #include "controls/reschanger/GuardianProtocol.h"
 #include "controls/reschanger/RandrDisplay.h"
 #include "tests/controls/reschanger/Probe.h"
+#include "tests/support/RandrLook.h"
+#include "tests/support/VncLayout.h"
 #include "tests/support/XServer.h"
 
 namespace vexa {
@@ -127,6 +129,36 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
     }
 }
 
+// Two monitors; the right one, primary, was lowered, and the left one has become primary since:
+// the output named is put back, and the other one is left as it is.
+TEST(RestoreProgramOnTwoMonitors, PutsBackTheOutputItWasGiven) {
+    XServer server(XServer::Kind::Xvnc, 2048, 768);
+    ASSERT_TRUE(server.started()) << server.error();
+    ASSERT_EQ(test::SetVncLayout(server.vncSocket(), 2048, 768, {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}), "");
+    ASSERT_TRUE(test::SetPrimaryOutput(server.name(), "VNC-1"));
+    const auto before = test::Outputs(server.name());
+    RandrDisplay display(server.name().c_str());
+    const DisplayMode original = display.current();
+    ASSERT_EQ(original.output, "VNC-1");
+    DisplayMode lowered;
+    lowered.output = "VNC-1";
+    lowered.width = 800;
+    lowered.height = 600;
+    display.change(lowered);
+    ASSERT_TRUE(test::SetPrimaryOutput(server.name(), "VNC-0"));
+
+    Running guardian = StartRestore(guardian::Arguments({server.name(), original}));
+    ASSERT_GT(guardian.pid, 0);
+    close(guardian.link);
+    const auto status = test::WaitChild(guardian.pid, 2500ms);
+    ASSERT_TRUE(status) << "it did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const auto after = test::Outputs(server.name());
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].area, before[i].area) << after[i].name;
+    EXPECT_EQ(test::ReadScreen(server.name())->width, 2048);
+}
+
 TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
     lower();
     Running guardian = start();
@@ -161,7 +193,8 @@ TEST(RestoreProgram, BadArgumentsAreRefusedWithoutWaiting) {
         {":1", "0x600@60000", "800x600", "211x158"},
         {":1", "800x600@sixty", "800x600", "211x158"},
         {":1", "800x-600@60000", "800x600", "211x158"},
-        {":1", "800x600@60000", "800x600", "211x158", "extra"},
+        {":1", "800x600@60000", "800x600", "211x158", ""},
+        {":1", "800x600@60000", "800x600", "211x158", "VNC-0", "extra"},
         {"", "800x600@60000", "800x600", "211x158"},
         {":1", "99999999999x600@60000", "800x600", "211x158"},
     };
@@ -188,10 +221,16 @@ TEST(RestoreProgram, ArgumentsCarryTheWholeModeThere) {
     mode.screenHeight = 1024;
     mode.screenMmWidth = 677;
     mode.screenMmHeight = 271;
+    // Without an output (a server without them) the fifth argument is left out.
+    const auto bare = guardian::ParseArguments(guardian::Arguments({"host:1.0", mode}));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->restoreTo.output, "");
+    mode.output = "DP-2";
     const auto order = guardian::ParseArguments(guardian::Arguments({"host:1.0", mode}));
     ASSERT_TRUE(order);
     EXPECT_EQ(order->display, "host:1.0");
     const DisplayMode& back = order->restoreTo;
+    EXPECT_EQ(back.output, "DP-2");
     EXPECT_EQ(back.width, 1280);
     EXPECT_EQ(back.height, 1024);
     EXPECT_EQ(back.refreshMilliHz, 59940);

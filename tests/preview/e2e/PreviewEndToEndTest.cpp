@@ -19,6 +19,7 @@
 
 #include "tests/preview/e2e/HostDisplay.h"
 #include "tests/preview/e2e/PreviewProcess.h"
+#include "tests/support/XResources.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::test {
@@ -132,11 +133,12 @@ protected:
         if (!scratch.empty()) std::filesystem::remove_all(scratch);
     }
 
-    PreviewProcess& Start(const std::vector<std::string>& args) {
-        const std::vector<std::string> env = {
+    PreviewProcess& Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> env = {
             "DISPLAY=" + server->name(), "XDG_CONFIG_HOME=" + (scratch / "config").string(),
             "XDG_RUNTIME_DIR=" + (scratch / "runtime").string(), "QT_QPA_PLATFORM",
-            "XSCREENSAVER_WINDOW"};
+            "XSCREENSAVER_WINDOW", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"};
+        env.insert(env.end(), extra.begin(), extra.end());
         previews.push_back(std::make_unique<PreviewProcess>(VEXASCR_PATH, args, env));
         return *previews.back();
     }
@@ -218,7 +220,9 @@ protected:
 struct PictureCase {
     const char* name;
     int width, height, dpi;
-    PixelBox text;
+    PixelBox text;  // device pixels
+    std::vector<std::string> env = {};
+    const char* resources = "";  // X resources on the root
 };
 
 void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
@@ -232,8 +236,11 @@ protected:
 // box covers the host's whole inside, although the host itself is white.
 TEST_P(PreviewPicture, BlueTurningTextInsideTheHost) {
     const PictureCase& c = GetParam();
+    if (*c.resources) {
+        ASSERT_TRUE(SetXResources(server->name(), c.resources));
+    }
     const Window hostWindow = host->makeHost(c.width, c.height);
-    PreviewProcess& preview = Start({"/p", Decimal(hostWindow)});
+    PreviewProcess& preview = Start({"/p", Decimal(hostWindow)}, c.env);
     ASSERT_TRUE(preview.started());
 
     const Window box = WaitForPictureBox(hostWindow, preview);
@@ -283,7 +290,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PictureCase{"DisplayPropertiesPane", 152, 112, 96, {11, 10, 114, 87}},
                       PictureCase{"LargerWindow", 400, 300, 96, {11, 10, 114, 87}},
                       // 12 twips per pixel: the box is larger, still inside the small pane.
-                      PictureCase{"PaneAt120Dpi", 152, 112, 120, {14, 13, 143, 109}}),
+                      PictureCase{"PaneAt120Dpi", 152, 112, 120, {14, 13, 143, 109}},
+                      // Scaled twice, as a HiDPI desktop has it, with the host's pane twice
+                      // as large: the box fills the host in device pixels, the text's box is
+                      // twice the 96-dpi one.
+                      PictureCase{"ScaleFactor2", 304, 224, 96, {22, 20, 228, 174}, {"QT_SCALE_FACTOR=2"}},
+                      PictureCase{"ScreenScaleFactor2", 304, 224, 96, {22, 20, 228, 174}, {"QT_SCREEN_SCALE_FACTORS=2"}},
+                      PictureCase{"XftDpi192", 304, 224, 96, {22, 20, 228, 174}, {}, "Xft.dpi:\t192\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // --- Ending ----------------------------------------------------------------------------------
