@@ -64,6 +64,9 @@ int RunProgram(const std::string& commandLine) {
                                embedded ? embedded->controls : *controls, &termination,
                                embedded ? &embedded->screen : nullptr);
 
+        // The picture of each step shows during the pause after it, not after the pause.
+        real.clock().setBeforePause(&ShowPendingControlPictures);
+
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
         WireForms(ctx);

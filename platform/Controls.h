@@ -1,5 +1,6 @@
 #pragma once
 // Makes the two outside controls.
+#include <functional>
 #include <memory>
 
 #include "platform/Types.h"
@@ -13,12 +14,18 @@ enum class RendererKind {
     Preview,  // "Arial", weight 400, 7.8 points
 };
 
+// The part of a text control's parent window that the text may reach beyond the control's own
+// rectangle, in the parent's logical pixels; asked whenever the control is placed. Without one
+// the text is drawn inside the control's rectangle only.
+using TextReach = std::function<PixelRect()>;
+
 class ControlFactory {
 public:
     virtual ~ControlFactory() = default;
     // A hidden text control, child of parent. Failures to get a GL context come from the first
     // put that needs one, not from here.
-    virtual std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent) = 0;
+    virtual std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
+                                                             TextReach reach) = 0;
     virtual std::unique_ptr<ResolutionChanger> createResolutionChanger() = 0;
 };
 

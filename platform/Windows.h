@@ -31,6 +31,10 @@ public:
     virtual void setHandlers(SaverWindowHandlers handlers) = 0;
     // The native window, parent of the text renderer.
     virtual WindowId id() const = 0;
+    // The area the text may reach: the part of this window, in its logical pixels from its top
+    // left corner, where the turning text is drawn whole, also beyond the text control's
+    // rectangle. The whole window.
+    virtual PixelRect textReach() const = 0;
 };
 
 class WindowSystem {

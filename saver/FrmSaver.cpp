@@ -56,7 +56,9 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
     window->setHandlers(std::move(handlers));
     if (p.termination) termination = p.termination->watch([this] { exitRequested = true; });
 
-    GLText = p.controls.createTextRenderer(RendererKind::Saver, window->id());
+    // The text is drawn whole, over the black around the control, as far as the window lets it.
+    GLText = p.controls.createTextRenderer(RendererKind::Saver, window->id(),
+                                           [w = window.get()] { return w->textReach(); });
     ResChange = p.controls.createResolutionChanger();
     tmrText = MakeTimer(p.events, "tmrText", 2000, [this] { tmrText_Timer(); });
     tmrColor = MakeTimer(p.events, "tmrColor", 2000, [this] { tmrColor_Timer(); });

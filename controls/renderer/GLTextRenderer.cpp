@@ -78,8 +78,9 @@ bool XWindowExists(WindowId id) {
 
 }  // namespace
 
-GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options)
-    : kind_(kind), parent_(parent), options_(options) {}
+GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options,
+                               TextReach reach)
+    : kind_(kind), parent_(parent), options_(options), reach_(std::move(reach)) {}
 
 GLTextRenderer::~GLTextRenderer() {
     // Windows cannot be taken down once the application, and with it the display connection,
@@ -168,7 +169,15 @@ void GLTextRenderer::applyGeometry() {
     // Both edges are rounded, so neighbouring controls neither overlap nor leave a gap.
     const int left = ToPixels(left_), top = ToPixels(top_);
     const int right = ToPixels(double(left_) + width_), bottom = ToPixels(double(top_) + height_);
-    window_->setGeometry(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    const QRect control(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    // The window covers what the text may reach; the projection is still the control's.
+    QRect surface = control;
+    if (reach_) {
+        const PixelRect r = reach_();
+        if (r.width() > 0 && r.height() > 0) surface = QRect(r.left, r.top, r.width(), r.height());
+    }
+    if (window_->geometry() != surface) window_->setGeometry(surface);
+    window_->setControlRect(surface == control ? QRect() : control.translated(-surface.topLeft()));
     applyVisibility();
     // A control that grows needs finer chords; one that shrinks is drawn with fewer triangles.
     if (mesh_ && wantedFlatness() != meshFlatness_) buildMesh(text_);

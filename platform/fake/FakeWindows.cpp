@@ -35,6 +35,7 @@ void FakeSaverWindow::moveTo(float l, float t, float w, float h) {
     top = t;
     width = w;
     height = h;
+    reach = PixelRect{0, 0, static_cast<std::int32_t>(w / 15), static_cast<std::int32_t>(h / 15)};
 }
 
 void FakeSaverWindow::show() {

@@ -24,12 +24,15 @@ public:
     void show() override;
     void setHandlers(SaverWindowHandlers handlers) override;
     WindowId id() const override { return id_; }
+    PixelRect textReach() const override { return reach; }
 
     const std::string& title() const { return title_; }
     bool topmost = false;
     bool shown = false;
     std::int32_t backColor = -1;
     float left = 0, top = 0, width = 0, height = 0;
+    // What textReach gives: the window's size as moved, at 15 twips a pixel.
+    PixelRect reach;
     SaverWindowHandlers handlers;
 
 private:

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
 #include <limits>
 
 namespace vexa::x11 {
@@ -28,6 +29,12 @@ void EmbeddedSaverWindow::setHandlers(SaverWindowHandlers handlers) {
     handlers_ = std::move(handlers);
     // Gone already: the close request is due now.
     if (host_.gone() && handlers_.closeRequested) handlers_.closeRequested();
+}
+
+PixelRect EmbeddedSaverWindow::textReach() const {
+    const double ratio = DevicePixelRatio();
+    return PixelRect{0, 0, static_cast<std::int32_t>(std::lround(host_.width() / ratio)),
+                     static_cast<std::int32_t>(std::lround(host_.height() / ratio))};
 }
 
 std::unique_ptr<SaverWindow> EmbeddedWindowSystem::createSaverWindow(const std::string&) {

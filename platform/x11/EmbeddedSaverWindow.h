@@ -36,6 +36,8 @@ public:
     // Only closeRequested can come: the input goes to the host's owner.
     void setHandlers(SaverWindowHandlers handlers) override;
     WindowId id() const override { return host_.id(); }
+    // The whole host window.
+    PixelRect textReach() const override;
 
 private:
     ForeignWindow& host_;

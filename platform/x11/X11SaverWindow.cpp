@@ -337,6 +337,10 @@ void X11SaverWindow::setHandlers(SaverWindowHandlers handlers) {
 
 WindowId X11SaverWindow::id() const { return static_cast<WindowId>(surface_->winId()); }
 
+PixelRect X11SaverWindow::textReach() const {
+    return PixelRect{0, 0, surface_->width(), surface_->height()};
+}
+
 bool X11SaverWindow::inputGrabbed() const { return surface_->grabbed(); }
 
 X11WindowSystem::X11WindowSystem(TitleSearch search) : search_(std::move(search)) {}

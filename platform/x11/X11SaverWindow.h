@@ -31,6 +31,7 @@ public:
     void show() override;
     void setHandlers(SaverWindowHandlers handlers) override;
     WindowId id() const override;
+    PixelRect textReach() const override;
 
     // Whether the keyboard and the pointer are both held by this window now.
     bool inputGrabbed() const;
