@@ -1,6 +1,7 @@
 #include "controls/renderer/GLTextWindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QExposeEvent>
 #include <QOpenGLContext>
@@ -8,7 +9,10 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -19,6 +23,14 @@ namespace vexa::gltext {
 namespace {
 
 const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Waits until the X server has done every request Qt has made so far, and so has sent the
+// expose of a window just mapped.
+void SyncWithServer() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 }  // namespace
 
@@ -161,6 +173,18 @@ void GLTextWindow::render() {
     // A window just mapped is drawn before Qt has seen the server's expose: the picture asked
     // for before a pause shows during it. Its expose, handled later, draws it again.
     if (!(isExposed() || isVisible()) || !handle() || !context_) return;
+    if (!isExposed() && !awaitingExpose_) {
+        // A picture drawn before Qt has seen the window's expose is lost. The expose is sent
+        // when the server maps the window: it is fetched and handled here, which draws the
+        // picture, and nothing else is (neither input, nor timers, nor the termination pipe).
+        awaitingExpose_ = true;
+        SyncWithServer();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        awaitingExpose_ = false;
+        if (isExposed()) return;
+    }
     if (!context_->isValid() && !makeContext()) return;
     if (!context_->makeCurrent(this)) return;
     if (!painter_.initialized()) {

@@ -74,6 +74,7 @@ private:
     std::shared_ptr<const TextMesh> mesh_;
     bool meshDirty_ = false;
     bool pending_ = false;
+    bool awaitingExpose_ = false;
     int paints_ = 0;
     bool software_ = false;
     bool paced_ = true;
