@@ -64,6 +64,20 @@ TEST_F(FormTest, LoadPreparesTheWindowBeforeTheRunAndShowsItForTheLoop) {
     EXPECT_EQ(fake.screenSaver.passwordChecks, 0u);
 }
 
+TEST_F(SaverRunTest, TheTextMayReachTheWholeSaverWindow) {
+    PixelRect reach, window;
+    At(10, [&] {
+        ASSERT_TRUE(fake.controls.renderer->reach);
+        reach = fake.controls.renderer->reach();
+        window = fake.windows.saverWindow()->textReach();
+    });
+    KeyAt(10);
+    Run();
+    EXPECT_GT(window.width(), 0);
+    EXPECT_EQ(std::vector<int>({reach.left, reach.top, reach.right, reach.bottom}),
+              std::vector<int>({window.left, window.top, window.right, window.bottom}));
+}
+
 TEST_F(FormTest, TheWindowIsTheOnlyTopLevelWindowWithTheCaptionWhileLoaded) {
     WindowId whileRunning = 0;
     At(100, [&] { whileRunning = fake.windows.findTopLevelWindow("Palomir Vexa Main"); });
