@@ -69,6 +69,7 @@ int RunProgram(const std::string& commandLine) {
 
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
+        ctx.tell = [](const std::string& line) { std::fprintf(stderr, "vexascr: %s\n", line.c_str()); };
         WireForms(ctx);
         Controller::Main(ctx);
         // The process lives on while a form is loaded; the last form's unload quits the loop.

@@ -57,6 +57,8 @@ public:
     // Creates or replaces the entry. Throws Failure(Store) when it cannot be written.
     virtual void save(const std::string& application, const std::string& section,
                       const std::string& key, const std::string& value) = 0;
+    // Where application's entries are kept (a file), for messages; empty when it has no name.
+    virtual std::string source(const std::string& /*application*/) const { return {}; }
 };
 
 class ProcessInfo {

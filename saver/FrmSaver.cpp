@@ -92,8 +92,7 @@ void FrmSaver::ShowWindow() {
 void FrmSaver::Form_Load() {
     Platform& p = ctx_.platform;
     window->setTopmost();
-    passwordOnExit = ReadInt16(ReadRegistryString(ctx_, kHkeyCurrentUser, "Control Panel\\Desktop",
-                                                  "ScreenSaveUsePassword"));
+    passwordOnExit = ReadPasswordSetting(ctx_);
     if (HandlesPassword()) SetSaverRunning(ctx_, true);
     window->setBackgroundColor(0);
     window->moveTo(0, 0, p.screen.widthTwips(), p.screen.heightTwips());

@@ -119,7 +119,8 @@ void FakeResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t he
     log_.call("reschanger.ChangeResolution", std::to_string(width) + "x" + std::to_string(height));
     if (width <= 0 || height <= 0 ||
         (!factory_.modes.empty() && !factory_.modes.count({width, height})))
-        throw Failure(FailureKind::Resolution, "the display cannot show that size");
+        throw Failure(FailureKind::Resolution, "the display cannot show " + std::to_string(width) +
+                                                       "x" + std::to_string(height));
     factory_.changes.emplace_back(width, height);
     display_.widthPixels = width;
     display_.heightPixels = height;

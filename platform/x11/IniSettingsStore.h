@@ -37,6 +37,7 @@ public:
 
     // The file that holds application's entries.
     std::string filePath(const std::string& application) const;
+    std::string source(const std::string& application) const override { return filePath(application); }
 
 private:
     std::string folder_;
