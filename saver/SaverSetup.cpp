@@ -18,15 +18,32 @@ std::string GetSaverSetting(Context& ctx, const char* section, const std::string
     return Settings::GetSetting(ctx, Settings::kAppName, section, key, defaultValue);
 }
 
+// An entry as a message names it: "KEY" in [SECTION] of FILE.
+std::string EntryName(Context& ctx, const char* section, const std::string& key) {
+    const std::string file = ctx.platform.store.source(Settings::kAppName);
+    return "\"" + key + "\" in [" + section + "]" + (file.empty() ? "" : " of " + file);
+}
+
 // The entry as a number of the given width; an overflow names the entry and its file.
 template <class Int>
 Int ReadSaverSetting(Context& ctx, const char* section, const std::string& key,
                      const char* defaultValue) {
     const std::string text = GetSaverSetting(ctx, section, key, defaultValue);
-    const std::string file = ctx.platform.store.source(Settings::kAppName);
-    const std::string what = "\"" + key + "\" in [" + section + "]" + (file.empty() ? "" : " of " + file);
+    const std::string what = EntryName(ctx, section, key);
     if constexpr (sizeof(Int) == 2) return ReadInt16(text, what);
     else return ReadInt32(text, what);
+}
+
+// Runs step, and a failure in it names the interval entry whose seconds it was working on.
+template <class Step>
+auto ForInterval(Context& ctx, const char* key, std::int32_t seconds, Step step) {
+    try {
+        return step();
+    } catch (const Failure& f) {
+        throw Failure(f.kind(), std::string(f.what()) + ": " +
+                                    EntryName(ctx, Settings::kGeneralSection, key) + " is " +
+                                    std::to_string(seconds) + " seconds");
+    }
 }
 
 // Says why a run ended before it began, where someone can be told.
@@ -190,10 +207,15 @@ void StartSaverRun(Context& ctx) {
         if (state.aborted) return;
 
         // Both periods first: an overflow in either leaves both timers untouched.
-        const std::int32_t textMs = ChangeTimerIntervalMs(settings.textIntervalSec);
-        const std::int32_t colorMs = ChangeTimerIntervalMs(settings.colorIntervalSec);
+        const std::int32_t textMs = ForInterval(ctx, "Text TotSec", settings.textIntervalSec, [&] {
+            return ChangeTimerIntervalMs(settings.textIntervalSec);
+        });
+        const std::int32_t colorMs = ForInterval(ctx, "Color TotSec", settings.colorIntervalSec, [&] {
+            return ChangeTimerIntervalMs(settings.colorIntervalSec);
+        });
 
-        SetTimerInterval(*form.tmrText, textMs);
+        ForInterval(ctx, "Text TotSec", settings.textIntervalSec,
+                    [&] { SetTimerInterval(*form.tmrText, textMs); });
         form.tmrText->setEnabled(true);
         state.lastTextChangeMs = ctx.platform.clock.milliseconds();
         if (!state.randomColors) {
@@ -204,7 +226,8 @@ void StartSaverRun(Context& ctx) {
             state.colorWithText = true;
             return;
         }
-        SetTimerInterval(*form.tmrColor, colorMs);
+        ForInterval(ctx, "Color TotSec", settings.colorIntervalSec,
+                    [&] { SetTimerInterval(*form.tmrColor, colorMs); });
         form.tmrColor->setEnabled(true);
         state.lastColorChangeMs = ctx.platform.clock.milliseconds();
         state.colorWithText = false;
