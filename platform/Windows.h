@@ -33,7 +33,7 @@ public:
     virtual WindowId id() const = 0;
     // The area the text may reach: the part of this window, in its logical pixels from its top
     // left corner, where the turning text is drawn whole, also beyond the text control's
-    // rectangle. The whole window.
+    // rectangle. One rectangle, asked whenever the control is placed: today the whole window.
     virtual PixelRect textReach() const = 0;
 };
 
