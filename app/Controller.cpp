@@ -28,7 +28,10 @@ std::string UpperAscii(std::string text) {
 
 std::int32_t WindowNumber(const std::string& commandLine) {
     const std::string rest = commandLine.size() > 2 ? commandLine.substr(2) : std::string();
-    return RoundToInt32(ReadNumber(rest));
+    // Blanks are no part of a number: the message shows the number as given.
+    const std::size_t first = rest.find_first_not_of(' ');
+    const std::string number = first == std::string::npos ? std::string() : rest.substr(first);
+    return ReadInt32(number, "the window number after " + commandLine.substr(0, 2));
 }
 
 void ShowSettings(Context& ctx) {
@@ -51,8 +54,7 @@ void ChangePassword(Context& ctx) {
 }
 
 void StartSaver(Context& ctx) {
-    const std::int16_t passwordFlag = ReadInt16(ReadRegistryString(
-        ctx, kHkeyCurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword"));
+    const std::int16_t passwordFlag = ReadPasswordSetting(ctx);
     std::int16_t isWinNT;
     {
         SystemInfo info(ctx);

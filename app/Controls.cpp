@@ -9,8 +9,9 @@ namespace {
 // The program's two outside controls: the OpenGL text control and the RandR resolution control.
 class BuiltInControlFactory final : public ControlFactory {
 public:
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent) override {
-        return CreateGLTextRenderer(kind, parent);
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
+                                                     TextReach reach) override {
+        return CreateGLTextRenderer(kind, parent, std::move(reach));
     }
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override {
         return CreateRandrResolutionChanger();
@@ -22,5 +23,7 @@ public:
 std::unique_ptr<ControlFactory> MakeControlFactory() {
     return std::make_unique<BuiltInControlFactory>();
 }
+
+void ShowPendingControlPictures() { ShowPendingTextPictures(); }
 
 }  // namespace vexa

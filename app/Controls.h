@@ -8,4 +8,7 @@ namespace vexa {
 // The factory of the two outside controls the program runs with.
 std::unique_ptr<ControlFactory> MakeControlFactory();
 
+// Draws the pictures the text controls were asked for; the clock runs it before each pause.
+void ShowPendingControlPictures();
+
 }  // namespace vexa

@@ -64,8 +64,12 @@ int RunProgram(const std::string& commandLine) {
                                embedded ? embedded->controls : *controls, &termination,
                                embedded ? &embedded->screen : nullptr);
 
+        // The picture of each step shows during the pause after it, not after the pause.
+        real.clock().setBeforePause(&ShowPendingControlPictures);
+
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
+        ctx.tell = [](const std::string& line) { std::fprintf(stderr, "vexascr: %s\n", line.c_str()); };
         WireForms(ctx);
         Controller::Main(ctx);
         // The process lives on while a form is loaded; the last form's unload quits the loop.

@@ -37,6 +37,9 @@ struct Context {
     SaverState state;
     DialogFlags dialog;
     FormEntryPoints forms;
+    // One line for the user's terminal about a run that ended by itself for a reason the user
+    // can put right (the real program writes it to standard error). Empty: nobody is told.
+    std::function<void(const std::string&)> tell;
 
     // The process ends once Main has returned and no form is loaded any more.
     int loadedForms = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/Failure.h"
 
@@ -101,6 +102,29 @@ std::int32_t RoundToInt32(double value) {
 
 std::int16_t ReadInt16(std::string_view text) { return RoundToInt16(ReadNumber(text)); }
 std::int32_t ReadInt32(std::string_view text) { return RoundToInt32(ReadNumber(text)); }
+
+namespace {
+
+template <class Read>
+auto ReadNamed(std::string_view text, const std::string& what, int bits, Read read) {
+    try {
+        return read(text);
+    } catch (const Failure& f) {
+        if (f.kind() != FailureKind::Overflow) throw;
+        throw Failure(FailureKind::Overflow, "overflow: " + what + " is " + std::string(text) +
+                                                 ", beyond " + std::to_string(bits) + " bits");
+    }
+}
+
+}  // namespace
+
+std::int16_t ReadInt16(std::string_view text, const std::string& what) {
+    return ReadNamed(text, what, 16, [](std::string_view t) { return ReadInt16(t); });
+}
+
+std::int32_t ReadInt32(std::string_view text, const std::string& what) {
+    return ReadNamed(text, what, 32, [](std::string_view t) { return ReadInt32(t); });
+}
 
 double Int(double value) { return std::floor(value); }
 

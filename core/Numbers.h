@@ -19,6 +19,9 @@ std::int32_t RoundToInt32(double value);
 // ReadNumber followed by the rounding above.
 std::int16_t ReadInt16(std::string_view text);
 std::int32_t ReadInt32(std::string_view text);
+// The same, and an overflow says what overflowed: "overflow: WHAT is TEXT, beyond N bits".
+std::int16_t ReadInt16(std::string_view text, const std::string& what);
+std::int32_t ReadInt32(std::string_view text, const std::string& what);
 
 // The next integer at or below value.
 double Int(double value);

@@ -11,9 +11,11 @@ public:
     // callers take differences as unsigned 32-bit values.
     virtual std::uint32_t milliseconds() = 0;
     // Blocks for ms milliseconds; 0 (or less) only gives up the rest of the time slice.
-    // Timers and input are not handled during a sleep. A real clock may end a sleep early when
-    // the user presses a key or a button or moves the pointer, so that a long pause never keeps
-    // the screen waiting; the input itself is handled afterwards, as always.
+    // What the program has put into its text control is shown first: the picture of a step is
+    // on the screen during the pause after it. Timers and input are not handled during a sleep.
+    // A real clock may end a sleep early when the user presses a key or a button or moves the
+    // pointer, so that a long pause never keeps the screen waiting; the input itself is handled
+    // afterwards, as always.
     virtual void sleep(std::int32_t ms) = 0;
     // Local time of day in whole seconds since midnight, 0..86399.
     virtual std::int32_t secondsOfDay() = 0;

@@ -25,6 +25,8 @@ public:
                             std::vector<std::uint8_t>& data, std::uint32_t capacity,
                             std::uint32_t& size) = 0;
     virtual void closeKey(Key key) = 0;
+    // Where the values are kept (a file), for messages; empty when it has no name.
+    virtual std::string source() const { return {}; }
 };
 
 }  // namespace vexa

@@ -46,8 +46,8 @@ public:
     virtual void show() = 0;
     virtual void setHandlers(SaverWindowHandlers handlers) = 0;
     // The primary monitor's part of the window, in twips from the window's top left corner:
-    // where the text goes, and the most of the window it may reach. With one monitor, the
-    // whole window.
+    // where the text goes, and where the turning text is drawn whole, also beyond the text
+    // control's rectangle (never onto another monitor). With one monitor, the whole window.
     virtual TwipsRect primaryArea() = 0;
     // The native window, parent of the text renderer.
     virtual WindowId id() const = 0;

@@ -60,7 +60,8 @@ FrmPreview::FrmPreview(Context& context) : ctx(context) {
     Platform& p = ctx.platform;
     window = p.hosts.createHiddenFormWindow();
     picPreview = p.hosts.createPictureBox(window->id());
-    preGLText = p.controls.createTextRenderer(RendererKind::Preview, picPreview->id());
+    // The preview's text stays inside its control: its narrower swing fits there.
+    preGLText = p.controls.createTextRenderer(RendererKind::Preview, picPreview->id(), {});
     preGLText->putLeft(kTextLeft);
     preGLText->putTop(kTextTop);
     preGLText->putWidth(kTextWidth);

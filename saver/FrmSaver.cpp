@@ -57,7 +57,10 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
     window->setHandlers(std::move(handlers));
     if (p.termination) termination = p.termination->watch([this] { exitRequested = true; });
 
-    GLText = p.controls.createTextRenderer(RendererKind::Saver, window->id());
+    // The text is drawn whole, over the black around the control, as far as the primary
+    // monitor reaches.
+    GLText = p.controls.createTextRenderer(RendererKind::Saver, window->id(),
+                                           [w = window.get()] { return w->primaryArea(); });
     ResChange = p.controls.createResolutionChanger();
     tmrText = MakeTimer(p.events, "tmrText", 2000, [this] { tmrText_Timer(); });
     tmrColor = MakeTimer(p.events, "tmrColor", 2000, [this] { tmrColor_Timer(); });
@@ -91,8 +94,7 @@ void FrmSaver::ShowWindow() {
 void FrmSaver::Form_Load() {
     Platform& p = ctx_.platform;
     window->setTopmost();
-    passwordOnExit = ReadInt16(ReadRegistryString(ctx_, kHkeyCurrentUser, "Control Panel\\Desktop",
-                                                  "ScreenSaveUsePassword"));
+    passwordOnExit = ReadPasswordSetting(ctx_);
     if (HandlesPassword()) SetSaverRunning(ctx_, true);
     window->setBackgroundColor(0);
     window->moveTo(0, 0, p.screen.widthTwips(), p.screen.heightTwips());

@@ -50,6 +50,15 @@ std::string ReadRegistryString(Context& ctx, std::uint32_t root, const std::stri
     return result;
 }
 
+std::int16_t ReadPasswordSetting(Context& ctx) {
+    const std::string text =
+        ReadRegistryString(ctx, kHkeyCurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword");
+    const std::string where = ctx.platform.registry.source();
+    return ReadInt16(text, "the registry value \"ScreenSaveUsePassword\" of "
+                           "[HKEY_CURRENT_USER\\Control Panel\\Desktop]" +
+                               (where.empty() ? std::string() : " in " + where));
+}
+
 void SetSaverRunning(Context& ctx, bool running) { ctx.platform.screenSaver.setRunning(running); }
 
 }  // namespace vexa

@@ -15,6 +15,10 @@ namespace vexa {
 std::string ReadRegistryString(Context& ctx, std::uint32_t root, const std::string& subKey,
                                const std::string& valueName);
 
+// ScreenSaveUsePassword of HKEY_CURRENT_USER\Control Panel\Desktop, read as a 16-bit number;
+// an overflow names the value and where it is kept.
+std::int16_t ReadPasswordSetting(Context& ctx);
+
 // Tells the system that a screen saver is, or is no longer, running.
 void SetSaverRunning(Context& ctx, bool running);
 

@@ -18,6 +18,39 @@ std::string GetSaverSetting(Context& ctx, const char* section, const std::string
     return Settings::GetSetting(ctx, Settings::kAppName, section, key, defaultValue);
 }
 
+// An entry as a message names it: "KEY" in [SECTION] of FILE.
+std::string EntryName(Context& ctx, const char* section, const std::string& key) {
+    const std::string file = ctx.platform.store.location(Settings::kAppName);
+    return "\"" + key + "\" in [" + section + "]" + (file.empty() ? "" : " of " + file);
+}
+
+// The entry as a number of the given width; an overflow names the entry and its file.
+template <class Int>
+Int ReadSaverSetting(Context& ctx, const char* section, const std::string& key,
+                     const char* defaultValue) {
+    const std::string text = GetSaverSetting(ctx, section, key, defaultValue);
+    const std::string what = EntryName(ctx, section, key);
+    if constexpr (sizeof(Int) == 2) return ReadInt16(text, what);
+    else return ReadInt32(text, what);
+}
+
+// Runs step, and a failure in it names the interval entry whose seconds it was working on.
+template <class Step>
+auto ForInterval(Context& ctx, const char* key, std::int32_t seconds, Step step) {
+    try {
+        return step();
+    } catch (const Failure& f) {
+        throw Failure(f.kind(), std::string(f.what()) + ": " +
+                                    EntryName(ctx, Settings::kGeneralSection, key) + " is " +
+                                    std::to_string(seconds) + " seconds");
+    }
+}
+
+// Says why a run ended before it began, where someone can be told.
+void TellNotStarted(Context& ctx, const Failure& f) {
+    if (ctx.tell) ctx.tell(std::string(f.what()) + "; the saver did not start");
+}
+
 // Pause after each frame for speeds 1 (slowest) to 9.
 constexpr std::array<std::int16_t, 10> kSpeedDelayMs = {0,   1000, 700, 400, 200,
                                                         150, 100,  50,  25,  1};
@@ -122,21 +155,22 @@ void LoadSaverSettings(Context& ctx) {
         "", "1", "1", "1", "0", "1", "1", "1"};
     try {
         settings.textIntervalSec =
-            ReadInt32(GetSaverSetting(ctx, kGeneralSection, "Text TotSec", "30"));
+            ReadSaverSetting<std::int32_t>(ctx, kGeneralSection, "Text TotSec", "30");
         for (std::size_t i = 1; i <= kColorCount; ++i) {
-            settings.colorEnabled[i] = ReadInt16(GetSaverSetting(
-                ctx, kGeneralSection, std::string(kTextColorNames[i]), kColorDefaults[i]));
+            settings.colorEnabled[i] = ReadSaverSetting<std::int16_t>(
+                ctx, kGeneralSection, std::string(kTextColorNames[i]), kColorDefaults[i]);
         }
         settings.colorIntervalSec =
-            ReadInt32(GetSaverSetting(ctx, kGeneralSection, "Color TotSec", "30"));
-        settings.speed = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "Speed", "9"));
-        settings.viewport = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "Viewport", "1"));
-        settings.effect = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "3D Effect", "7"));
-        settings.reduce = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "Reduce", "1"));
-        settings.autoRes = ReadInt16(GetSaverSetting(ctx, kAdvancedSection, "Auto Res", "0"));
+            ReadSaverSetting<std::int32_t>(ctx, kGeneralSection, "Color TotSec", "30");
+        settings.speed = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "Speed", "9");
+        settings.viewport = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "Viewport", "1");
+        settings.effect = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "3D Effect", "7");
+        settings.reduce = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "Reduce", "1");
+        settings.autoRes = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "Auto Res", "0");
         settings.settingsLoaded = true;
-    } catch (const Failure&) {
+    } catch (const Failure& f) {
         settings.settingsLoaded = false;
+        TellNotStarted(ctx, f);
     }
 }
 
@@ -173,10 +207,15 @@ void StartSaverRun(Context& ctx) {
         if (state.aborted) return;
 
         // Both periods first: an overflow in either leaves both timers untouched.
-        const std::int32_t textMs = ChangeTimerIntervalMs(settings.textIntervalSec);
-        const std::int32_t colorMs = ChangeTimerIntervalMs(settings.colorIntervalSec);
+        const std::int32_t textMs = ForInterval(ctx, "Text TotSec", settings.textIntervalSec, [&] {
+            return ChangeTimerIntervalMs(settings.textIntervalSec);
+        });
+        const std::int32_t colorMs = ForInterval(ctx, "Color TotSec", settings.colorIntervalSec, [&] {
+            return ChangeTimerIntervalMs(settings.colorIntervalSec);
+        });
 
-        SetTimerInterval(*form.tmrText, textMs);
+        ForInterval(ctx, "Text TotSec", settings.textIntervalSec,
+                    [&] { SetTimerInterval(*form.tmrText, textMs); });
         form.tmrText->setEnabled(true);
         state.lastTextChangeMs = ctx.platform.clock.milliseconds();
         if (!state.randomColors) {
@@ -187,12 +226,14 @@ void StartSaverRun(Context& ctx) {
             state.colorWithText = true;
             return;
         }
-        SetTimerInterval(*form.tmrColor, colorMs);
+        ForInterval(ctx, "Color TotSec", settings.colorIntervalSec,
+                    [&] { SetTimerInterval(*form.tmrColor, colorMs); });
         form.tmrColor->setEnabled(true);
         state.lastColorChangeMs = ctx.platform.clock.milliseconds();
         state.colorWithText = false;
-    } catch (const Failure&) {
+    } catch (const Failure& f) {
         state.aborted = true;
+        TellNotStarted(ctx, f);
     }
 }
 

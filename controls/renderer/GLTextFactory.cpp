@@ -4,8 +4,12 @@
 
 namespace vexa {
 
-std::unique_ptr<TextRenderer> CreateGLTextRenderer(RendererKind kind, WindowId parent) {
-    return std::make_unique<gltext::GLTextRenderer>(kind, parent);
+std::unique_ptr<TextRenderer> CreateGLTextRenderer(RendererKind kind, WindowId parent,
+                                                   TextReach reach) {
+    return std::make_unique<gltext::GLTextRenderer>(kind, parent, gltext::RendererOptions{},
+                                                    std::move(reach));
 }
+
+void ShowPendingTextPictures() { gltext::GLTextWindow::drawPendingPictures(); }
 
 }  // namespace vexa

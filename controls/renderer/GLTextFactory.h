@@ -5,7 +5,14 @@
 
 namespace vexa {
 
-// The OpenGL 3D text control, a hidden child of the native window parent.
-std::unique_ptr<TextRenderer> CreateGLTextRenderer(RendererKind kind, WindowId parent);
+// The OpenGL 3D text control, a hidden child of the native window parent, drawing its text as
+// far as reach allows (see TextReach).
+std::unique_ptr<TextRenderer> CreateGLTextRenderer(RendererKind kind, WindowId parent,
+                                                   TextReach reach = {});
+
+// Draws now every picture of a text control that puts have asked for and that the next pass
+// over the event queue would draw: what the program pauses after is on the screen during the
+// pause. Nothing else of the event queue is handled.
+void ShowPendingTextPictures();
 
 }  // namespace vexa

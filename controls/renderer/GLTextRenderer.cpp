@@ -88,8 +88,9 @@ bool XWindowExists(WindowId id) {
 
 }  // namespace
 
-GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options)
-    : kind_(kind), parent_(parent), options_(options) {}
+GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options,
+                               TextReach reach)
+    : kind_(kind), parent_(parent), options_(options), reach_(std::move(reach)) {}
 
 GLTextRenderer::~GLTextRenderer() {
     // Windows cannot be taken down once the application, and with it the display connection,
@@ -182,9 +183,20 @@ int GLTextRenderer::toPixels(double twips) const {
 
 void GLTextRenderer::applyGeometry() {
     // Both edges are rounded, so neighbouring controls neither overlap nor leave a gap.
-    const int left = toPixels(left_), top = toPixels(top_);
-    const int right = toPixels(double(left_) + width_), bottom = toPixels(double(top_) + height_);
-    window_->setGeometry(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    auto rect = [this](double l, double t, double w, double h) {
+        const int left = toPixels(l), top = toPixels(t);
+        const int right = toPixels(l + w), bottom = toPixels(t + h);
+        return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    };
+    const QRect control = rect(left_, top_, width_, height_);
+    // The window covers what the text may reach; the projection is still the control's.
+    QRect surface = control;
+    if (reach_) {
+        const TwipsRect r = reach_();
+        if (r.width > 0 && r.height > 0) surface = rect(r.left, r.top, r.width, r.height);
+    }
+    if (window_->geometry() != surface) window_->setGeometry(surface);
+    window_->setControlRect(surface == control ? QRect() : control.translated(-surface.topLeft()));
     applyVisibility();
     // A control that grows needs finer chords; one that shrinks is drawn with fewer triangles.
     if (mesh_ && wantedFlatness() != meshFlatness_) buildMesh(text_);

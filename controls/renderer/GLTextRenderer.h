@@ -24,7 +24,8 @@ struct RendererOptions {
 
 class GLTextRenderer final : public TextRenderer {
 public:
-    GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options = {});
+    GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options = {},
+                   TextReach reach = {});
     ~GLTextRenderer() override;
 
     double getDepth() override { return depth_; }
@@ -79,6 +80,7 @@ private:
     RendererKind kind_;
     WindowId parent_;
     RendererOptions options_;
+    TextReach reach_;
     QFont font_;
     QPointer<GLTextWindow> window_;
     QPointer<QWindow> foreignParent_;

@@ -1,6 +1,7 @@
 #include "controls/renderer/GLTextWindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QExposeEvent>
 #include <QOpenGLContext>
@@ -8,7 +9,10 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -19,6 +23,14 @@ namespace vexa::gltext {
 namespace {
 
 const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Waits until the X server has done every request Qt has made so far, and so has sent the
+// expose of a window just mapped.
+void SyncWithServer() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 }  // namespace
 
@@ -91,6 +103,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
         return std::string(f.what());
     }
     painter_.setDepthSlices(software_);
+    painter_.setPartialPictures(software_);
     if (mesh_) meshDirty_ = true;
     return std::nullopt;
 }
@@ -126,6 +139,11 @@ void GLTextWindow::scheduleFrame() {
     QCoreApplication::postEvent(this, new QEvent(kFrameEvent));
 }
 
+void GLTextWindow::drawPendingPictures() {
+    if (!QCoreApplication::instance()) return;
+    QCoreApplication::sendPostedEvents(nullptr, kFrameEvent);
+}
+
 std::optional<std::string> GLTextWindow::takeFailure() {
     auto f = std::move(failure_);
     failure_.reset();
@@ -147,11 +165,26 @@ void GLTextWindow::exposeEvent(QExposeEvent*) {
     // Drawn at once: an exposed window must not show stale contents until the next frame. A new
     // or moved surface may come with a depth buffer of its own: cleared in full.
     painter_.forgetDepth();
+    painter_.forgetPicture();
     if (isExposed()) render();
 }
 
 void GLTextWindow::render() {
-    if (!isExposed() || !handle() || !context_) return;
+    // A window just mapped is drawn before Qt has seen the server's expose: the picture asked
+    // for before a pause shows during it. Its expose, handled later, draws it again.
+    if (!(isExposed() || isVisible()) || !handle() || !context_) return;
+    if (!isExposed() && !awaitingExpose_) {
+        // A picture drawn before Qt has seen the window's expose is lost. The expose is sent
+        // when the server maps the window: it is fetched and handled here, which draws the
+        // picture, and nothing else is (neither input, nor timers, nor the termination pipe).
+        awaitingExpose_ = true;
+        SyncWithServer();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        awaitingExpose_ = false;
+        if (isExposed()) return;
+    }
     if (!context_->isValid() && !makeContext()) return;
     if (!context_->makeCurrent(this)) return;
     if (!painter_.initialized()) {
@@ -162,6 +195,7 @@ void GLTextWindow::render() {
             return;
         }
         painter_.setDepthSlices(software_);
+        painter_.setPartialPictures(software_);
         meshDirty_ = true;
     }
     if (meshDirty_ && mesh_) {
@@ -169,9 +203,17 @@ void GLTextWindow::render() {
         meshDirty_ = false;
     }
     const qreal ratio = devicePixelRatio();
-    const int w = static_cast<int>(std::lround(width() * ratio));
-    const int h = static_cast<int>(std::lround(height() * ratio));
-    painter_.paint(scene_, w, h);
+    const auto device = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    const int w = device(width());
+    const int h = device(height());
+    QRect control(0, 0, w, h);
+    if (!control_.isEmpty()) {
+        // Both edges in device pixels, then counted from the bottom as OpenGL does.
+        const int left = device(control_.left()), right = device(control_.left() + control_.width());
+        const int top = device(control_.top()), bottom = device(control_.top() + control_.height());
+        control = QRect(left, h - bottom, right - left, bottom - top);
+    }
+    painter_.paint(scene_, QSize(w, h), control);
     pace();
     lastSwap_.start();
     context_->swapBuffers(this);

@@ -39,10 +39,16 @@ public:
     // What the next picture shows; neither repaints by itself.
     void setScene(const Scene& scene) { scene_ = scene; }
     void setMesh(std::shared_ptr<const TextMesh> mesh);
+    // The control's rectangle in the window (logical pixels), which the projection is made
+    // for; the text is drawn beyond it too, up to the window's edges. Empty: the whole window.
+    void setControlRect(const QRect& rect) { control_ = rect; }
 
     // Asks for one picture in the next pass over the event queue; asking again before it is
     // drawn changes nothing.
     void scheduleFrame();
+    // Draws now the pictures that every window of this kind has been asked for, and nothing
+    // else of the event queue.
+    static void drawPendingPictures();
 
     // Pictures drawn so far.
     int paintCount() const { return paints_; }
@@ -64,9 +70,11 @@ private:
     QOpenGLContext* context_ = nullptr;
     TextPainterGL painter_;
     Scene scene_;
+    QRect control_;
     std::shared_ptr<const TextMesh> mesh_;
     bool meshDirty_ = false;
     bool pending_ = false;
+    bool awaitingExpose_ = false;
     int paints_ = 0;
     bool software_ = false;
     bool paced_ = true;

@@ -31,4 +31,12 @@ double ReferenceScale(double depth);
 // centre; near and far hug it for the best use of the depth buffer.
 QMatrix4x4 Projection(const Pose& pose, double radius, int width, int height);
 
+// The same camera for a viewport of surfaceWidth by surfaceHeight pixels of which control (x, y
+// from the bottom left, as OpenGL counts) is the rectangle the projection above is made for:
+// the text keeps its size and place in the control, and what lies beyond the control is drawn
+// around it, up to the edges of the surface.
+QMatrix4x4 ProjectionBeyond(const Pose& pose, double radius, int controlX, int controlY,
+                            int controlWidth, int controlHeight, int surfaceWidth,
+                            int surfaceHeight);
+
 }  // namespace vexa::gltext

@@ -1,5 +1,9 @@
 #include "controls/renderer/TextPainterGL.h"
 
+#include <QVector4D>
+
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "controls/renderer/Shaders.h"
@@ -118,6 +122,7 @@ void TextPainterGL::forget() {
     buffer_ = 0;
     vertexCount_ = 0;
     forgetDepth();
+    forgetPicture();
 }
 
 void TextPainterGL::upload(const TextMesh& mesh) {
@@ -126,21 +131,106 @@ void TextPainterGL::upload(const TextMesh& mesh) {
                  mesh.vertices.empty() ? nullptr : mesh.vertices.data(), GL_STATIC_DRAW);
     vertexCount_ = static_cast<GLsizei>(mesh.vertices.size());
     radius_ = mesh.radius;
+    boxes_.clear();
+    const float half = static_cast<float>(mesh.thickness / 2);
+    for (const MeshLine& line : mesh.lines) {
+        if (line.vertexCount() == 0) continue;
+        boxes_.emplace_back(QVector3D(float(line.minX), float(line.minY), -half),
+                            QVector3D(float(line.maxX), float(line.maxY), half));
+    }
+}
+
+QRect TextPainterGL::coverage(const QMatrix4x4& mvp, QSize surface) const {
+    const QRect whole(QPoint(0, 0), surface);
+    double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+    for (const auto& [low, high] : boxes_) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const QVector4D c = mvp * QVector4D(corner & 1 ? high.x() : low.x(),
+                                                corner & 2 ? high.y() : low.y(),
+                                                corner & 4 ? high.z() : low.z(), 1.0f);
+            // A box that reaches the camera's plane projects without bound: all may be lit.
+            if (!(c.w() > 1e-4f)) return whole;
+            const double x = (double(c.x()) / c.w() + 1) / 2 * surface.width();
+            const double y = (double(c.y()) / c.w() + 1) / 2 * surface.height();
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (minX > maxX) return {};
+    // The text lies inside the boxes, and a perspective view of a box in front of the camera is
+    // the hull of its corners' views. A margin covers rasterisation's rounding.
+    const auto clampToInt = [](double v) { return static_cast<int>(std::clamp(v, -1e7, 1e7)); };
+    const int left = clampToInt(std::floor(minX)) - kCoverageMargin;
+    const int bottom = clampToInt(std::floor(minY)) - kCoverageMargin;
+    const int right = clampToInt(std::ceil(maxX)) + kCoverageMargin;
+    const int top = clampToInt(std::ceil(maxY)) + kCoverageMargin;
+    return QRect(QPoint(left, bottom), QPoint(right - 1, top - 1)) & whole;
 }
 
 void TextPainterGL::paint(const Scene& scene, int width, int height) {
+    paint(scene, QSize(width, height), QRect(0, 0, width, height));
+}
+
+void TextPainterGL::paint(const Scene& scene, QSize surface, QRect control) {
+    const int width = surface.width(), height = surface.height();
+    const bool whole = control == QRect(QPoint(0, 0), surface);
     float back[3];
     ColorOf(scene.backColor, back);
     glViewport(0, 0, width, height);
     glClearColor(back[0], back[1], back[2], 1.0f);
-    if (width != lastWidth_ || height != lastHeight_) forgetDepth();
+    if (width != lastWidth_ || height != lastHeight_) {
+        forgetDepth();
+        forgetPicture();
+    }
+    if (scene.backColor != lastBack_) forgetPicture();
     lastWidth_ = width;
     lastHeight_ = height;
-    if (!depthSlices_ || slice_ == 0) {
+    lastBack_ = scene.backColor;
+    const bool drawable = program_ && vertexCount_ > 0 && width > 0 && height > 0 &&
+                          !control.isEmpty();
+
+    const QMatrix4x4 modelView = ModelView(scene.pose);
+    QMatrix4x4 projection;
+    if (drawable) {
+        projection = whole ? Projection(scene.pose, radius_, width, height)
+                           : ProjectionBeyond(scene.pose, radius_, control.x(), control.y(),
+                                              control.width(), control.height(), width,
+                                              height);
+    }
+
+    // The part of the surface that changes: what the text covers now and what it covered.
+    const QRect all(QPoint(0, 0), surface);
+    QRect region = all;
+    if (partial_ && !whole) {
+        const QRect now = drawable ? coverage(projection * modelView, surface) : QRect();
+        if (pictureKnown_) region = now | lastCoverage_;
+        lastCoverage_ = now;
+        pictureKnown_ = true;
+    }
+    lastRegion_ = region;
+    const bool scissor = region != all;
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+
+    const bool clearDepth = !depthSlices_ || slice_ == 0;
+    if (clearDepth && scissor) {
+        // Depth values left anywhere since the last clear could hide this round's pictures.
+        const QRect depthRegion = depthWritten_ | region;
+        glScissor(depthRegion.x(), depthRegion.y(), depthRegion.width(), depthRegion.height());
+        glClear(GL_DEPTH_BUFFER_BIT);
+        depthWritten_ = QRect();
+    }
+    if (scissor) glScissor(region.x(), region.y(), region.width(), region.height());
+    if (clearDepth && !scissor) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        depthWritten_ = QRect();
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    depthWritten_ |= region;
     if (depthSlices_) {
         // Slice k spans [1 - (k + 1) / n, 1 - k / n]: all of it nearer than the slices before.
         const float farEnd = 1.0f - float(slice_) / kDepthSlices;
@@ -149,10 +239,11 @@ void TextPainterGL::paint(const Scene& scene, int width, int height) {
     } else {
         glDepthRangef(0.0f, 1.0f);
     }
-    if (!program_ || vertexCount_ == 0 || width <= 0 || height <= 0) return;
+    if (!drawable || region.isEmpty()) {
+        if (scissor) glDisable(GL_SCISSOR_TEST);
+        return;
+    }
 
-    const QMatrix4x4 modelView = ModelView(scene.pose);
-    const QMatrix4x4 projection = Projection(scene.pose, radius_, width, height);
     const QMatrix3x3 normalMatrix = modelView.normalMatrix();
     float rgb[3];
     ColorOf(scene.color, rgb);
@@ -173,6 +264,7 @@ void TextPainterGL::paint(const Scene& scene, int width, int height) {
     glDrawArrays(GL_TRIANGLES, 0, vertexCount_);
     glDisableVertexAttribArray(static_cast<GLuint>(position_));
     glDisableVertexAttribArray(static_cast<GLuint>(normal_));
+    if (scissor) glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace vexa::gltext

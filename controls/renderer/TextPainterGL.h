@@ -2,8 +2,12 @@
 // The OpenGL side of the text control: shaders, the vertex buffer of one mesh, one picture.
 // Every call needs the context current; the window and the render-text tool share it.
 #include <QOpenGLFunctions>
+#include <QRect>
+#include <QSize>
+#include <QVector3D>
 
 #include <cstdint>
+#include <vector>
 
 #include "controls/renderer/Projection.h"
 #include "controls/renderer/TextMesh.h"
@@ -35,6 +39,22 @@ public:
     void upload(const TextMesh& mesh);
     // Draws into the bound framebuffer, viewport width by height device pixels.
     void paint(const Scene& scene, int width, int height);
+    // Draws into the bound framebuffer of surface device pixels, the projection made for the
+    // control's rectangle inside it (device pixels, y from the bottom as OpenGL counts): the
+    // text keeps its size and place in the control and is drawn whole, beyond the control too.
+    // A control that is the whole surface is the picture above.
+    void paint(const Scene& scene, QSize surface, QRect control);
+
+    // Partial pictures: only the part of the surface that the text covers now or covered in the
+    // last picture is cleared and drawn; the rest keeps what it shows, the background. For a
+    // software renderer, whose clears and pixels cost CPU, where the swap copies the back buffer
+    // and leaves it as it was (Mesa's). The next picture is drawn whole after forgetPicture (a
+    // new or resized surface, an expose, a new context).
+    void setPartialPictures(bool on) { partial_ = on; forgetPicture(); }
+    void forgetPicture() { pictureKnown_ = false; }
+    // The part of the surface the last picture cleared and drew (device pixels, y from the
+    // bottom); the whole surface when it was drawn whole.
+    QRect lastRegion() const { return lastRegion_; }
 
     // Depth slices: the depth buffer is cleared only every kDepthSlices pictures; in between,
     // each picture is drawn into its own slice of the depth range, nearer than every slice
@@ -45,11 +65,15 @@ public:
     static constexpr int kDepthSlices = 16;
     void setDepthSlices(bool on) { depthSlices_ = on; forgetDepth(); }
     void forgetDepth() { slice_ = 0; }
+    static constexpr int kCoverageMargin = 2;  // pixels around the projected boxes
 
     // Compiles and links a program from the two sources; 0 and the log when it fails.
     GLuint buildProgram(const char* vertexSource, const char* fragmentSource, QString* log);
 
 private:
+    // The pixels the text can cover in this pose: the boxes of its lines, projected.
+    QRect coverage(const QMatrix4x4& modelViewProjection, QSize surface) const;
+
     GLuint program_ = 0;
     GLuint buffer_ = 0;
     GLsizei vertexCount_ = 0;
@@ -57,6 +81,12 @@ private:
     int slice_ = 0;  // of the next picture; 0 clears the depth buffer
     int lastWidth_ = 0, lastHeight_ = 0;
     double radius_ = 0;
+    // Each line's ink with the letters' depth: two corners of a box in model units.
+    std::vector<std::pair<QVector3D, QVector3D>> boxes_;
+    bool partial_ = false;
+    bool pictureKnown_ = false;
+    QRect lastCoverage_, lastRegion_, depthWritten_;
+    std::int32_t lastBack_ = 0;
     GLint position_ = -1, normal_ = -1;
     GLint modelView_ = -1, projection_ = -1, normalMatrix_ = -1, color_ = -1, light_ = -1;
 };

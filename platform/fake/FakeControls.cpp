@@ -23,15 +23,23 @@ std::string AsText(const T& v) {
 }  // namespace
 
 FakeTextRenderer::FakeTextRenderer(FakeControlFactory& factory, CallLog& log, RendererKind k,
-                                   WindowId p)
-    : kind(k), parent(p), factory_(factory), log_(log) {}
+                                   WindowId p, TextReach r)
+    : kind(k), parent(p), reach(std::move(r)), factory_(factory), log_(log) {}
 
 FakeTextRenderer::~FakeTextRenderer() {
     if (factory_.renderer == this) factory_.renderer = nullptr;
 }
 
+void FakeTextRenderer::showPicture(std::uint64_t atMs, std::size_t pausesBefore) {
+    if (!pictureAsked || !visible) return;
+    pictureAsked = false;
+    if (!log_.recording) return;
+    pictures.push_back({atMs, pausesBefore, depth, angleX, angleY, angleZ, text, color});
+}
+
 template <typename T>
 void FakeTextRenderer::record(const std::string& name, const T& value) {
+    pictureAsked = true;
     // With the log's recording off (long virtual runs) the puts are not kept either; planned
     // failures still apply.
     if (!log_.recording) {
@@ -111,19 +119,25 @@ void FakeResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t he
     log_.call("reschanger.ChangeResolution", std::to_string(width) + "x" + std::to_string(height));
     if (width <= 0 || height <= 0 ||
         (!factory_.modes.empty() && !factory_.modes.count({width, height})))
-        throw Failure(FailureKind::Resolution, "the display cannot show that size");
+        throw Failure(FailureKind::Resolution, "the display cannot show " + std::to_string(width) +
+                                                       "x" + std::to_string(height));
     factory_.changes.emplace_back(width, height);
     display_.widthPixels = width;
     display_.heightPixels = height;
 }
 
 std::unique_ptr<TextRenderer> FakeControlFactory::createTextRenderer(RendererKind kind,
-                                                                     WindowId parent) {
+                                                                     WindowId parent,
+                                                                     TextReach reach) {
     log_.call("controls.createTextRenderer", kind == RendererKind::Saver ? "saver" : "preview");
-    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, parent);
+    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, parent, std::move(reach));
     renderer = r.get();
     ++renderersCreated;
     return r;
+}
+
+void FakeControlFactory::showPictures(std::uint64_t atMs, std::size_t pausesBefore) {
+    if (renderer) renderer->showPicture(atMs, pausesBefore);
 }
 
 std::unique_ptr<ResolutionChanger> FakeControlFactory::createResolutionChanger() {

@@ -17,7 +17,8 @@ class FakeControlFactory;
 
 class FakeTextRenderer : public TextRenderer {
 public:
-    FakeTextRenderer(FakeControlFactory& factory, CallLog& log, RendererKind kind, WindowId parent);
+    FakeTextRenderer(FakeControlFactory& factory, CallLog& log, RendererKind kind, WindowId parent,
+                     TextReach reach);
     ~FakeTextRenderer() override;
 
     double getDepth() override;
@@ -50,6 +51,7 @@ public:
 
     RendererKind kind;
     WindowId parent;
+    TextReach reach;
     // What the control holds now.
     double depth = 0, angleX = 0, angleY = 0, angleZ = 0;
     std::int32_t backColor = 0, color = 0;
@@ -62,6 +64,19 @@ public:
     // while the call log's recording is off.
     std::vector<std::pair<std::string, std::string>> puts;
     std::vector<std::string> putNames() const;
+
+    // What the control showed, one picture for all puts since the last one, as the real control
+    // draws them: before a pause, or at the end of an event pass. Only while visible.
+    struct Picture {
+        std::uint64_t atMs = 0;       // virtual time
+        std::size_t pausesBefore = 0;  // sleeps the clock had begun before it
+        double depth = 0, angleX = 0, angleY = 0, angleZ = 0;
+        std::string text;
+        std::int32_t color = 0;
+    };
+    std::vector<Picture> pictures;
+    bool pictureAsked = false;
+    void showPicture(std::uint64_t atMs, std::size_t pausesBefore);
 
 private:
     template <typename T>
@@ -87,7 +102,8 @@ private:
 class FakeControlFactory : public ControlFactory {
 public:
     FakeControlFactory(CallLog& log, FakeDisplay& display) : log_(log), display_(display) {}
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent) override;
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
+                                                     TextReach reach) override;
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override;
 
     // The controls alive now, or nullptr.
@@ -98,6 +114,8 @@ public:
     // Every ChangeResolution, in order.
     std::vector<std::pair<std::int32_t, std::int32_t>> changes;
     std::size_t renderersCreated = 0;
+    // The live text control shows what it was asked to show (see FakeTextRenderer::pictures).
+    void showPictures(std::uint64_t atMs, std::size_t pausesBefore);
 
 private:
     friend class FakeTextRenderer;

@@ -4,7 +4,10 @@ namespace vexa::fake {
 
 FakePlatform::FakePlatform()
     : platform_{clock,  random,  events,     windows, cursor,   hosts,    registry, screenSaver,
-                display, shell,  messageBox, system,  controls, store,    process, &termination} {}
+                display, shell,  messageBox, system,  controls, store,    process, &termination} {
+    clock.beforePause = [this] { controls.showPictures(clock.now(), clock.sleepCount()); };
+    events.afterPass = [this] { controls.showPictures(clock.now(), clock.sleepCount()); };
+}
 
 void FakePlatform::clickAt(std::uint64_t t) {
     events.at(t, [this] { windows.click(); });

@@ -12,6 +12,7 @@ std::uint32_t FakeClock::milliseconds() {
 
 void FakeClock::sleep(std::int32_t ms) {
     log_.call("clock.sleep", std::to_string(ms));
+    if (beforePause) beforePause();
     ++sleeps_;
     if (ms > 0) {
         now_ += static_cast<std::uint64_t>(ms);
@@ -101,6 +102,7 @@ void FakeEventLoop::processPendingEvents() {
             handler();
         }
     }
+    if (afterPass) afterPass();
 }
 
 std::optional<std::uint64_t> FakeEventLoop::nextEventTime() const {

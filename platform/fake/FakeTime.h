@@ -37,6 +37,8 @@ public:
     }
     std::uint64_t totalSlept() const { return slept_; }
     std::size_t sleepCount() const { return sleeps_; }
+    // Runs at the start of every sleep, as the real clock shows the controls' pictures then.
+    std::function<void()> beforePause;
 
 private:
     CallLog& log_;
@@ -104,6 +106,8 @@ public:
     FakeTimer* timer(const std::string& name) const;
 
     std::size_t passes() const { return passes_; }
+    // Runs at the end of every pass, where the real controls draw what a pass asked for.
+    std::function<void()> afterPass;
     // run() gave up because nothing could ever happen again.
     bool stalled() const { return stalled_; }
     // run() stops once virtual time passes this, so a broken program cannot hang a test.

@@ -96,10 +96,11 @@ void FollowingTextRenderer::putVisible(bool value) {
 }
 
 std::unique_ptr<TextRenderer> EmbeddedControlFactory::createTextRenderer(RendererKind kind,
-                                                                         WindowId parent) {
+                                                                         WindowId parent,
+                                                                         TextReach reach) {
     ScreenMetrics& area = area_;
     return std::make_unique<FollowingTextRenderer>(
-        inner_.createTextRenderer(kind, parent),
+        inner_.createTextRenderer(kind, parent, std::move(reach)),
         [&area] { return std::pair<float, float>(area.widthTwips(), area.heightTwips()); });
 }
 

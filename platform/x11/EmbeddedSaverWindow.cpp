@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
 #include <limits>
 
 namespace vexa::x11 {

@@ -38,6 +38,7 @@ public:
     // The whole host: it is the saver's screen.
     TwipsRect primaryArea() override;
     WindowId id() const override { return host_.id(); }
+    // The whole host window.
 
 private:
     ForeignWindow& host_;

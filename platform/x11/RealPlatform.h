@@ -31,6 +31,7 @@ public:
     RealPlatform& operator=(const RealPlatform&) = delete;
 
     Platform& platform() { return platform_; }
+    SystemClock& clock() { return clock_; }
     QtEventLoop& events() { return events_; }
     IniSettingsStore& store() { return store_; }
     RegFileRegistry& registry() { return registry_; }

@@ -52,6 +52,7 @@ public:
     void closeKey(Key key) override;
 
     const std::string& path() const { return path_; }
+    std::string source() const override { return path_; }
     std::size_t openKeys() const { return open_.size(); }
 
     static constexpr std::size_t kMaxFileBytes = 256 * 1024;

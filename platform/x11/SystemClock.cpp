@@ -18,6 +18,7 @@ std::uint32_t SystemClock::milliseconds() {
 }
 
 void SystemClock::sleep(std::int32_t ms) {
+    if (beforePause_) beforePause_();
     if (ms <= 0) {
         sched_yield();
         return;

@@ -10,6 +10,7 @@
 // SystemRandom: the program's 24-bit sequence; every reseed mixes the clock's counter into the
 // current state and never restarts the sequence.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/Rnd24.h"
@@ -31,8 +32,12 @@ public:
     void sleep(std::int32_t ms) override;
     std::int32_t secondsOfDay() override;
 
+    // Runs at the start of every sleep: the text control draws what it was asked to show.
+    void setBeforePause(std::function<void()> show) { beforePause_ = std::move(show); }
+
 private:
     std::unique_ptr<InputWake> wake_;
+    std::function<void()> beforePause_;
 };
 
 class SystemRandom final : public RandomSource {

@@ -159,7 +159,7 @@ TEST_F(ProgramOnDisplay, UnhandledFailureIsOneLineAndAFailingStatus) {
     Outcome o = RunVexascr({"/p", "99999999999"}, env);
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.errors, "vexascr: overflow\n");
+    EXPECT_EQ(o.errors, "vexascr: overflow: the window number after /p is 99999999999, beyond 32 bits\n");
 
     // A hand-edited password flag beyond 16 bits fails the saver's start the same way.
     std::filesystem::create_directories(scratch / "config" / "vexascr");
@@ -173,7 +173,10 @@ TEST_F(ProgramOnDisplay, UnhandledFailureIsOneLineAndAFailingStatus) {
     o = RunVexascr({"/S"}, env);
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.errors, "vexascr: overflow\n");
+    EXPECT_EQ(o.errors, "vexascr: overflow: the registry value \"ScreenSaveUsePassword\" of "
+                        "[HKEY_CURRENT_USER\\Control Panel\\Desktop] in " +
+                            (scratch / "config" / "vexascr" / "user.reg").string() +
+                            " is 40000, beyond 16 bits\n");
 }
 
 }  // namespace

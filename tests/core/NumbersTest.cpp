@@ -67,6 +67,30 @@ TEST(NumbersTest, SixteenBitsOverflowWhereThirtyTwoDoNot) {
     }
 }
 
+TEST(NumbersTest, ANamedReadingSaysWhatOverflowed) {
+    EXPECT_EQ(ReadInt16("32767", "the entry"), 32767);
+    EXPECT_EQ(ReadInt32("&H7FFFFFFF", "the entry"), 2147483647);
+    const struct {
+        const char* text;
+        bool wide;
+        const char* said;
+    } cases[] = {
+        {"32768", false, "overflow: the entry is 32768, beyond 16 bits"},
+        {"-99999999999", true, "overflow: the entry is -99999999999, beyond 32 bits"},
+        {"1E999", true, "overflow: the entry is 1E999, beyond 32 bits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            c.wide ? (void)ReadInt32(c.text, "the entry") : (void)ReadInt16(c.text, "the entry");
+            ADD_FAILURE() << "no overflow";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), FailureKind::Overflow);
+            EXPECT_STREQ(f.what(), c.said);
+        }
+    }
+}
+
 TEST(NumbersTest, IntRoundsDown) {
     EXPECT_EQ(Int(2.9), 2);
     EXPECT_EQ(Int(-0.5), -1);

@@ -405,15 +405,16 @@ Rect Centre(const Rect& screen, double fraction) {
     return {screen.x + (screen.width - w) / 2, screen.y + (screen.height - h) / 2, w, h};
 }
 
-::testing::AssertionResult CentredInShare(const Rect& box, const Rect& screen, double share) {
+::testing::AssertionResult SwingsAboutTheMiddle(const Rect& box, const Rect& screen, double share) {
     const Rect area = Centre(screen, share);
-    // A pixel of rounding at each edge of the text's rectangle.
-    if (box.x < area.x - 1 || box.y < area.y - 1 || box.right() > area.right() + 1 ||
-        box.bottom() > area.bottom() + 1)
+    if (box.x < screen.x || box.y < screen.y || box.right() > screen.right() ||
+        box.bottom() > screen.bottom())
         return ::testing::AssertionFailure()
                << "the text reaches " << box.x << "," << box.y << " to " << box.right() << ","
-               << box.bottom() << ", outside " << area.x << "," << area.y << " to "
-               << area.right() << "," << area.bottom();
+               << box.bottom() << ", off the screen";
+    if (2 * box.width < area.width)
+        return ::testing::AssertionFailure()
+               << "the text spans " << box.width << " pixels of a share " << area.width << " wide";
     const int dx = box.x + box.width / 2 - (screen.x + screen.width / 2);
     const int dy = box.y + box.height / 2 - (screen.y + screen.height / 2);
     if (std::abs(dx) > screen.width / 20 || std::abs(dy) > screen.height / 20)

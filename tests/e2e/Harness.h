@@ -157,9 +157,11 @@ private:
 // The central part of a picture, a fraction of its width and height.
 Rect Centre(const Rect& screen, double fraction);
 
-// Whether box lies inside the share of screen given to the text (a fraction of its width and
-// height, in the middle) and is centred on the screen within a twentieth of its size.
-::testing::AssertionResult CentredInShare(const Rect& box, const Rect& screen, double share);
+// Whether box, all the text lit over a swing, is centred on the screen within a twentieth of
+// its size, lies on the screen, and is sized by the share of the screen given to the text (a
+// fraction of its width and height, in the middle): at least half as wide. At the near end of
+// its swing the text may reach beyond the share, over the black around it.
+::testing::AssertionResult SwingsAboutTheMiddle(const Rect& box, const Rect& screen, double share);
 
 // The box around everything the screen lit over the next frames different pictures of the
 // turning, zooming text; nullopt when that many were not seen within a minute. widest, when

@@ -83,23 +83,24 @@ unsigned long WaitForCover(XLook& look, const Rect& where, Ms deadline) {
     return window;
 }
 
-// The text control: the saver window's viewable child.
-std::optional<Rect> TextControl(XLook& look, unsigned long window) {
+// The surface the text is drawn on: the saver window's viewable child. The text control's
+// rectangle lies inside it; the surface covers what the text may reach, the primary monitor.
+std::optional<Rect> TextSurface(XLook& look, unsigned long window) {
     for (unsigned long child : look.children(window))
         if (look.viewable(child)) return look.geometry(child);
     return std::nullopt;
 }
 
-// The control has the share of the primary monitor that it has of a screen of that size, in
-// its middle (a pixel of rounding at each edge).
-::testing::AssertionResult ControlOn(const Rect& control, const Rect& primary) {
-    const Rect want = Centre(primary, kTextShare);
-    if (std::abs(control.x - want.x) > 1 || std::abs(control.y - want.y) > 1 ||
-        std::abs(control.right() - want.right()) > 1 || std::abs(control.bottom() - want.bottom()) > 1)
+// The surface covers the primary monitor and nothing else, give or take slack pixels at each
+// edge (the logical pixel Qt rounds a scaled window's edges to).
+::testing::AssertionResult SurfaceOn(const Rect& surface, const Rect& primary, int slack = 0) {
+    if (std::abs(surface.x - primary.x) > slack || std::abs(surface.y - primary.y) > slack ||
+        std::abs(surface.right() - primary.right()) > slack ||
+        std::abs(surface.bottom() - primary.bottom()) > slack)
         return ::testing::AssertionFailure()
-               << "the text control is " << control.width << "x" << control.height << "+" << control.x
-               << "+" << control.y << ", not " << want.width << "x" << want.height << "+" << want.x
-               << "+" << want.y;
+               << "the text's surface is " << surface.width << "x" << surface.height << "+" << surface.x
+               << "+" << surface.y << ", not the primary monitor's " << primary.width << "x"
+               << primary.height << "+" << primary.x << "+" << primary.y;
     return ::testing::AssertionSuccess();
 }
 
@@ -140,9 +141,9 @@ TEST_P(MonitorsTest, EveryMonitorIsCoveredAndTheTextStaysOnThePrimary) {
     ASSERT_NE(window, 0u) << "no saver window over the whole screen; it said: " << saver.errors();
     const Rect primary = PrimaryOf(l);
     ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
-    const std::optional<Rect> control = TextControl(look, window);
-    ASSERT_TRUE(control);
-    EXPECT_TRUE(ControlOn(*control, primary));
+    const std::optional<Rect> surface = TextSurface(look, window);
+    ASSERT_TRUE(surface);
+    EXPECT_TRUE(SurfaceOn(*surface, primary));
 
     Picture widest;
     const std::optional<Rect> all = SwingBox(look, kFramesOfATurn, &widest);
@@ -152,7 +153,7 @@ TEST_P(MonitorsTest, EveryMonitorIsCoveredAndTheTextStaysOnThePrimary) {
     EXPECT_TRUE(NothingBelowShows(look.shot()));
     // Everything lit over a whole turn lies on the primary monitor, about its middle.
     EXPECT_TRUE(Inside(*all, primary)) << all->x << "," << all->y << " to " << all->right() << "," << all->bottom();
-    EXPECT_TRUE(CentredInShare(*all, primary, kTextShare));
+    EXPECT_TRUE(SwingsAboutTheMiddle(*all, primary, kTextShare));
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));
     const std::optional<int> code = saver.waitFor(10000ms);
@@ -217,11 +218,11 @@ TEST_P(MonitorChangeTest, TheWindowAndTheTextFollowAndTheRunGoesOn) {
         << look.geometry(window).width << "x" << look.geometry(window).height;
     EXPECT_TRUE(PollUntil(
         [&] {
-            const auto control = TextControl(look, window);
-            return control && ControlOn(*control, c.primary);
+            const auto surface = TextSurface(look, window);
+            return surface && SurfaceOn(*surface, c.primary);
         },
         1000ms))
-        << ControlOn(TextControl(look, window).value_or(Rect{}), c.primary).message();
+        << SurfaceOn(TextSurface(look, window).value_or(Rect{}), c.primary).message();
     const std::optional<Rect> all = SwingBox(look, kFramesOfATurn / 2);
     ASSERT_TRUE(all) << "the text stopped";
     EXPECT_TRUE(Inside(*all, c.primary));
@@ -312,9 +313,9 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     }
     const Rect primary{1024, 0, 800, 600};
     ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
-    const auto control = TextControl(look, window);
-    ASSERT_TRUE(control);
-    EXPECT_TRUE(ControlOn(*control, primary));
+    const auto surface = TextSurface(look, window);
+    ASSERT_TRUE(surface);
+    EXPECT_TRUE(SurfaceOn(*surface, primary));
     Picture widest;
     const std::optional<Rect> all = SwingBox(look, kFramesOfATurn / 2, &widest);
     ASSERT_TRUE(all);
@@ -359,9 +360,9 @@ std::ostream& operator<<(std::ostream& out, const HiDpiCase& c) { return out << 
 
 class HiDpiTest : public ::testing::TestWithParam<HiDpiCase> {};
 
-// However Qt is told to scale, the window covers every device pixel of every monitor, and the
-// text control has the share of the primary monitor's device pixels that it has at a scale of
-// 1, give or take the logical pixel Qt rounds a window's edges to.
+// However Qt is told to scale, the window covers every device pixel of every monitor, the text's
+// surface the primary monitor's (give or take the logical pixel Qt rounds a window's edges to),
+// and the text swings by its share of the primary monitor's device pixels.
 TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
     const HiDpiCase& c = GetParam();
     const Layout& l = c.layout;
@@ -386,13 +387,9 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
     ASSERT_NE(window, 0u) << "no saver window over every device pixel; it said: " << saver.errors();
     ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
     const Rect primary = PrimaryOf(l);
-    const std::optional<Rect> control = TextControl(look, window);
-    ASSERT_TRUE(control);
-    const Rect want = Centre(primary, kTextShare);
-    EXPECT_LE(std::abs(control->x - want.x), c.scale);
-    EXPECT_LE(std::abs(control->y - want.y), c.scale);
-    EXPECT_LE(std::abs(control->right() - want.right()), c.scale);
-    EXPECT_LE(std::abs(control->bottom() - want.bottom()), c.scale);
+    const std::optional<Rect> surface = TextSurface(look, window);
+    ASSERT_TRUE(surface);
+    EXPECT_TRUE(SurfaceOn(*surface, primary, c.scale));
 
     Picture widest;
     const std::optional<Rect> all = SwingBox(look, kFramesOfATurn / 2, &widest);
@@ -400,6 +397,8 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
     widest.saveShot(std::string("hidpi-") + c.name);
     EXPECT_TRUE(NothingBelowShows(widest));
     EXPECT_TRUE(Inside(*all, primary));
+    // Sized by its share of the primary monitor's device pixels, not of its logical ones.
+    EXPECT_TRUE(SwingsAboutTheMiddle(*all, primary, kTextShare));
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));
     const std::optional<int> code = saver.waitFor(10000ms);

@@ -1,5 +1,5 @@
 // Every kind of 3D motion and every text size of the settings, as the user sees them: the
-// text turns and zooms about the middle of the screen, inside its share of the screen. Each
+// text turns and zooms about the middle of the screen, sized by its share of the screen. Each
 // run leaves a picture of its widest text in shots/ for a person to look at.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& out, const PlacementCase& c) {
 
 class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(PlacementTest, TheTextSwingsAboutTheMiddleInsideItsShare) {
+TEST_P(PlacementTest, TheTextSwingsAboutTheMiddleSizedByItsShare) {
     const PlacementCase& c = GetParam();
     test::XServer server;
     ASSERT_TRUE(server.started()) << server.error();
@@ -43,7 +43,7 @@ TEST_P(PlacementTest, TheTextSwingsAboutTheMiddleInsideItsShare) {
     const std::optional<Rect> swing = SwingBox(look, kFramesOfATurn, &widest);
     ASSERT_TRUE(swing) << "fewer than a turn of frames in a minute";
     widest.saveShot(std::string("effect-") + c.effect + "-viewport-" + c.viewport);
-    EXPECT_TRUE(CentredInShare(*swing, screen, c.share));
+    EXPECT_TRUE(SwingsAboutTheMiddle(*swing, screen, c.share));
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "Escape"}));
     const std::optional<int> code = saver.waitFor(10000ms);

@@ -52,7 +52,7 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
                          << "; the saver said: " << saver.errors();
 
     // The text keeps to the middle of the screen it runs on: over a whole turn, the box around
-    // everything it lit is centred there, inside the text's share of the screen.
+    // everything it lit is centred there, sized by the text's share of the screen.
     ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
         << "no text on the screen";
     Picture widest;
@@ -61,7 +61,7 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
     const std::string name = std::string("autores-") + c.autoRes + "-" + std::to_string(c.width) +
                              "x" + std::to_string(c.height);
     widest.saveShot(name + "-during");
-    EXPECT_TRUE(CentredInShare(*all, during, 0.6));
+    EXPECT_TRUE(SwingsAboutTheMiddle(*all, during, 0.6));
     EXPECT_EQ(look.screen(), during);
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));

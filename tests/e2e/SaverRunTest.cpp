@@ -102,6 +102,53 @@ TEST_F(SaverOnXvfb, CoversTheScreenAboveOtherWindowsWithMovingBlueText) {
     EXPECT_TRUE(saver.running()) << saver.errors();
 }
 
+// The picture of each step is on the screen during the pause after it: the first comes as
+// soon as the window does, not a pause later.
+struct FirstPictureCase {
+    const char* name;
+    const char* speed;
+    bool slow;  // a pause of a second: the next picture comes a second after the first
+};
+
+std::ostream& operator<<(std::ostream& out, const FirstPictureCase& c) { return out << c.name; }
+
+class FirstPictureTest : public SaverOnXvfb,
+                         public ::testing::WithParamInterface<FirstPictureCase> {};
+
+TEST_P(FirstPictureTest, ComesWithTheWindowBeforeTheFirstPause) {
+    const FirstPictureCase& c = GetParam();
+    WriteSettings(config.path(), {{kAdvanced, "Speed", c.speed}, {kAdvanced, "Reduce", "0"}});
+    Vexascr saver(server.name(), config.path());
+    ASSERT_NE(waitForSaverWindow(), 0u) << saver.errors();
+    const auto windowSeen = SteadyClock::now();
+    const std::optional<Picture> first = waitForText();
+    ASSERT_TRUE(first) << "no text in the middle of the screen";
+    const Ms toFirst = Since(windowSeen);
+    EXPECT_LT(toFirst.count(), 500) << "the first picture came " << toFirst.count()
+                                    << " ms after the window";
+    if (c.slow) {
+        // The next step's picture comes after the first pause: a second later, not at once.
+        const auto firstSeen = SteadyClock::now();
+        ASSERT_TRUE(PollUntil([&] { return look.shot() != *first; }, 5000ms));
+        const Ms toNext = Since(firstSeen);
+        EXPECT_GT(toNext.count(), 600) << "one picture a step";
+        EXPECT_LT(2 * toFirst.count(), toNext.count())
+            << "the window waited " << toFirst.count() << " ms for its first picture, the next "
+            << "came " << toNext.count() << " ms later";
+    }
+    ASSERT_TRUE(Xdotool(server.name(), {"key", "a"}));
+    const std::optional<int> code = saver.waitFor(10000ms);
+    ASSERT_TRUE(code) << "still running 10 s after the key";
+    EXPECT_EQ(*code, 0) << saver.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, FirstPictureTest,
+                         ::testing::Values(FirstPictureCase{"Speed1", "1", true},
+                                           FirstPictureCase{"Speed9", "9", false}),
+                         [](const ::testing::TestParamInfo<FirstPictureCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 struct InputCase {
     const char* name;
     std::vector<std::string> xdotool;

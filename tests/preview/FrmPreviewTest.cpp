@@ -97,6 +97,8 @@ TEST_F(PreviewTest, CreatesTheFormThenLoadsInOrder) {
         "hosts.setParent(" + pic + "," + hostId + ")",
     };
     EXPECT_EQ(fake.log.entries(), expected);
+    // Its text stays inside its own rectangle: it is given nowhere else to reach.
+    EXPECT_FALSE(renderer().reach);
 
     EXPECT_EQ(renderer().kind, RendererKind::Preview);
     EXPECT_EQ(fake.hosts.parentOf(picture), host);

@@ -3,10 +3,10 @@
 // &H numbers and values out of range in every numeric entry the saver reads. Each ends as the
 // program's rules say, and never with a crash or a hang:
 // - a window number is read by the number rule and rounded into 32 bits; an overflow is an
-//   unhandled failure ("vexascr: overflow", status 1); a window that does not exist ends the
-//   preview at its first tick;
+//   unhandled failure ("vexascr: overflow: the window number after /P is ...", status 1); a
+//   window that does not exist ends the preview at its first tick;
 // - in the saver's settings an overflow of an entry's width (16 bits, 32 for the two interval
-//   totals) ends the run at once, quietly; any other value is used as the rules say and the run
+//   totals) ends the run at once, with one line naming the entry and its file; any other value is used as the rules say and the run
 //   goes on until a key ends it. "Auto Res" 2 really lowers the display to 640x480 and puts it
 //   back.
 #include <gtest/gtest.h>
@@ -42,18 +42,24 @@ const CommandCase kCommands[] = {
     {"PreviewOfAVanishedWindow", {"/P", "$GONE"}, 0, ""},
     {"PreviewOfLetters", {"/P", "abc"}, 0, ""},
     {"PreviewOfTheLargestNumber", {"/P", "2147483647"}, 0, ""},
-    {"PreviewOfANumberBeyond32Bits", {"/P", "2147483648"}, 1, "vexascr: overflow\n"},
-    {"PreviewOfAHugeNumber", {"/P", "99999999999"}, 1, "vexascr: overflow\n"},
-    {"PreviewOfAHugeNegativeNumber", {"/P", "-99999999999"}, 1, "vexascr: overflow\n"},
-    {"PreviewOfAHexNumberBeyond32Bits", {"/P", "&H1FFFFFFFF"}, 1, "vexascr: overflow\n"},
-    {"PreviewOfAnExponentBeyondADouble", {"/P", "1E999"}, 1, "vexascr: number out of range\n"},
+    {"PreviewOfANumberBeyond32Bits", {"/P", "2147483648"}, 1,
+     "vexascr: overflow: the window number after /P is 2147483648, beyond 32 bits\n"},
+    {"PreviewOfAHugeNumber", {"/P", "99999999999"}, 1,
+     "vexascr: overflow: the window number after /P is 99999999999, beyond 32 bits\n"},
+    {"PreviewOfAHugeNegativeNumber", {"/P", "-99999999999"}, 1,
+     "vexascr: overflow: the window number after /P is -99999999999, beyond 32 bits\n"},
+    {"PreviewOfAHexNumberBeyond32Bits", {"/P", "&H1FFFFFFFF"}, 1,
+     "vexascr: overflow: the window number after /P is &H1FFFFFFFF, beyond 32 bits\n"},
+    {"PreviewOfAnExponentBeyondADouble", {"/P", "1E999"}, 1,
+     "vexascr: overflow: the window number after /P is 1E999, beyond 32 bits\n"},
     {"PreviewWithoutNumber", {"/P"}, 0, ""},
     {"PasswordWithoutNumber", {"/A"}, 0, ""},
     {"PasswordOfAWindow", {"/A", "1234"}, 0, ""},
     {"PasswordOfANegativeWindow", {"/A", "-1"}, 0, ""},
     {"PasswordOfLetters", {"/A", "xyz"}, 0, ""},
     {"PasswordOfAVanishedWindow", {"/A", "$GONE"}, 0, ""},
-    {"PasswordOfAHugeNumber", {"/A", "99999999999"}, 1, "vexascr: overflow\n"},
+    {"PasswordOfAHugeNumber", {"/A", "99999999999"}, 1,
+     "vexascr: overflow: the window number after /A is 99999999999, beyond 32 bits\n"},
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
@@ -157,7 +163,8 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
         ASSERT_EQ(look.screenSize(), std::make_pair(1024, 768));
         Program saver({"/S"}, scratch, server_.name(), {.coreDumps = true, .env = {}, .launcher = {}});
         if (overflow) {
-            // Settings not loaded: the run ends at once, without a word, the display untouched.
+            // Settings not loaded: the run ends at once, the display untouched, and the user is
+            // told which entry of which file overflowed.
             const auto status = saver.wait(10s);
             ASSERT_TRUE(status) << "the run did not end by itself";
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
@@ -175,7 +182,14 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
             EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768));
         }
-        EXPECT_EQ(saver.errors(), "");
+        if (overflow) {
+            EXPECT_EQ(saver.errors(), std::string("vexascr: overflow: \"") + entry.key + "\" in [" +
+                                          entry.section + "] of " + scratch.storeFile() +
+                                          " is " + plain + ", beyond " + (entry.wide ? "32" : "16") +
+                                          " bits; the saver did not start\n");
+        } else {
+            EXPECT_EQ(saver.errors(), "");
+        }
         EXPECT_TRUE(scratch.coreFiles().empty());
         if (!HasFailure()) ++asRules;
         overflow ? ++endedAtOnce : ++ran;

@@ -44,6 +44,7 @@ public:
     // The settings file, written as a hand-edited one: sections and keys spelt as the store
     // spells them (a blank is %20), values exactly as given. No entries: no file.
     void writeStore(const std::vector<RawEntry>& entries) const;
+    std::string storeFile() const { return (config() / "vexascr" / "Morvane Vexa SS.ini").string(); }
     // Files in the working folder whose names begin with "core".
     std::vector<std::string> coreFiles() const;
 

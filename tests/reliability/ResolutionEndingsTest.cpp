@@ -45,9 +45,13 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 const Ending kEndings[] = {
     {"KeyPress", How::Key},
     // A timer period beyond 16 bits: the set-up fails in its last step, after the lowering.
-    {"SetUpFailsOnAnOverflowingMessageInterval", How::ByItself, 0, "400000"},
+    {"SetUpFailsOnAnOverflowingMessageInterval", How::ByItself, 0, "400000", 0, 0,
+     "vexascr: overflow: \"Text TotSec\" in [Settings - General] of $STORE is 400000 seconds; "
+     "the saver did not start\n"},
     // A negative timer interval fails the same step.
-    {"SetUpFailsOnANegativeMessageInterval", How::ByItself, 0, "-100"},
+    {"SetUpFailsOnANegativeMessageInterval", How::ByItself, 0, "-100", 0, 0,
+     "vexascr: a timer interval cannot be negative: \"Text TotSec\" in [Settings - General] of "
+     "$STORE is -100 seconds; the saver did not start\n"},
     {"DisplayConnectionKilled", How::KillClient, 0, nullptr, 1, 0, kLostDisplay,
      RestoredBy::Guardian},
     // Asked to end: the loop ends, the saver puts the display back itself and exits with 0.
@@ -107,7 +111,10 @@ TEST_P(ResolutionEndingsTest, DisplayComesBack) {
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == ending.exitCode)
                 << Describe(*status);
         }
-        EXPECT_EQ(saver.errors(), ending.errors);
+        std::string errors = ending.errors;
+        if (const auto at = errors.find("$STORE"); at != std::string::npos)
+            errors.replace(at, 6, scratch.storeFile());
+        EXPECT_EQ(saver.errors(), errors);
 
         if (ending.restoredBy == RestoredBy::Saver) {
             // Put back by the saver itself, before it ended.

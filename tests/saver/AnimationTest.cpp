@@ -220,5 +220,58 @@ TEST_F(SaverRunTest, KeyDuringAPauseIsHandledInThatFramesPass) {
     EXPECT_EQ(Frames(), 3u);
 }
 
+// Each step's picture is on the screen during the pause after it: the first at once, not a
+// pause late, and one picture a step.
+struct PictureCase {
+    const char* name;
+    const char* speed;
+    std::uint64_t pauseMs;
+};
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstPictureTest : public SaverRunTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(FirstPictureTest, EachStepShowsBeforeThePauseAfterIt) {
+    const PictureCase& c = GetParam();
+    Advanced("Speed", c.speed);
+    constexpr std::size_t kSteps = 5;
+    std::vector<fake::FakeTextRenderer::Picture> shown;
+    // Inside the pass of the fifth frame, after its pause.
+    const std::uint64_t t = kSteps * c.pauseMs;
+    At(t, [&] { shown = fake.controls.renderer->pictures; });
+    KeyAt(t);
+    Run();
+    ASSERT_EQ(Frames(), kSteps);
+    const std::vector<double> depths = NumberPuts("Depth");
+    ASSERT_EQ(shown.size(), kSteps) << "one picture a step";
+    for (std::size_t i = 0; i < kSteps; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].pausesBefore, i) << "shown before the pause after its step";
+        EXPECT_EQ(shown[i].atMs, i * c.pauseMs);
+        EXPECT_EQ(shown[i].depth, depths[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, FirstPictureTest,
+                         ::testing::Values(PictureCase{"Speed1", "1", 1000},
+                                           PictureCase{"Speed5", "5", 150},
+                                           PictureCase{"Speed9", "9", 1}),
+                         CaseName());
+
+TEST_F(SaverRunTest, WithATextIntervalOfZeroTheFirstMessageIsSeen) {
+    General("Text TotSec", "0");
+    Advanced("Speed", "1");
+    std::vector<fake::FakeTextRenderer::Picture> shown;
+    At(500, [&] { shown = fake.controls.renderer->pictures; });
+    KeyAt(500);
+    Run();
+    const std::vector<std::string> texts = Puts("Text");
+    ASSERT_FALSE(texts.empty());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().atMs, 0u);
+    EXPECT_EQ(shown.front().pausesBefore, 0u);
+    EXPECT_EQ(shown.front().text, texts.front()) << "the set-up's message, before the first pause";
+}
+
 }  // namespace
 }  // namespace vexa::testing

@@ -64,6 +64,30 @@ TEST_F(FormTest, LoadPreparesTheWindowBeforeTheRunAndShowsItForTheLoop) {
     EXPECT_EQ(fake.screenSaver.passwordChecks, 0u);
 }
 
+TEST_F(SaverRunTest, TheTextMayReachTheWholeSaverWindow) {
+    TwipsRect reach, window;
+    At(10, [&] {
+        ASSERT_TRUE(fake.controls.renderer->reach);
+        reach = fake.controls.renderer->reach();
+        const auto& w = *fake.windows.saverWindow();
+        window = TwipsRect{0, 0, w.width, w.height};
+    });
+    KeyAt(10);
+    Run();
+    EXPECT_GT(window.width, 0);
+    EXPECT_EQ(reach, window);
+}
+
+TEST_F(SaverRunTest, OnSeveralMonitorsTheTextMayReachThePrimaryMonitorOnly) {
+    const TwipsRect primary{19200, 0, 28800, 16200};
+    fake.windows.primaryArea = primary;
+    TwipsRect reach;
+    At(10, [&] { reach = fake.controls.renderer->reach(); });
+    KeyAt(10);
+    Run();
+    EXPECT_EQ(reach, primary);
+}
+
 TEST_F(FormTest, TheWindowIsTheOnlyTopLevelWindowWithTheCaptionWhileLoaded) {
     WindowId whileRunning = 0;
     At(100, [&] { whileRunning = fake.windows.findTopLevelWindow("Palomir Vexa Main"); });

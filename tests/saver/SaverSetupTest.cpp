@@ -243,7 +243,11 @@ INSTANTIATE_TEST_SUITE_P(Overflow, BadPeriodTest,
 
 TEST_F(SetupTest, SpeedOverflowClosesTheWindowAtOnceWithNothingAnimated) {
     Advanced("Speed", "40000");
+    std::vector<std::string> told;
+    ctx.tell = [&](const std::string& line) { told.push_back(line); };
     Run();
+    EXPECT_EQ(told, std::vector<std::string>{"overflow: \"Speed\" in [Settings - Advanced] is 40000, "
+                                             "beyond 16 bits; the saver did not start"});
     EXPECT_FALSE(ctx.settings.settingsLoaded);
     EXPECT_TRUE(ctx.state.aborted);
     EXPECT_EQ(ctx.settings.textIntervalSec, 30)
@@ -518,7 +522,10 @@ TEST_F(SetupTest, ResolutionIsRestoredWhenSetUpFailsAfterLowering) {
 TEST_F(SetupTest, ResolutionTheDisplayCannotShowEndsTheRunWithNothingToRestore) {
     Advanced("Auto Res", "1");
     fake.controls.modes = {{1024, 768}};
+    std::vector<std::string> told;
+    ctx.tell = [&](const std::string& line) { told.push_back(line); };
     Run();
+    EXPECT_EQ(told, std::vector<std::string>{"the display cannot show 800x600; the saver did not start"});
     EXPECT_TRUE(ctx.state.aborted);
     EXPECT_FALSE(ctx.state.resolutionLowered);
     EXPECT_EQ(fake.log.count("reschanger.ChangeResolution"), 1u);

@@ -159,7 +159,8 @@ TEST_P(EmbeddedSaverTest, DrawsOnlyIntoTheWindowFollowsItsSizeAndEndsOnSigterm) 
     EXPECT_FALSE(niceness.empty());
     for (int n : niceness) EXPECT_GE(n, 10);
 
-    // The text control sits in the middle, at 60 % of the window, and follows its size.
+    // The text control's surface covers the whole window, where the text may reach, and
+    // follows its size.
     const auto control = [&]() -> Box {
         const auto kids = x.children(host);
         return kids.size() == 1 ? x.geometry(kids[0]).value_or(Box{}) : Box{};
@@ -168,11 +169,11 @@ TEST_P(EmbeddedSaverTest, DrawsOnlyIntoTheWindowFollowsItsSizeAndEndsOnSigterm) 
         return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1 &&
                std::abs(a.width - b.width) <= 1 && std::abs(a.height - b.height) <= 1;
     };
-    EXPECT_TRUE(near(control(), Box{96, 72, 288, 216}))
+    EXPECT_TRUE(near(control(), Box{0, 0, 480, 360}))
         << control().x << "," << control().y << " " << control().width << "x" << control().height;
     x.resize(host, 240, 180);
     const Box smaller{hostBox.x, hostBox.y, 240, 180};
-    EXPECT_TRUE(WaitUntil([&] { return near(control(), Box{48, 36, 144, 108}); }, 3s))
+    EXPECT_TRUE(WaitUntil([&] { return near(control(), Box{0, 0, 240, 180}); }, 3s))
         << control().x << "," << control().y << " " << control().width << "x" << control().height;
     EXPECT_TRUE(s.drawsInside(smaller, 3s));
     EXPECT_TRUE(WaitUntil([&] {

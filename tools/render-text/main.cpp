@@ -1,8 +1,11 @@
 // render-text: draws a message as the text control does, offscreen, into a PNG file.
 //
 //   render-text [--angle-x A] [--angle-y A] [--angle-z A] [--depth D] [--color 0xBBGGRR]
-//               [--back 0xBBGGRR] [--size WxH] [--kind saver|preview] [--samples N]
-//               (TEXT | --message N) OUTPUT.png
+//               [--back 0xBBGGRR] [--size WxH] [--control WxH+X+Y] [--kind saver|preview]
+//               [--samples N] (TEXT | --message N) OUTPUT.png
+//
+// With --control the projection is made for that rectangle of the picture, as the saver makes
+// it for its text control, and the text is drawn whole over the rest of the picture too.
 //
 // Lines of TEXT are separated by a carriage return, a newline or a literal "\n". Needs an X
 // display with OpenGL (DISPLAY); nothing is shown on it.
@@ -12,6 +15,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QRegularExpression>
 #include <QSurfaceFormat>
 
 #include <cmath>
@@ -64,10 +68,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption color(QStringLiteral("color"), QStringLiteral("Text colour, 0xBBGGRR."), QStringLiteral("C"), QStringLiteral("0xFF0000"));
     const QCommandLineOption back(QStringLiteral("back"), QStringLiteral("Background colour, 0xBBGGRR."), QStringLiteral("C"), QStringLiteral("0"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Picture size in pixels."), QStringLiteral("WxH"), QStringLiteral("1024x768"));
+    const QCommandLineOption control(QStringLiteral("control"), QStringLiteral("The text control's rectangle in the picture (default: all of it)."), QStringLiteral("WxH+X+Y"));
     const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("Font of the saver or of the preview."), QStringLiteral("saver|preview"), QStringLiteral("saver"));
     const QCommandLineOption samples(QStringLiteral("samples"), QStringLiteral("Multisampling (0 for none)."), QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption message(QStringLiteral("message"), QStringLiteral("Draw message N (1-31) of the theme."), QStringLiteral("N"));
-    for (const auto& o : {angleX, angleY, angleZ, depth, color, back, size, kind, samples, message}) {
+    for (const auto& o : {angleX, angleY, angleZ, depth, color, back, size, control, kind, samples, message}) {
         parser.addOption(o);
     }
     parser.addPositionalArgument(QStringLiteral("text"), QStringLiteral("The message (unless --message)."));
@@ -107,6 +112,19 @@ int main(int argc, char** argv) {
     if (width < 1 || height < 1 || width > 8192 || height > 8192) {
         return Fail(QStringLiteral("--size is WxH, each 1 to 8192"));
     }
+    QRect controlRect(0, 0, width, height);
+    if (parser.isSet(control)) {
+        static const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(\\d+)\\+(\\d+)$"));
+        const QRegularExpressionMatch m = form.match(parser.value(control));
+        if (m.hasMatch()) {
+            controlRect = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
+                                m.captured(2).toInt());
+        }
+        if (!m.hasMatch() || controlRect.isEmpty() ||
+            !QRect(0, 0, width, height).contains(controlRect)) {
+            return Fail(QStringLiteral("--control is WxH+X+Y, inside the picture"));
+        }
+    }
     const QString kindName = parser.value(kind);
     if (kindName != QLatin1String("saver") && kindName != QLatin1String("preview")) {
         return Fail(QStringLiteral("--kind is saver or preview"));
@@ -141,7 +159,10 @@ int main(int argc, char** argv) {
         return Fail(QString::fromStdString(f.what()));
     }
     painter.upload(mesh);
-    painter.paint(scene, width, height);
+    // OpenGL counts rows from the bottom.
+    painter.paint(scene, QSize(width, height),
+                  QRect(controlRect.x(), height - controlRect.bottom() - 1, controlRect.width(),
+                        controlRect.height()));
     const QImage image = fbo.toImage();
     painter.release();
     if (!image.save(output, "PNG")) return Fail(QStringLiteral("cannot write %1").arg(output));

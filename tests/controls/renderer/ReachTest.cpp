@@ -1,0 +1,211 @@
+// The saver's text drawn beyond its control's rectangle: over the whole swing of the nearest
+// effects, every picture on the screen is the same pose drawn without any clip, on a canvas as
+// large as the window, with the projection made for the control (what render-text --control
+// draws); and a picture that stays inside the control is the picture of the control alone.
+#include <QCoreApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "controls/renderer/DesignFont.h"
+#include "controls/renderer/Shaders.h"
+#include "controls/renderer/TextPainterGL.h"
+#include "tests/controls/renderer/RendererFixture.h"
+#include "theme/Messages.h"
+
+namespace vexa::gltext::test {
+namespace {
+
+// Pixels where any channel differs by more than a step of rounding.
+int Differing(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                std::abs(qBlue(p) - qBlue(q)) > 2)
+                ++n;
+        }
+    }
+    return n;
+}
+
+// Lit pixels of image outside inner.
+int LitOutside(const QImage& image, const QRect& inner) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!inner.contains(x, y) && qGray(image.pixel(x, y)) > 8) ++n;
+    return n;
+}
+
+// Draws poses offscreen, without a clip and without partial pictures.
+class Reference {
+public:
+    Reference(QSize size) : size_(size) {
+        surface_.create();
+        ok_ = context_.create() && context_.makeCurrent(&surface_);
+        if (!ok_) return;
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::Depth);
+        fbo_ = std::make_unique<QOpenGLFramebufferObject>(size, format);
+        painter_.initialize(kVertexShader, kFragmentShader);
+    }
+    ~Reference() {
+        if (ok_ && context_.makeCurrent(&surface_)) painter_.release();
+    }
+    bool ok() const { return ok_ && fbo_->isValid(); }
+    void upload(const TextMesh& mesh) {
+        context_.makeCurrent(&surface_);
+        painter_.upload(mesh);
+    }
+    // control in the canvas's coordinates (rows from the top).
+    QImage draw(const Scene& scene, const QRect& control) {
+        context_.makeCurrent(&surface_);
+        fbo_->bind();
+        painter_.paint(scene, size_,
+                       QRect(control.x(), size_.height() - control.bottom() - 1, control.width(),
+                             control.height()));
+        QImage image = fbo_->toImage().convertToFormat(QImage::Format_RGB32);
+        fbo_->release();
+        return image;
+    }
+
+private:
+    QSize size_;
+    QOffscreenSurface surface_;
+    QOpenGLContext context_;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+    TextPainterGL painter_;
+    bool ok_ = false;
+};
+
+struct Swing {
+    const char* name;
+    double low, high;  // the effect's zoom bounds
+};
+
+class Reach : public RendererFixture {
+protected:
+    // The saver's window at 1024x768 is the host; its text control takes 60 % of it, in the
+    // middle, as at the default settings.
+    void SetUp() override {
+        RendererFixture::SetUp();
+        host->setGeometry(window);
+        QCoreApplication::processEvents();
+    }
+    const QRect window{0, 0, 1024, 768};
+    const QRect controlRect{205, 154, 614, 460};
+};
+
+TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheControl) {
+    auto saver = std::make_unique<GLTextRenderer>(
+        RendererKind::Saver, static_cast<WindowId>(host->winId()), RendererOptions{},
+        [this] {
+            const auto tpp = static_cast<float>(TwipsPerPixel());
+            return TwipsRect{window.left() * tpp, window.top() * tpp, window.width() * tpp, window.height() * tpp};
+        });
+    place(*saver, controlRect);
+    saver->putBackColor(0);
+    saver->putSetupFlag(false);
+    saver->ZOrder(1);
+    saver->putVisible(true);
+    ASSERT_TRUE(waitForPaint(*saver));
+    EXPECT_EQ(saver->window()->geometry(), window) << "the surface is the whole window";
+
+    Reference reference(window.size());
+    ASSERT_TRUE(reference.ok());
+
+    // "Morvane", the widest line, and three-line messages, the tallest.
+    int beyond[2] = {0, 0};
+    for (int message : {1, 4, 7, 10, 30}) {
+        saver->putText(Theme::MessageText(static_cast<std::int16_t>(message)));
+        reference.upload(*saver->mesh());
+        for (int effect = 0; effect < 2; ++effect) {
+            const Swing swing = effect == 0 ? Swing{"effect 7", -10, -1} : Swing{"effect 8", -20, 1};
+            SCOPED_TRACE(testing::Message() << "message " << message << ", " << swing.name);
+            // The saver's steps: every axis turns 5.1 degrees, the depth moves 0.3 and turns
+            // back past a bound; one swing out and in, from -4, the control's start.
+            Scene scene;
+            scene.color = 0x00FFFF;
+            scene.pose.depth = -4;
+            double zoom = -0.3;
+            int turns = 0;
+            double nearest = -100;
+            while (turns < 2 || scene.pose.depth < -4) {
+                scene.pose.angleX += 5.1;
+                scene.pose.angleY += 5.1;
+                scene.pose.angleZ += 5.1;
+                if (scene.pose.depth < swing.low && zoom < 0) zoom = 0.3, ++turns;
+                if (scene.pose.depth > swing.high && zoom > 0) zoom = -0.3, ++turns;
+                scene.pose.depth += zoom;
+                nearest = std::max(nearest, scene.pose.depth);
+                saver->putAngleX(scene.pose.angleX);
+                saver->putAngleY(scene.pose.angleY);
+                saver->putAngleZ(scene.pose.angleZ);
+                saver->putColor(scene.color);
+                saver->putDepth(scene.pose.depth);
+                const QImage shown = frame().copy(window);
+                const QImage expected = reference.draw(scene, controlRect);
+                const int outside = LitOutside(expected, controlRect);
+                if (outside > 0) ++beyond[effect];
+                const int differing = Differing(shown, expected);
+                // Depth rounding may settle a tie at a silhouette the other way.
+                if (differing > 20) {
+                    SavePicture(shown, QStringLiteral("reach-shown"));
+                    SavePicture(expected, QStringLiteral("reach-expected"));
+                    ADD_FAILURE() << "depth " << scene.pose.depth << ": " << differing
+                                  << " pixels differ from the unclipped pose (" << outside
+                                  << " lit beyond the control)";
+                    break;
+                }
+            }
+            EXPECT_GT(nearest, swing.high) << "the swing reached its near end";
+        }
+    }
+    // Otherwise the test could pass with text drawn too small to leave the control.
+    EXPECT_GT(beyond[0], 0) << "pictures of effect 7 beyond the control";
+    EXPECT_GT(beyond[1], 0) << "pictures of effect 8 beyond the control";
+    std::printf("pictures beyond the control: effect 7 %d, effect 8 %d\n", beyond[0], beyond[1]);
+}
+
+// A picture inside the control is the one the control alone draws, pixel for pixel: the
+// projection is the control's.
+TEST(ReachProjection, InsideTheControlThePictureIsTheControlsOwn) {
+    const QSize canvas(640, 480);
+    const QRect control(128, 96, 384, 288);
+    Reference whole(canvas), alone(control.size());
+    ASSERT_TRUE(whole.ok() && alone.ok());
+    const TextMesh mesh = BuildTextMesh(QString::fromStdString(Theme::MessageText(30)),
+                                        MakeFont(DesignFont(RendererKind::Saver)));
+    whole.upload(mesh);
+    alone.upload(mesh);
+    Scene scene;
+    scene.color = 0xFFFFFF;
+    int compared = 0;
+    for (double depth : {-20.3, -10.0, -6.0, -4.0}) {
+        for (double angle : {0.0, 33.0, 171.7}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << ", angle " << angle);
+            scene.pose.depth = depth;
+            scene.pose.angleX = angle / 3;
+            scene.pose.angleY = angle;
+            scene.pose.angleZ = angle / 2;
+            const QImage big = whole.draw(scene, control);
+            const QImage own = alone.draw(scene, QRect(QPoint(0, 0), control.size()));
+            if (LitOutside(big, control) > 0) continue;  // a pose that does not fit
+            ++compared;
+            EXPECT_LE(Differing(big.copy(control), own), 2);
+        }
+    }
+    EXPECT_GE(compared, 8);
+}
+
+}  // namespace
+}  // namespace vexa::gltext::test
