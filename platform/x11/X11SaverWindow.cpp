@@ -246,12 +246,15 @@ public:
     bool grabbed() const { return keyboardGrabbed_ && pointerGrabbed_; }
 
     // Reads the monitors; on a change the window covers them all again (when it covers them),
-    // and, with notify, the handler hears of it.
+    // and the handler hears of it: at once with notify, else soon after. A change first seen
+    // by a mere question (primaryArea() from the text control) must still reach the handler,
+    // or the text would stay placed on the old primary monitor.
     void followMonitors(bool notify) {
         if (!dpy_) return;
         const auto layout = ReadMonitorLayout(dpy_);
         if (!layout) return;
-        const bool changed = !known_ || layout->coverage() != cover_ ||
+        const bool first = !known_;
+        const bool changed = first || layout->coverage() != cover_ ||
                              layout->primaryArea() != primary_ ||
                              primaryName_ != (layout->primary() ? layout->primary()->name : "");
         known_ = true;
@@ -259,10 +262,15 @@ public:
         primary_ = layout->primaryArea();
         primaryName_ = layout->primary() ? layout->primary()->name : "";
         if (coversAll_) applyCover(changed);
-        if (changed && notify) {
-            auto monitorsChanged = handlers.monitorsChanged;
-            if (monitorsChanged) monitorsChanged();
+        if (changed && !first) unheard_ = true;
+        if (!unheard_) return;
+        if (!notify) {
+            followSoon_.start();
+            return;
         }
+        unheard_ = false;
+        auto monitorsChanged = handlers.monitorsChanged;
+        if (monitorsChanged) monitorsChanged();
     }
 
 protected:
@@ -454,6 +462,7 @@ private:
     bool coversAll_ = true;
     int randrEvents_ = -1;
     bool known_ = false;     // the layout below has been read
+    bool unheard_ = false;   // a change the handler has not yet been told of
     DeviceRect cover_;       // every monitor, device pixels
     DeviceRect primary_;     // the primary monitor, device pixels
     std::string primaryName_;

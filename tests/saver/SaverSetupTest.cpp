@@ -246,8 +246,10 @@ TEST_F(SetupTest, SpeedOverflowClosesTheWindowAtOnceWithNothingAnimated) {
     std::vector<std::string> told;
     ctx.tell = [&](const std::string& line) { told.push_back(line); };
     Run();
-    EXPECT_EQ(told, std::vector<std::string>{"overflow: \"Speed\" in [Settings - Advanced] is 40000, "
-                                             "beyond 16 bits; the saver did not start"});
+    const std::string file = fake.store.location(Settings::kAppName);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(told, std::vector<std::string>{"overflow: \"Speed\" in [Settings - Advanced] of " + file +
+                                             " is 40000, beyond 16 bits; the saver did not start"});
     EXPECT_FALSE(ctx.settings.settingsLoaded);
     EXPECT_TRUE(ctx.state.aborted);
     EXPECT_EQ(ctx.settings.textIntervalSec, 30)
