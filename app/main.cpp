@@ -13,6 +13,7 @@
 #include "app/Program.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/x11/DisplayWatch.h"
+#include "platform/x11/StandardDescriptors.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard error must not become the X connection.
+    vexa::x11::KeepStandardDescriptorsOpen();
+
     // A write to a connection whose X server is gone fails like any other use of it, instead of
     // ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);

@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -55,6 +59,82 @@ void OnCrashSignal(int sig, siginfo_t* info, void*) {
     // details; a signal sent by someone is sent again.
     ::sigaction(sig, &gFormerActions[sig], nullptr);
     if (info->si_code <= 0) ::raise(sig);
+}
+
+// Every part of the server's set-up lies within the bytes it sent: a peer that sends anything
+// else (random bytes, another protocol) is no X server, whatever its first byte said.
+bool SetupIsWhole(const xcb_setup_t* setup) {
+    const auto* begin = reinterpret_cast<const char*>(setup);
+    const char* const end = begin + 8 + 4 * static_cast<std::size_t>(setup->length);
+    const auto within = [end](const void* p) { return static_cast<const char*>(p) <= end; };
+    if (setup->roots_len == 0 || !within(xcb_setup_vendor_end(setup).data) ||
+        !within(xcb_setup_pixmap_formats(setup) + xcb_setup_pixmap_formats_length(setup)))
+        return false;
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+    for (int s = 0; s < setup->roots_len; ++s, xcb_screen_next(&screen)) {
+        if (!within(screen.data + 1)) return false;
+        xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen.data);
+        for (int d = 0; d < screen.data->allowed_depths_len; ++d, xcb_depth_next(&depth))
+            if (!within(depth.data + 1) ||
+                !within(xcb_depth_visuals(depth.data) + xcb_depth_visuals_length(depth.data)))
+                return false;
+    }
+    return within(screen.data);
+}
+
+// One answered round trip on a connection whose set-up is whole: the server speaks X.
+bool Answers(xcb_connection_t* c) {
+    if (xcb_connection_has_error(c) || !SetupIsWhole(xcb_get_setup(c))) return false;
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool answered = reply != nullptr;
+    std::free(reply);
+    return answered && !xcb_connection_has_error(c);
+}
+
+enum class Connect { Made, Refused, Silent };
+
+// xcb_connect waits for the server's first answer without a limit: a server that accepts and then
+// stays silent (wedged, stopped, a stale forwarded display) would hold every mode at its start
+// for ever. The connection is made on a thread of its own and waited for a bounded time; a
+// connection still waiting then is left to that thread, and the process is about to end anyway.
+Connect ConnectWithin(const char* name, int ms, xcb_connection_t*& made) {
+    struct Attempt {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        xcb_connection_t* connection = nullptr;
+        bool answered = false;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    const std::string display = name ? name : "";
+    std::thread([attempt, display] {
+        xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+        const bool answered = Answers(c);
+        std::unique_lock held(attempt->lock);
+        if (attempt->abandoned) {
+            held.unlock();
+            xcb_disconnect(c);
+            return;
+        }
+        attempt->connection = c;
+        attempt->answered = answered;
+        attempt->finished = true;
+        attempt->done.notify_one();
+    }).detach();
+    std::unique_lock held(attempt->lock);
+    if (!attempt->done.wait_for(held, std::chrono::milliseconds(ms),
+                                [&] { return attempt->finished; })) {
+        attempt->abandoned = true;
+        return Connect::Silent;
+    }
+    if (!attempt->answered) {
+        xcb_disconnect(attempt->connection);
+        return Connect::Refused;
+    }
+    made = attempt->connection;
+    return Connect::Made;
 }
 
 }  // namespace
@@ -107,23 +187,27 @@ bool DisplayReachable(const std::string& displayName, std::string& reason) {
         reason = "no X display: DISPLAY is not set";
         return false;
     }
-    xcb_connection_t* c = xcb_connect(name, nullptr);
-    const int error = xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    if (error) {
-        reason = std::string("cannot open the X display \"") + name + "\"";
-        return false;
+    xcb_connection_t* c = nullptr;
+    switch (ConnectWithin(name, kAnswerMs, c)) {
+        case Connect::Made:
+            xcb_disconnect(c);
+            return true;
+        case Connect::Refused:
+            reason = std::string("cannot open the X display \"") + name + "\"";
+            return false;
+        case Connect::Silent:
+            reason = std::string("the X display \"") + name + "\" does not answer";
+            return false;
     }
-    return true;
+    return false;
 }
 
 DisplayWatch::DisplayWatch(std::string displayName, std::function<void()> onLost)
     : onLost_(std::move(onLost)) {
-    xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    xcb_connection_t* c = nullptr;
+    if (ConnectWithin(displayName.empty() ? nullptr : displayName.c_str(), kAnswerMs, c) !=
+        Connect::Made)
         return;
-    }
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
         xcb_disconnect(c);
         return;
