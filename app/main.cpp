@@ -1,4 +1,5 @@
 // vexascr: one executable, four modes, chosen by the command line (see Controller::Main).
+#include <QAccessible>
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
@@ -78,10 +79,22 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     // Forms end the process (the last unload), not the last window closing.
     app.setQuitOnLastWindowClosed(false);
+    // Qt's accessibility bridge starts its D-Bus thread when the first window is activated; under
+    // memory pressure that thread may not start, and Qt then waits for it for ever, deaf to keys
+    // and signals. Started here, before the windows and OpenGL take their memory.
+    (void)QAccessible::isActive();
     // Qt has put in an I/O error handler of its own, which ends the process in Xlib's words.
     vexa::x11::InstallXlibIoErrorExit("vexascr");
     if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>())
         vexa::x11::WatchConnectionForCrashes(x11->connection());
 
-    return vexa::RunProgram(commandLine);
+    const int status = vexa::RunProgram(commandLine);
+    // A failure has been reported in its line and the program's own clean-up is done (the display
+    // put back). After some failures (memory exhausted) the libraries' teardown fails in turn, and
+    // a crash in Mesa would follow the line: the process ends without that teardown.
+    if (status != 0) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "platform/x11/DisplayWatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -48,11 +50,39 @@ long long NowMs() {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction gFormerActions[NSIG];
 
+// Whether the process is near its address-space limit (ulimit -v): libraries that do not check
+// every allocation (Mesa's compiler among them) crash, or abort, when one fails there. Only
+// system calls, so safe in a signal handler.
+bool NearMemoryLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[64] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    unsigned long long pages = 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<unsigned>(text[i] - '0');
+    const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+    const unsigned long long cap = limit.rlim_cur;
+    const unsigned long long margin = std::max<unsigned long long>(cap / 8, 64ULL << 20);
+    return used + margin >= cap;
+}
+
 void OnCrashSignal(int sig, siginfo_t* info, void*) {
     const int saved = errno;
     // Reading the connection's error mark only: safe here.
     xcb_connection_t* own = gProgramConnection.load();
     if ((own && xcb_connection_has_error(own)) || DisplayLost(200)) ExitForLostDisplay(gCrashProgram);
+    // A crash that comes of memory running out is that failure, said in one line; the guardian
+    // puts a lowered display back once the process has gone.
+    if (NearMemoryLimit()) {
+        WriteAll(gCrashProgram);
+        WriteAll(": out of memory\n");
+        _exit(1);
+    }
     errno = saved;
     // A crash of the program's own: whoever handled the signal before (the default action, a
     // sanitizer) has it. A fault in the code recurs as this handler returns, with its own

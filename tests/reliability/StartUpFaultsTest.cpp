@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,68 @@ TEST(ClosedStandardDescriptorsTest, AreOnDevNullAndTheRunGoesOn) {
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
         EXPECT_TRUE(scratch.coreFiles().empty());
     }
+}
+
+// Under memory pressure (ulimit -v) the saver, lowered on Xvnc, runs out of memory somewhere in
+// its start. Whatever the point, it either runs (and a key ends it) or says so in one line and
+// ends with status 1, the display put back: never a crash in the libraries' teardown after the
+// line, never a hang, never a core file, also where a library crashes or aborts on an allocation
+// it does not check (Mesa's shader compiler does). The limits sweep from where nothing starts to
+// where all of it does.
+TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
+    AdoptOrphans();
+    test::XServer server(test::XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    XLook look(server.name());
+    ASSERT_TRUE(look.ok());
+    int tried = 0, reported = 0, ran = 0;
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        for (long kb = 450000; kb <= 700000; kb += 12500) {
+            SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+            ++tried;
+            Scratch scratch;
+            scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
+            Program saver({"/S"}, scratch, server.name(),
+                          {.coreDumps = true,
+                           .env = {},
+                           .launcher = {"/bin/sh", "-c",
+                                        "ulimit -v " + std::to_string(kb) + " && exec \"$@\"", "sh"}});
+            std::optional<int> status;
+            bool shown = false;
+            for (const auto deadline = Clock::now() + 20s; !status && Clock::now() < deadline;) {
+                status = saver.wait(100ms);
+                if (!status && !shown && look.viewable("Palomir Vexa Main") != 0) {
+                    shown = true;
+                    std::this_thread::sleep_for(300ms);
+                    PressKey(server.name());
+                }
+            }
+            ASSERT_TRUE(status) << "still running 20 s later" << (shown ? ", deaf to a key" : "");
+            const std::string errors = saver.errors();
+            EXPECT_TRUE(WIFEXITED(*status)) << Describe(*status) << "\n" << errors;
+            EXPECT_TRUE(scratch.coreFiles().empty()) << "a core file";
+            if (WIFEXITED(*status) && WEXITSTATUS(*status) == 1) {
+                ++reported;
+                EXPECT_TRUE(errors.ends_with("\n") && errors.rfind("vexascr: ") != std::string::npos &&
+                            errors.find('\n', errors.rfind("vexascr: ")) == errors.size() - 1)
+                    << "the failure is not the last line: " << errors;
+            } else if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
+                ++ran;
+            }
+            EXPECT_TRUE(AllEnd(GuardiansFor(server.name()), 3s)) << "a guardian is left running";
+            // Where not even the guardian could be started (the program says so), nothing puts
+            // the display back after a crash.
+            const bool unguarded = errors.find("cannot start vexascr-restore") != std::string::npos;
+            if (!unguarded) {
+                EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768)) << "the display stays lowered";
+            }
+            if (look.screenSize() != std::make_pair(1024, 768))
+                RunOnDisplay(server.name(), "xrandr -s 1024x768");
+        }
+    }
+    EXPECT_GT(reported, 0) << "no limit of the sweep made the saver report running out of memory";
+    std::printf("memory limits tried %d: ran %d, ended with its line and status 1 %d\n", tried,
+                ran, reported);
 }
 
 }  // namespace
