@@ -79,10 +79,12 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     // Forms end the process (the last unload), not the last window closing.
     app.setQuitOnLastWindowClosed(false);
-    // Qt's accessibility bridge starts its D-Bus thread when the first window is activated; under
-    // memory pressure that thread may not start, and Qt then waits for it for ever, deaf to keys
-    // and signals. Started here, before the windows and OpenGL take their memory.
-    (void)QAccessible::isActive();
+    // Qt's accessibility bridge starts its D-Bus thread when the saver's window is activated;
+    // under memory pressure that thread may not start, and Qt then waits for it for ever, deaf to
+    // keys and signals. The saver starts it here, before its windows and OpenGL take their memory
+    // (the preview, which activates nothing, stays without it).
+    if (commandLine.size() >= 2 && commandLine[0] == '/' && (commandLine[1] | 0x20) == 's')
+        (void)QAccessible::isActive();
     // Qt has put in an I/O error handler of its own, which ends the process in Xlib's words.
     vexa::x11::InstallXlibIoErrorExit("vexascr");
     if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>())
