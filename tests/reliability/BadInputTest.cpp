@@ -11,6 +11,7 @@
 //   back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -229,6 +230,35 @@ TEST(LargeStoreTest, SaverShowsWithinSecondsAndAnswersAKey) {
         std::printf("108 MB store: window after %lld ms\n",
                     static_cast<long long>(
                         std::chrono::duration_cast<std::chrono::milliseconds>(shown).count()));
+    }
+}
+
+// A settings file that is a FIFO (no writer ever comes): the saver's load fails at once and the
+// run ends; the dialog shows with what it could load, and SIGTERM ends it as ever. Nothing waits
+// on the FIFO.
+TEST(FifoStoreTest, TheSaverEndsAndTheDialogEndsOnSigterm) {
+    test::XServer server;
+    ASSERT_TRUE(server.started()) << server.error();
+    XLook look(server.name());
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        Scratch scratch;
+        const fs::path file = scratch.config() / "vexascr" / "Morvane Vexa SS.ini";
+        fs::create_directories(file.parent_path());
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+
+        Program saver({"/S"}, scratch, server.name());
+        const auto ran = saver.wait(5s);
+        ASSERT_TRUE(ran) << "the saver waits on the FIFO";
+        EXPECT_TRUE(WIFEXITED(*ran) && WEXITSTATUS(*ran) == 0) << Describe(*ran);
+
+        Program dialog({"/C"}, scratch, server.name());
+        ASSERT_NE(look.waitForViewable("Screen Saver Settings", 10s), 0u)
+            << "the dialog did not come up: " << dialog.errors();
+        dialog.signal(SIGTERM);
+        const auto ended = dialog.wait(2s);
+        ASSERT_TRUE(ended) << "SIGTERM did not end the dialog";
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << Describe(*ended);
+        EXPECT_TRUE(fs::is_fifo(file)) << "something was written in the FIFO's place";
     }
 }
 
