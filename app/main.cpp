@@ -1,4 +1,5 @@
 // vexascr: one executable, four modes, chosen by the command line (see Controller::Main).
+#include <QAccessible>
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
@@ -13,6 +14,7 @@
 #include "app/Program.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/x11/DisplayWatch.h"
+#include "platform/x11/StandardDescriptors.h"
 
 namespace {
 
@@ -46,6 +48,9 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard error must not become the X connection.
+    vexa::x11::KeepStandardDescriptorsOpen();
+
     // A write to a connection whose X server is gone fails like any other use of it, instead of
     // ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
@@ -78,10 +83,24 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     // Forms end the process (the last unload), not the last window closing.
     app.setQuitOnLastWindowClosed(false);
+    // Qt's accessibility bridge starts its D-Bus thread when the saver's window is activated;
+    // under memory pressure that thread may not start, and Qt then waits for it for ever, deaf to
+    // keys and signals. The saver starts it here, before its windows and OpenGL take their memory
+    // (the preview, which activates nothing, stays without it).
+    if (commandLine.size() >= 2 && commandLine[0] == '/' && (commandLine[1] | 0x20) == 's')
+        (void)QAccessible::isActive();
     // Qt has put in an I/O error handler of its own, which ends the process in Xlib's words.
     vexa::x11::InstallXlibIoErrorExit("vexascr");
     if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>())
         vexa::x11::WatchConnectionForCrashes(x11->connection());
 
-    return vexa::RunProgram(commandLine);
+    const int status = vexa::RunProgram(commandLine);
+    // A failure has been reported in its line and the program's own clean-up is done (the display
+    // put back). After some failures (memory exhausted) the libraries' teardown fails in turn, and
+    // a crash in Mesa would follow the line: the process ends without that teardown.
+    if (status != 0) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return status;
 }

@@ -1,9 +1,12 @@
 #include "core/Numbers.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <locale.h>
 
 #include "core/Failure.h"
 
@@ -37,6 +40,13 @@ double ReadRadixInteger(const std::string& s, std::size_t pos, int base) {
         value = value * base + d;
     }
     return value;
+}
+
+// The rule has one decimal point, '.', whatever locale the process runs in (Qt sets the user's
+// at its start, and strtod follows it: "1.6" read as 1 under de_DE).
+double ReadDecimal(const std::string& number) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return strtod_l(number.c_str(), nullptr, c);
 }
 
 double Checked(double value) {
@@ -89,7 +99,7 @@ double ReadNumber(std::string_view text) {
         }
         if (expDigits) number += exponent;
     }
-    return Checked(std::strtod(number.c_str(), nullptr));
+    return Checked(ReadDecimal(number));
 }
 
 std::int16_t RoundToInt16(double value) {

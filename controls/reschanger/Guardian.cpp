@@ -1,6 +1,7 @@
 #include "controls/reschanger/Guardian.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -42,14 +43,15 @@ int AboveStandard(int fd) {
     return moved;
 }
 
-void SayOnce(int error) {
+void SayOnce(const char* reason) {
     static std::atomic<bool> said{false};
     if (said.exchange(true)) return;
     std::fprintf(stderr,
                  "vexascr: cannot start %s (%s); if vexascr ends abnormally, a lowered screen "
                  "resolution will not be put back\n",
-                 guardian::kProgram, std::strerror(error));
+                 guardian::kProgram, reason);
 }
+void SayOnce(int error) { SayOnce(std::strerror(error)); }
 
 class SpawnSetup {
 public:
@@ -94,39 +96,118 @@ private:
     posix_spawnattr_t attributes_;
 };
 
-}  // namespace
-
-std::unique_ptr<Guardian> Guardian::Start(const guardian::Order& order) {
-    int link[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) {
-        SayOnce(errno);
-        return nullptr;
-    }
-    const int ours = AboveStandard(link[0]);
-    const int theirs = AboveStandard(link[1]);
+// A guardian for `order`, linked to us by `link`: 0, or the reason it could not be started.
+int Spawn(const guardian::Order& order, pid_t& pid, int& link) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return errno;
+    const int ours = AboveStandard(ends[0]);
+    const int theirs = AboveStandard(ends[1]);
     if (ours < 0 || theirs < 0) {
         const int error = errno;
         if (ours >= 0) ::close(ours);
         if (theirs >= 0) ::close(theirs);
-        SayOnce(error);
-        return nullptr;
+        return error;
     }
     std::vector<std::string> arguments{guardian::kProgram};
     for (auto& a : guardian::Arguments(order)) arguments.push_back(std::move(a));
-    pid_t pid = -1;
     const int error = SpawnSetup(theirs).spawn(pid, ProgramBeside(), arguments);
     ::close(theirs);
     if (error != 0) {
         ::close(ours);
+        return error;
+    }
+    link = ours;
+    return 0;
+}
+
+// Reaps an ended guardian, or one about to end, waiting up to a second.
+void Reap(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Guardian> Guardian::Start(const guardian::Order& order) {
+    pid_t pid = -1;
+    int link = -1;
+    if (const int error = Spawn(order, pid, link); error != 0) {
         SayOnce(error);
         return nullptr;
     }
-    return std::unique_ptr<Guardian>(new Guardian(pid, ours));
+    return std::unique_ptr<Guardian>(new Guardian(order, pid, link));
+}
+
+Guardian::Guardian(const guardian::Order& order, pid_t pid, int link)
+    : order_(order), pid_(pid), link_(link) {
+    if (pipe2(stop_, O_CLOEXEC) != 0) {
+        stop_[0] = stop_[1] = -1;
+        return;
+    }
+    watcher_ = std::thread([this] { watch(); });
 }
 
 Guardian::~Guardian() { close(); }
 
+pid_t Guardian::pid() const {
+    std::lock_guard held(lock_);
+    return pid_;
+}
+
+// A guardian that is killed before us would leave a later death of ours unguarded: the moment
+// its end of the link closes (it never writes), a new one takes its place with the same order.
+void Guardian::watch() {
+    int quickDeaths = 0;
+    auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        pollfd watched[2] = {{stop_[0], POLLIN, 0}, {-1, POLLIN | POLLRDHUP, 0}};
+        {
+            std::lock_guard held(lock_);
+            watched[1].fd = link_;
+        }
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (watched[0].revents != 0) return;
+        if (watched[1].revents == 0) continue;
+
+        std::lock_guard held(lock_);
+        ::close(link_);
+        link_ = -1;
+        Reap(pid_);
+        // One that dies as soon as it starts (a broken install) is not started for ever.
+        const auto now = std::chrono::steady_clock::now();
+        quickDeaths = now - started < std::chrono::seconds(1) ? quickDeaths + 1 : 0;
+        if (quickDeaths >= 3) {
+            SayOnce("it ends as soon as it starts");
+            return;
+        }
+        if (const int error = Spawn(order_, pid_, link_); error != 0) {
+            SayOnce(error);
+            return;
+        }
+        started = now;
+    }
+}
+
+void Guardian::stopWatching() {
+    if (watcher_.joinable()) {
+        (void)!write(stop_[1], "x", 1);
+        watcher_.join();
+    }
+    for (int& fd : stop_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
 void Guardian::release() {
+    stopWatching();
     if (link_ < 0) return;
     // MSG_NOSIGNAL: a guardian that is already gone must not take us down with SIGPIPE.
     (void)send(link_, guardian::kReleaseWord.data(), guardian::kReleaseWord.size(), MSG_NOSIGNAL);
@@ -134,17 +215,13 @@ void Guardian::release() {
 }
 
 void Guardian::close() {
+    stopWatching();
     if (link_ < 0) return;
     ::close(link_);
     link_ = -1;
     // It ends at once once released; reap it so that it leaves no zombie behind. Should it take
     // longer, whoever inherits it reaps it after we are gone.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
-        if (r == pid_ || (r < 0 && errno != EINTR)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    Reap(pid_);
 }
 
 }  // namespace vexa

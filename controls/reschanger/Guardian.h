@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "controls/reschanger/GuardianProtocol.h"
 
@@ -23,14 +25,21 @@ public:
     // The mode is back: the guardian ends and changes nothing.
     void release();
 
-    pid_t pid() const { return pid_; }
+    // The guardian now watching; a new one once the first has died.
+    pid_t pid() const;
 
 private:
-    Guardian(pid_t pid, int link) : pid_(pid), link_(link) {}
+    Guardian(const guardian::Order& order, pid_t pid, int link);
+    void watch();
+    void stopWatching();
     void close();
 
+    const guardian::Order order_;
+    mutable std::mutex lock_;
     pid_t pid_;
     int link_;
+    int stop_[2] = {-1, -1};
+    std::thread watcher_;
 };
 
 }  // namespace vexa

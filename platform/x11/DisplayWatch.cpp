@@ -1,13 +1,19 @@
 #include "platform/x11/DisplayWatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -44,17 +50,121 @@ long long NowMs() {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction gFormerActions[NSIG];
 
+// Whether the process is near its address-space limit (ulimit -v): libraries that do not check
+// every allocation (Mesa's compiler among them) crash, or abort, when one fails there. Only
+// system calls, so safe in a signal handler.
+bool NearMemoryLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[64] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    unsigned long long pages = 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<unsigned>(text[i] - '0');
+    const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+    const unsigned long long cap = limit.rlim_cur;
+    const unsigned long long margin = std::max<unsigned long long>(cap / 8, 64ULL << 20);
+    return used + margin >= cap;
+}
+
 void OnCrashSignal(int sig, siginfo_t* info, void*) {
     const int saved = errno;
     // Reading the connection's error mark only: safe here.
     xcb_connection_t* own = gProgramConnection.load();
     if ((own && xcb_connection_has_error(own)) || DisplayLost(200)) ExitForLostDisplay(gCrashProgram);
+    // A crash that comes of memory running out is that failure, said in one line; the guardian
+    // puts a lowered display back once the process has gone.
+    if (NearMemoryLimit()) {
+        WriteAll(gCrashProgram);
+        WriteAll(": out of memory\n");
+        _exit(1);
+    }
     errno = saved;
     // A crash of the program's own: whoever handled the signal before (the default action, a
     // sanitizer) has it. A fault in the code recurs as this handler returns, with its own
     // details; a signal sent by someone is sent again.
     ::sigaction(sig, &gFormerActions[sig], nullptr);
     if (info->si_code <= 0) ::raise(sig);
+}
+
+// Every part of the server's set-up lies within the bytes it sent: a peer that sends anything
+// else (random bytes, another protocol) is no X server, whatever its first byte said.
+bool SetupIsWhole(const xcb_setup_t* setup) {
+    const auto* begin = reinterpret_cast<const char*>(setup);
+    const char* const end = begin + 8 + 4 * static_cast<std::size_t>(setup->length);
+    const auto within = [end](const void* p) { return static_cast<const char*>(p) <= end; };
+    if (setup->roots_len == 0 || !within(xcb_setup_vendor_end(setup).data) ||
+        !within(xcb_setup_pixmap_formats(setup) + xcb_setup_pixmap_formats_length(setup)))
+        return false;
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+    for (int s = 0; s < setup->roots_len; ++s, xcb_screen_next(&screen)) {
+        if (!within(screen.data + 1)) return false;
+        xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen.data);
+        for (int d = 0; d < screen.data->allowed_depths_len; ++d, xcb_depth_next(&depth))
+            if (!within(depth.data + 1) ||
+                !within(xcb_depth_visuals(depth.data) + xcb_depth_visuals_length(depth.data)))
+                return false;
+    }
+    return within(screen.data);
+}
+
+// One answered round trip on a connection whose set-up is whole: the server speaks X.
+bool Answers(xcb_connection_t* c) {
+    if (xcb_connection_has_error(c) || !SetupIsWhole(xcb_get_setup(c))) return false;
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool answered = reply != nullptr;
+    std::free(reply);
+    return answered && !xcb_connection_has_error(c);
+}
+
+enum class Connect { Made, Refused, Silent };
+
+// xcb_connect waits for the server's first answer without a limit: a server that accepts and then
+// stays silent (wedged, stopped, a stale forwarded display) would hold every mode at its start
+// for ever. The connection is made on a thread of its own and waited for a bounded time; a
+// connection still waiting then is left to that thread, and the process is about to end anyway.
+Connect ConnectWithin(const char* name, int ms, xcb_connection_t*& made) {
+    struct Attempt {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        xcb_connection_t* connection = nullptr;
+        bool answered = false;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    const std::string display = name ? name : "";
+    std::thread([attempt, display] {
+        xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+        const bool answered = Answers(c);
+        std::unique_lock held(attempt->lock);
+        if (attempt->abandoned) {
+            held.unlock();
+            xcb_disconnect(c);
+            return;
+        }
+        attempt->connection = c;
+        attempt->answered = answered;
+        attempt->finished = true;
+        attempt->done.notify_one();
+    }).detach();
+    std::unique_lock held(attempt->lock);
+    if (!attempt->done.wait_for(held, std::chrono::milliseconds(ms),
+                                [&] { return attempt->finished; })) {
+        attempt->abandoned = true;
+        return Connect::Silent;
+    }
+    if (!attempt->answered) {
+        xcb_disconnect(attempt->connection);
+        return Connect::Refused;
+    }
+    made = attempt->connection;
+    return Connect::Made;
 }
 
 }  // namespace
@@ -107,23 +217,27 @@ bool DisplayReachable(const std::string& displayName, std::string& reason) {
         reason = "no X display: DISPLAY is not set";
         return false;
     }
-    xcb_connection_t* c = xcb_connect(name, nullptr);
-    const int error = xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    if (error) {
-        reason = std::string("cannot open the X display \"") + name + "\"";
-        return false;
+    xcb_connection_t* c = nullptr;
+    switch (ConnectWithin(name, kAnswerMs, c)) {
+        case Connect::Made:
+            xcb_disconnect(c);
+            return true;
+        case Connect::Refused:
+            reason = std::string("cannot open the X display \"") + name + "\"";
+            return false;
+        case Connect::Silent:
+            reason = std::string("the X display \"") + name + "\" does not answer";
+            return false;
     }
-    return true;
+    return false;
 }
 
 DisplayWatch::DisplayWatch(std::string displayName, std::function<void()> onLost)
     : onLost_(std::move(onLost)) {
-    xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    xcb_connection_t* c = nullptr;
+    if (ConnectWithin(displayName.empty() ? nullptr : displayName.c_str(), kAnswerMs, c) !=
+        Connect::Made)
         return;
-    }
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
         xcb_disconnect(c);
         return;

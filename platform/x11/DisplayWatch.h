@@ -18,7 +18,8 @@ namespace vexa::x11 {
 
 class DisplayWatch {
 public:
-    // displayName as for XOpenDisplay; "" is $DISPLAY. Without a display it watches nothing.
+    // displayName as for XOpenDisplay; "" is $DISPLAY. Without a display, or one that does not
+    // answer within kAnswerMs, it watches nothing.
     DisplayWatch(std::string displayName, std::function<void()> onLost);
     ~DisplayWatch();
     DisplayWatch(const DisplayWatch&) = delete;
@@ -34,7 +35,11 @@ private:
     std::thread thread_;
 };
 
-// True when the display can be opened; otherwise false, with the reason in words.
+// How long a display is given to answer a new connection (the watch's, DisplayReachable's).
+inline constexpr int kAnswerMs = 3000;
+
+// True when the display can be opened and answers within kAnswerMs; otherwise false, with the
+// reason in words ("... does not answer" for a server that accepts and stays silent).
 bool DisplayReachable(const std::string& displayName, std::string& reason);
 
 // Prints "<program>: <what>" on standard error and ends the process at once with status 1,

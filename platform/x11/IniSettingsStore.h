@@ -4,21 +4,26 @@
 // The entries of application A live in <folder>/A.ini (by default the folder is
 // ProgramConfigFolder(), so "~/.config/vexascr/Morvane Vexa SS.ini"); each section is an INI
 // group and each key a key of it, under exactly the names the program uses (QSettings writes a
-// blank in a name as %20 in the file). Every get reads the file as it is now, and every save is
-// written to disk before it returns, so a saver started after the dialog's Apply sees the value.
+// blank in a name as %20 in the file). Every get reads the file as it is now (a file parsed once
+// is kept while the file on disk stays the same, so that a load parses it once, however many
+// entries it reads), and every save is written to disk before it returns, so a saver started
+// after the dialog's Apply sees the value.
 //
-// QSettings writes the new file beside the old one and renames it over the old one, under a lock
-// file (<file>.lock) that it shares with every other process writing the same file, and merges
-// what another process wrote meanwhile: a dialog and a saver of the same user may overlap, and a
-// crash never leaves a half-written file. Each entry gives back exactly the (UTF-8) text written.
-// A save also holds the kernel's lock on the folder (flock), which dies with its holder; under it,
-// lock files and new copies of the file that a killed writer left behind are taken away instead
-// of being waited out or piling up. Reads
-// take no lock: a saver that starts while the dialog saves never waits.
+// A save holds the kernel's lock on the folder (flock), which dies with its holder, waiting a few
+// seconds at most for another program that holds it. Under that lock it makes a folder of its own
+// beside the file ("<file>.saving"), links the file into it, lets QSettings write the new copy
+// there (beside it, then renamed over it, under QSettings' lock file), and renames the result over
+// the file: a crash never leaves a half-written file, a writer killed at any point leaves its
+// remnants only in that folder, which the next save takes away, and no other file in the settings
+// folder is ever removed. Lock files of QSettings that a killed writer of an older version left
+// beside the file go too. Reads take no lock: a saver that starts while the dialog saves never
+// waits. Each entry gives back exactly the (UTF-8) text written.
 //
-// A file that cannot be read, or written, gives Failure(Store); a damaged one gives what can be
-// read of it, and the next save writes it out clean. A section or key holding '/' or
+// A file that cannot be read, or written, gives Failure(Store), and so does one that is no
+// regular file (a FIFO, a folder, a device), without ever blocking on it; a damaged one gives
+// what can be read of it, and the next save writes it out clean. A section or key holding '/' or
 // '\' (QSettings' group separators) gives Failure(Argument).
+#include <memory>
 #include <string>
 
 #include "platform/Services.h"
@@ -29,6 +34,9 @@ class IniSettingsStore final : public SettingsStore {
 public:
     IniSettingsStore();
     explicit IniSettingsStore(std::string folder);
+    ~IniSettingsStore() override;
+    IniSettingsStore(const IniSettingsStore&) = delete;
+    IniSettingsStore& operator=(const IniSettingsStore&) = delete;
 
     std::string get(const std::string& application, const std::string& section,
                     const std::string& key, const std::string& defaultValue) override;
@@ -42,7 +50,9 @@ public:
     }
 
 private:
+    struct Parsed;
     std::string folder_;
+    std::unique_ptr<Parsed> parsed_;
 };
 
 }  // namespace vexa::x11

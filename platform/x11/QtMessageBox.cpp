@@ -99,6 +99,12 @@ int QtMessageBox::show(const std::string& prompt, int style, const std::string& 
         throw Failure(FailureKind::Platform, "a message box needs a running application");
     QMessageBox box;
     ConfigureMessageBox(box, prompt, style, title);
+    std::unique_ptr<TerminationWatch> watch;
+    if (termination_)
+        watch = termination_->watch([&box] {
+            box.reject();
+            QCoreApplication::exit(0);
+        });
     box.exec();
     return MessageBoxResult(box);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/Services.h"
+#include "platform/Termination.h"
 
 class QMessageBox;
 
@@ -18,6 +19,12 @@ namespace vexa::x11 {
 class QtMessageBox final : public MessageBoxService {
 public:
     int show(const std::string& prompt, int style, const std::string& title) override;
+    // A request to end the program (SIGTERM) that comes while a box shows closes the box and
+    // ends every event loop, the program's with it: nobody is there to press OK.
+    void endOnTermination(TerminationRequests* termination) { termination_ = termination; }
+
+private:
+    TerminationRequests* termination_ = nullptr;
 };
 
 // Fills box (made by the caller) as show() would show it.

@@ -20,6 +20,8 @@ RealPlatform::RealPlatform(WindowSystem& windows, CursorService& cursor, HostWin
                 controls,
                 store_,
                 process_,
-                termination ? termination : &noTermination_} {}
+                termination ? termination : &noTermination_} {
+    messageBox_.endOnTermination(termination);
+}
 
 }  // namespace vexa::x11

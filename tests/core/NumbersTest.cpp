@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "core/Failure.h"
 #include "core/Numbers.h"
+#include "tests/support/Locales.h"
 
 namespace vexa {
 namespace {
@@ -31,6 +36,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"2.5E-1", 0.25}, ReadCase{"1E", 1}, ReadCase{"1E+", 1},
                       ReadCase{"1 E 2", 100}, ReadCase{"--5", 0}, ReadCase{"\r5", 0},
                       ReadCase{"30 seconds", 30}));
+
+// Qt sets the user's locale when it starts; the rule reads one decimal point, '.', in every one.
+class ReadNumberInLocaleTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_P(ReadNumberInLocaleTest, ReadsThePointAsTheDecimalPoint) {
+    ASSERT_TRUE(test::UseLocale(GetParam())) << GetParam() << " cannot be loaded";
+    // Where the locale's own separator is a comma, the C library's reading differs: the locale is
+    // really in force.
+    if (std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+        ASSERT_EQ(std::strtod("1.6", nullptr), 1.0);
+    }
+    const ReadCase cases[] = {{"1.6", 1.6},     {"7.5", 7.5}, {"2.5E-1", 0.25}, {" 1 . 5 ", 1.5},
+                              {"1,5", 1},       {"-0.5D1", -5}, {"&H10", 16},   {".25", 0.25}};
+    for (const ReadCase& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(ReadInt16("1.6"), 2) << "\"Auto Res\" 1.6 is 640x480 in every locale";
+    EXPECT_EQ(ReadInt32("6.5"), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ReadNumberInLocaleTest,
+                         ::testing::ValuesIn(test::TestLocaleNames()),
+                         [](const ::testing::TestParamInfo<std::string>& locale) {
+                             return locale.param.substr(0, locale.param.find('.'));
+                         });
 
 struct RoundCase {
     double value;

@@ -11,9 +11,13 @@
 //   back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +204,77 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(HandEditedStore, StoreEntryTest, ::testing::ValuesIn(kEntries),
                          [](const auto& e) { return std::string(e.param.name); });
+
+// A settings file grown to 108 MB (3 million hand-made keys among the saver's own entries): the
+// load parses it once, not once per entry (which took half a minute of black screen), so the
+// saver shows its window within a few seconds, and a key then ends it at once.
+TEST(LargeStoreTest, SaverShowsWithinSecondsAndAnswersAKey) {
+    test::XServer server;
+    ASSERT_TRUE(server.started()) << server.error();
+    XLook look(server.name());
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        Scratch scratch;
+        scratch.writeStore({{"Settings - General", "Text TotSec", "30"}});
+        {
+            std::ofstream out(scratch.config() / "vexascr" / "Morvane Vexa SS.ini",
+                              std::ios::binary | std::ios::app);
+            std::string block;
+            for (int i = 0; i < 3000000; ++i) {
+                char line[64];
+                std::snprintf(line, sizeof line, "Junk%07d=a hand-made entry of no use\n", i);
+                block += line;
+                if (block.size() > (1u << 20)) {
+                    out << block;
+                    block.clear();
+                }
+            }
+            out << block << "[Settings%20-%20Advanced]\nSpeed=5\n";
+        }
+        ASSERT_GT(fs::file_size(scratch.config() / "vexascr" / "Morvane Vexa SS.ini"), 100'000'000u);
+        const auto start = std::chrono::steady_clock::now();
+        Program saver({"/S"}, scratch, server.name());
+        ASSERT_NE(look.waitForViewable("Palomir Vexa Main", 10s), 0u)
+            << "no window 10 s later: " << saver.errors();
+        const auto shown = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(PressKey(server.name()));
+        const auto status = saver.wait(2s);
+        ASSERT_TRUE(status) << "a key once the window showed did not end the run";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+        EXPECT_EQ(saver.errors(), "");
+        std::printf("108 MB store: window after %lld ms\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(shown).count()));
+    }
+}
+
+// A settings file that is a FIFO (no writer ever comes): the saver's load fails at once and the
+// run ends; the dialog shows with what it could load, and SIGTERM ends it as ever. Nothing waits
+// on the FIFO.
+TEST(FifoStoreTest, TheSaverEndsAndTheDialogEndsOnSigterm) {
+    test::XServer server;
+    ASSERT_TRUE(server.started()) << server.error();
+    XLook look(server.name());
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        Scratch scratch;
+        const fs::path file = scratch.config() / "vexascr" / "Morvane Vexa SS.ini";
+        fs::create_directories(file.parent_path());
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+
+        Program saver({"/S"}, scratch, server.name());
+        const auto ran = saver.wait(5s);
+        ASSERT_TRUE(ran) << "the saver waits on the FIFO";
+        EXPECT_TRUE(WIFEXITED(*ran) && WEXITSTATUS(*ran) == 0) << Describe(*ran);
+
+        Program dialog({"/C"}, scratch, server.name());
+        ASSERT_NE(look.waitForViewable("Screen Saver Settings", 10s), 0u)
+            << "the dialog did not come up: " << dialog.errors();
+        dialog.signal(SIGTERM);
+        const auto ended = dialog.wait(2s);
+        ASSERT_TRUE(ended) << "SIGTERM did not end the dialog";
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << Describe(*ended);
+        EXPECT_TRUE(fs::is_fifo(file)) << "something was written in the FIFO's place";
+    }
+}
 
 }  // namespace
 }  // namespace vexa::reliability

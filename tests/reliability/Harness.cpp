@@ -1,13 +1,18 @@
 #include "tests/reliability/Harness.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +22,10 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -174,6 +182,11 @@ Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
         setpgid(0, 0);
         setrlimit(RLIMIT_CORE, &core);
         if (chdir(work.c_str()) != 0) _exit(126);
+        if (options.standardClosed) {
+            for (int fd = 0; fd <= 2; ++fd) close(fd);
+            execvpe(a[0], a.data(), e.data());
+            _exit(127);
+        }
         const int in = open("/dev/null", O_RDONLY);
         const int out = open("/dev/null", O_WRONLY);
         const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -362,6 +375,100 @@ std::vector<std::pair<int, int>> XLook::screenChanges() {
         }
     }
     return changes_;
+}
+
+struct FakeDisplay::Shared {
+    std::atomic<int> accepted{0};
+};
+
+FakeDisplay::FakeDisplay(Talk talk) : talk_(talk), shared_(std::make_shared<Shared>()) {
+    for (int n = 300; n < 1000 && number_ < 0; ++n) {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (fd < 0) continue;
+        // As an X server writes it, so that a server starting now passes this number by.
+        const std::string pid = std::to_string(getpid());
+        const std::string text = std::string(10 - std::min<std::size_t>(10, pid.size()), ' ') + pid + "\n";
+        (void)!write(fd, text.data(), text.size());
+        close(fd);
+
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        std::snprintf(local.sun_path, sizeof local.sun_path, "/tmp/.X11-unix/X%d", n);
+        sockaddr_in tcp{};
+        tcp.sin_family = AF_INET;
+        tcp.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+        tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int u = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int t = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (u >= 0 && t >= 0 && bind(u, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+            bind(t, reinterpret_cast<sockaddr*>(&tcp), sizeof tcp) == 0 && listen(u, 64) == 0 &&
+            listen(t, 64) == 0) {
+            number_ = n;
+            unixSocket_ = u;
+            tcpSocket_ = t;
+            break;
+        }
+        if (u >= 0) close(u);
+        if (t >= 0) close(t);
+        unlink(lock.c_str());
+    }
+    if (number_ < 0 || pipe2(stop_, O_CLOEXEC) != 0) return;
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeDisplay::~FakeDisplay() {
+    if (thread_.joinable()) {
+        (void)!write(stop_[1], "x", 1);
+        thread_.join();
+    }
+    for (int fd : {unixSocket_, tcpSocket_, stop_[0], stop_[1]})
+        if (fd >= 0) close(fd);
+    if (number_ >= 0) {
+        unlink(("/tmp/.X11-unix/X" + std::to_string(number_)).c_str());
+        unlink(("/tmp/.X" + std::to_string(number_) + "-lock").c_str());
+    }
+}
+
+std::string FakeDisplay::name() const { return ":" + std::to_string(number_); }
+std::string FakeDisplay::tcpName() const { return "127.0.0.1:" + std::to_string(number_); }
+int FakeDisplay::accepted() const { return shared_->accepted.load(); }
+
+void FakeDisplay::serve() {
+    std::vector<int> clients;
+    // Not X: bytes of a fixed pseudo-random run whose first byte claims a successful set-up, so
+    // that the client believes it and reads on.
+    std::vector<unsigned char> garbage(1 << 16);
+    std::uint32_t x = 12345;
+    for (auto& b : garbage) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
+    garbage[0] = 1;
+    for (;;) {
+        std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {unixSocket_, POLLIN, 0},
+                                   {tcpSocket_, POLLIN, 0}};
+        if (talk_ == Talk::Garbage)
+            for (int c : clients) fds.push_back({c, POLLOUT, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        if (fds[0].revents) break;
+        for (int i : {1, 2}) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            const int c = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (c < 0) continue;
+            ++shared_->accepted;
+            clients.push_back(c);
+        }
+        for (std::size_t i = 3; i < fds.size(); ++i)
+            if (fds[i].revents & POLLOUT) (void)!send(fds[i].fd, garbage.data(), garbage.size(), MSG_NOSIGNAL);
+        // A client that went away is dropped; what the others send is never read.
+        std::erase_if(clients, [](int c) {
+            pollfd p{c, POLLRDHUP, 0};
+            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                close(c);
+                return true;
+            }
+            return false;
+        });
+    }
+    for (int c : clients) close(c);
 }
 
 int RunOnDisplay(const std::string& display, const std::string& command) {

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,7 @@ struct RunOptions {
     std::vector<std::string> env;       // extra NAME=value entries
     std::vector<std::string> launcher;  // run the program under this (valgrind ...)
     bool traced = false;                // stopped at its start for stopAtSyscall()
+    bool standardClosed = false;        // started with descriptors 0, 1 and 2 closed
 };
 
 // One run of a program (vexascr unless a launcher says otherwise), in its own process group,
@@ -99,6 +102,37 @@ private:
     long counted_ = 0;
     fs::path errorFile_;
     std::optional<int> status_;
+};
+
+// Something at an X display's address that is no working X server: it accepts connections and
+// then stays silent (a wedged server, a stale forwarded display) or sends bytes that are not X.
+// It takes a display number that is free (the lock file /tmp/.X<N>-lock that X servers take,
+// the socket /tmp/.X11-unix/X<N>, and TCP port 6000 + N on the loopback), and listens on both.
+class FakeDisplay {
+public:
+    enum class Talk { Silent, Garbage };
+    explicit FakeDisplay(Talk talk);
+    ~FakeDisplay();
+    FakeDisplay(const FakeDisplay&) = delete;
+    FakeDisplay& operator=(const FakeDisplay&) = delete;
+
+    bool started() const { return number_ >= 0; }
+    // ":N" (the socket) and "127.0.0.1:N" (TCP).
+    std::string name() const;
+    std::string tcpName() const;
+    // How many connections it has accepted.
+    int accepted() const;
+
+private:
+    void serve();
+    Talk talk_;
+    int number_ = -1;
+    int unixSocket_ = -1;
+    int tcpSocket_ = -1;
+    int stop_[2] = {-1, -1};
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
 };
 
 // A connection of the test's own to an X display.

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/reliability/Harness.h"
@@ -136,6 +138,91 @@ TEST_P(ResolutionEndingsTest, DisplayComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, ResolutionEndingsTest, ::testing::ValuesIn(kEndings),
                          [](const auto& ending) { return std::string(ending.param.name); });
+
+// Faults around the guardian itself, each followed by the saver's death: the guardian killed
+// first (the saver must notice and start another), and the X server stalled (stopped) for five
+// seconds at the moment the saver is killed (the guardian must wait for it, not give up).
+enum class GuardianFault { KilledFirst, ServerStalled };
+
+struct GuardianCase {
+    const char* name;
+    GuardianFault fault;
+};
+
+void PrintTo(const GuardianCase& c, std::ostream* out) { *out << c.name; }
+
+const GuardianCase kGuardianCases[] = {
+    {"GuardianKilledThenSaverKilled", GuardianFault::KilledFirst},
+    {"ServerStalledFiveSecondsWhileSaverDies", GuardianFault::ServerStalled},
+};
+
+class GuardianFaultTest : public ::testing::TestWithParam<GuardianCase> {
+protected:
+    static void SetUpTestSuite() { AdoptOrphans(); }
+    void SetUp() override { ASSERT_TRUE(server_.started()) << server_.error(); }
+
+    // A running guardian for the display other than `old`, once there is one within `within`.
+    pid_t replacementFor(pid_t old, std::chrono::milliseconds within) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        do {
+            for (pid_t pid : GuardiansFor(server_.name()))
+                if (pid != old && !AllEnd({pid}, 0ms)) return pid;
+            std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return -1;
+    }
+
+    test::XServer server_{test::XServer::Kind::Xvnc};
+};
+
+TEST_P(GuardianFaultTest, DisplayComesBack) {
+    const GuardianCase& c = GetParam();
+    const int rounds = Rounds(2);
+    int restored = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        Scratch scratch;
+        scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
+        XLook look(server_.name());
+        ASSERT_TRUE(look.ok());
+        ASSERT_EQ(look.screenSize(), kFull);
+        Program saver({"/S"}, scratch, server_.name());
+        ASSERT_TRUE(saver.started());
+        ASSERT_NE(look.waitForViewable(kSaverCaption, 20s), 0u) << saver.errors();
+        ASSERT_EQ(look.screenSize(), kLowered);
+        auto guardians = GuardiansFor(server_.name());
+        ASSERT_EQ(guardians.size(), 1u);
+
+        if (c.fault == GuardianFault::KilledFirst) {
+            ASSERT_EQ(::kill(guardians[0], SIGKILL), 0);
+            const pid_t next = replacementFor(guardians[0], 2s);
+            ASSERT_GT(next, 0) << "the saver did not start a new guardian";
+            guardians.push_back(next);
+            saver.signal(SIGKILL);
+        } else {
+            ASSERT_EQ(::kill(server_.pid(), SIGSTOP), 0);
+            saver.signal(SIGKILL);
+            std::this_thread::sleep_for(5s);
+            EXPECT_FALSE(AllEnd(guardians, 0ms)) << "the guardian gave up on the stalled server";
+            ASSERT_EQ(::kill(server_.pid(), SIGCONT), 0);
+        }
+        const auto status = saver.wait(2s);
+        ASSERT_TRUE(status) << "the saver did not end";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << Describe(*status);
+        EXPECT_TRUE(AllEnd(guardians, 5s)) << "a guardian is left running";
+        EXPECT_TRUE(AllEnd(GuardiansFor(server_.name()), 3s));
+        EXPECT_EQ(look.screenSize(), kFull);
+        EXPECT_EQ(saver.errors(), "");
+        if (look.screenSize() == kFull) ++restored;
+    }
+    EXPECT_EQ(restored, rounds);
+    std::printf("%s: tried %d, restored %d\n", c.name, rounds, restored);
+    RecordProperty("tried", rounds);
+    RecordProperty("restored", restored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, GuardianFaultTest, ::testing::ValuesIn(kGuardianCases),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Without OpenGL (QT_XCB_GL_INTEGRATION=none) the text control fails at its first put, which
 // comes with message 1, before the lowering: the run ends at once and the display is never

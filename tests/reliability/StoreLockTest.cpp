@@ -4,11 +4,17 @@
 // minute) and leave the file alone in its folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Failure.h"
 #include "platform/x11/IniSettingsStore.h"
 
 namespace vexa {
@@ -128,48 +135,232 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
     EXPECT_EQ(names, std::vector<std::string>{fs::path(file).filename()});
 }
 
-// A writer killed after writing the new copy of the file and before putting it in place leaves
-// that copy, and the mark of its unfinished save. The next save takes away the copies written
-// during that save, and nothing else that lives in the folder.
-TEST(StoreCopiesTest, CopiesOfAKilledSaveGoWithTheNextSaveAndNothingElse) {
-    std::string pattern = (fs::temp_directory_path() / "vexa-store-copies.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
-    x11::IniSettingsStore store(folder.string());
+// A scratch settings folder, with a second folder beside it standing for everything outside.
+class StoreFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vexa-store-files.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directories(folder());
+        fs::create_directories(outside());
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path folder() const { return root_ / "config"; }
+    fs::path outside() const { return root_ / "elsewhere"; }
+    static void Write(const fs::path& path, const std::string& text, long secondsFromNow = 0) {
+        std::ofstream(path, std::ios::binary) << text;
+        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
+    }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> outsideNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(outside())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path root_;
+};
+
+// A save killed at any point leaves its remnants only in its saving folder ("<file>.saving"):
+// the next save takes that folder away, and nothing else in the settings folder, whatever its
+// name or age: a user's "<file>.backup" written just now, names of six letters or digits, the
+// copies and marks that older versions left.
+TEST_F(StoreFolders, TheNextSaveTakesAwayOnlyWhatAKilledSaveLeftInItsSavingFolder) {
+    x11::IniSettingsStore store(folder().string());
     store.save(kApp, "Settings - General", "Red", "0");
     const std::string name = fs::path(store.filePath(kApp)).filename();
-    auto make = [&](const std::string& n, long secondsFromNow) {
-        std::ofstream(folder / n) << "[Settings%20-%20General]\nRed=1\n";
-        const auto when = fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow);
-        fs::last_write_time(folder / n, when);
-    };
-    // Before the killed save: a user's copies, one even named like a copy.
-    make(name + ".backup", -60);
-    make(name + ".Q1w2E3", -60);
-    make(name + ".saving", 0);  // the mark of the save that was killed
-    // During it: its copies.
-    const std::vector<std::string> copies = {name + ".iYlOtQ", name + ".A1b2C3"};
-    for (const auto& n : copies) make(n, 0);
-    // After it: a user's copy made a minute later, and files that are no copy of this file.
-    const std::vector<std::string> others = {name + ".backup", name + ".Q1w2E3", name + ".later1",
-                                             name + ".iYlOt", name + ".iYlOt-Q", "Other.ini.iYlOtQ",
-                                             "user.reg"};
-    make(name + ".later1", 60);
-    for (const char* n : {".iYlOt", ".iYlOt-Q"}) make(name + n, 0);
-    make("Other.ini.iYlOtQ", 0);
-    make("user.reg", 0);
+    const fs::path saving = folder() / (name + ".saving");
+    fs::create_directories(saving);
+    const std::string body = "[Settings%20-%20General]\nRed=1\n";
+    // What a save killed inside Qt's write leaves: the old file's second name, the new copy, the
+    // lock file.
+    for (const char* n : {".4242-1", ".4242-1.iYlOtQ", ".4242-1.lock"})
+        Write(saving / (name + n), body);
+    const std::vector<std::string> users = {name + ".backup", name + ".Q1w2E3", name + ".iYlOtQ",
+                                            name + ".A1b2C3", name + ".later1", "Other.ini.iYlOtQ",
+                                            "user.reg"};
+    for (const auto& n : users) Write(folder() / n, "kept: " + n);
 
     store.save(kApp, "Settings - General", "Red", "1");
-    for (const auto& n : copies) EXPECT_FALSE(fs::exists(folder / n)) << n;
-    EXPECT_FALSE(fs::exists(folder / (name + ".saving")));
-    for (const auto& n : others) EXPECT_TRUE(fs::exists(folder / n)) << n;
+    EXPECT_FALSE(fs::exists(saving)) << "the killed save's remnants are left";
+    for (const auto& n : users) {
+        EXPECT_TRUE(fs::exists(folder() / n)) << n << " was deleted";
+        if (fs::exists(folder() / n)) {
+            EXPECT_EQ(Read(folder() / n), "kept: " + n);
+        }
+    }
     EXPECT_EQ(store.get(kApp, "Settings - General", "Red", "?"), "1");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder())) names.push_back(e.path().filename());
+    EXPECT_EQ(names.size(), users.size() + 1) << "a save left something beside the file";
+}
 
-    // Without the mark of a killed save, nothing named like a copy is anyone's to take away.
-    make(name + ".Z9y8X7", 0);
-    store.save(kApp, "Settings - General", "Red", "2");
-    EXPECT_TRUE(fs::exists(folder / (name + ".Z9y8X7")));
-    fs::remove_all(folder);
+// Links at the names a save makes, planted before it or swapped in while saves run, never lead
+// a save to a file outside the settings folder: nothing there is made, written or truncated.
+struct PlantedLink {
+    const char* name;
+    const char* target;  // under the outside folder; "" is the outside folder itself
+};
+
+void PrintTo(const PlantedLink& link, std::ostream* out) { *out << link.name; }
+
+class StoreLinkTest : public StoreFolders, public ::testing::WithParamInterface<PlantedLink> {};
+
+const PlantedLink kLinks[] = {
+    {"SavingNameToAMissingFile", "made-by-a-save"},
+    {"SavingNameToAnUnrelatedFile", "victim"},
+    {"SavingNameToAFolderElsewhere", ""},
+};
+
+TEST_P(StoreLinkTest, ASaveTouchesNothingOutsideTheSettingsFolder) {
+    x11::IniSettingsStore store(folder().string());
+    store.save(kApp, "Settings - General", "Red", "0");
+    const std::string name = fs::path(store.filePath(kApp)).filename();
+    Write(outside() / "victim", "a user's file");
+    fs::create_symlink(outside() / GetParam().target, folder() / (name + ".saving"));
+
+    store.save(kApp, "Settings - General", "Red", "1");
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Red", "?"), "1");
+    EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim"});
+    EXPECT_EQ(Read(outside() / "victim"), "a user's file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, StoreLinkTest, ::testing::ValuesIn(kLinks),
+                         [](const auto& link) { return std::string(link.param.name); });
+
+TEST_F(StoreFolders, LinksSwappedInWhileSavesRunLeadNowhere) {
+    x11::IniSettingsStore store(folder().string());
+    store.save(kApp, "Settings - General", "Red", "0");
+    const std::string name = fs::path(store.filePath(kApp)).filename();
+    Write(outside() / "victim", "a user's file");
+    const fs::path saving = folder() / (name + ".saving");
+    std::atomic<bool> stop{false};
+    // Puts a link at the saving folder's name whenever it is free, and links into that folder
+    // at the names a save of this process makes next, all the time.
+    std::thread swapper([&] {
+        while (!stop) {
+            std::error_code ignored;
+            fs::create_symlink(outside() / "victim", saving, ignored);
+            for (int n = 1; n <= 300; ++n)
+                fs::create_symlink(outside() / "victim",
+                                   saving / (name + "." + std::to_string(getpid()) + "-" +
+                                             std::to_string(n) + ".lock"),
+                                   ignored);
+            fs::remove(saving, ignored);
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    int saved = 0;
+    std::string last = "0";
+    for (int i = 0; i < 200; ++i) {
+        try {
+            store.save(kApp, "Settings - General", "Red", std::to_string(i));
+            last = std::to_string(i);
+            ++saved;
+        } catch (const Failure&) {
+            // a save that finds its names taken fails; the store stays as it was
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim"});
+    EXPECT_EQ(Read(outside() / "victim"), "a user's file");
+    std::printf("saves tried 200, went through %d\n", saved);
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Red", "?"), last);
+}
+
+// A settings file that is no regular file (a FIFO, a folder, a link to a device) is a clear store
+// failure at once, for a read and for a save, and nothing is written in its place.
+struct OddFile {
+    const char* name;
+    void (*make)(const fs::path&);
+};
+
+void PrintTo(const OddFile& odd, std::ostream* out) { *out << odd.name; }
+
+const OddFile kOddFiles[] = {
+    {"Fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    {"Folder", [](const fs::path& p) { fs::create_directories(p); }},
+    {"LinkToAnEndlessDevice", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+};
+
+class StoreOddFileTest : public StoreFolders, public ::testing::WithParamInterface<OddFile> {};
+
+TEST_P(StoreOddFileTest, ReadAndSaveFailAtOnce) {
+    x11::IniSettingsStore store(folder().string());
+    const fs::path file = store.filePath(kApp);
+    GetParam().make(file);
+    // In a child, so that one that blocks is seen and stopped.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = 0;
+        for (int round = 0; round < 2; ++round) {
+            try {
+                (void)store.get(kApp, "Settings - Advanced", "Speed", "9");
+            } catch (const Failure& f) {
+                failures += f.kind() == FailureKind::Store;
+            }
+            try {
+                store.save(kApp, "Settings - Advanced", "Speed", "4");
+            } catch (const Failure& f) {
+                failures += f.kind() == FailureKind::Store;
+            }
+        }
+        _exit(failures);
+    }
+    int status = 0;
+    pid_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the store blocks on the file";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4) << "every read and save is a store failure";
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file))) << "something was written in its place";
+}
+
+INSTANTIATE_TEST_SUITE_P(OddFiles, StoreOddFileTest, ::testing::ValuesIn(kOddFiles),
+                         [](const auto& odd) { return std::string(odd.param.name); });
+
+// Another program holding the folder's lock (flock DIR sleep 60): a save waits a few seconds,
+// then fails as a failed write does; the store is unchanged, and the next save after the lock is
+// let go goes through.
+TEST_F(StoreFolders, ASaveWaitsForAForeignLockAFewSecondsThenFailsWithTheStoreUnchanged) {
+    x11::IniSettingsStore store(folder().string());
+    store.save(kApp, "Settings - Advanced", "Speed", "4");
+    const std::string before = Read(store.filePath(kApp));
+    const int held = open(folder().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    // A lock of another open file description: as another process's.
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        store.save(kApp, "Settings - Advanced", "Speed", "7");
+        ADD_FAILURE() << "the save went through a held lock";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::Store);
+        EXPECT_NE(std::string(f.what()).find("locked"), std::string::npos) << f.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 1s);
+    EXPECT_LE(waited, 5s);
+    EXPECT_EQ(Read(store.filePath(kApp)), before);
+    EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Speed", "?"), "4");
+    close(held);
+    store.save(kApp, "Settings - Advanced", "Speed", "7");
+    EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Speed", "?"), "7");
 }
 
 INSTANTIATE_TEST_SUITE_P(Remnants, StoreLockTest, ::testing::ValuesIn(kRemnants),

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/x11/QtEventLoop.h"
+#include "platform/x11/QtMessageBox.h"
 #include "platform/x11/SignalTermination.h"
 #include "platform/x11/SystemClock.h"
 
@@ -124,6 +128,38 @@ TEST(SignalTerminationTest, LeavesAnIgnoredSignalIgnoredAndPutsEarlierHandlersBa
     EXPECT_EQ(gCustomHandlerRan, 1) << "the earlier SIGINT handler did not come back";
     sigaction(SIGHUP, &savedHup, nullptr);
     sigaction(SIGINT, &savedInt, nullptr);
+}
+
+// A request while a message box shows (a save that failed, in the dialog): nobody is there to
+// press OK. The box closes and every event loop ends, the dialog's modal one with it, so the
+// process ends instead of waiting on the box.
+TEST(SignalTerminationTest, ARequestWhileAMessageBoxShowsClosesItAndEndsEveryLoop) {
+    SignalTermination termination;
+    QtMessageBox box;
+    box.endOnTermination(&termination);
+    auto dialog = termination.watch([] {});  // the dialog's, older than the box's
+    QEventLoop dialogLoop;                     // stands for the dialog's modal loop
+    bool boxReturned = false;
+    QTimer::singleShot(0, [&] {
+        box.show("The screen saver settings could not be read or saved.", 48,
+                 "Screen Saver Settings");
+        boxReturned = true;
+    });
+    QTimer::singleShot(200, [] { kill(getpid(), SIGTERM); });
+    // Limits of the test's own, so that a box left showing fails the test instead of hanging it.
+    QTimer::singleShot(3000, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QMessageBox*>(w)) shown->reject();
+    });
+    QTimer::singleShot(5000, &dialogLoop, [&] { dialogLoop.exit(1); });
+    const auto start = std::chrono::steady_clock::now();
+    const int code = dialogLoop.exec();
+    EXPECT_TRUE(boxReturned) << "the box is still showing";
+    EXPECT_NE(code, 1) << "the dialog's loop ran on until the test's own limit";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Every loop was told to end; a new application loop starts clean for the next tests.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 }  // namespace

@@ -19,8 +19,11 @@
 
 namespace {
 
-// A restore that hangs (a server that does not answer) must not leave us behind.
-constexpr unsigned kRestoreSeconds = 2;
+// A server that is only stalled (stopped, swapping, busy for seconds) answers once it resumes,
+// and the mode must still come back then: we wait for it. A server that dies closes our
+// connection and ends the wait at once. Only one that holds the connection open and stays
+// silent for an hour is given up, so that a wedged server does not keep us for ever.
+constexpr unsigned kRestoreSeconds = 3600;
 
 enum Exit { kDone = 0, kRestoreFailed = 1, kUsage = 2 };
 
@@ -41,7 +44,7 @@ bool Released() {
 }
 
 void OnAlarm(int) {
-    static const char said[] = "vexascr-restore: the X server did not answer in time\n";
+    static const char said[] = "vexascr-restore: the X server did not answer for an hour\n";
     (void)!write(STDERR_FILENO, said, sizeof said - 1);
     _exit(kRestoreFailed);
 }

@@ -173,16 +173,21 @@ TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
 }
 
-TEST_F(RestoreProgramTest, AServerThatDoesNotAnswerCannotKeepItAlive) {
+// A server stopped for longer than a restore takes is waited for, not given up: once it resumes
+// the mode comes back and the guardian ends.
+TEST_F(RestoreProgramTest, AStalledServerIsWaitedForAndTheModeComesBackWhenItResumes) {
     lower();
     Running guardian = start();
     ASSERT_GT(guardian.pid, 0);
     kill(server_.pid(), SIGSTOP);
     close(guardian.link);
-    const auto status = test::WaitChild(guardian.pid, 6s);
+    const auto early = test::WaitChild(guardian.pid, 5s);
     kill(server_.pid(), SIGCONT);
-    ASSERT_TRUE(status) << "it is still waiting for the server";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+    EXPECT_FALSE(early) << "it gave up on the stalled server";
+    const auto status = early ? early : test::WaitChild(guardian.pid, 3s);
+    ASSERT_TRUE(status) << "it did not end once the server resumed";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(test::ReadScreen(server_.name()), originalScreen_);
 }
 
 TEST(RestoreProgram, BadArgumentsAreRefusedWithoutWaiting) {

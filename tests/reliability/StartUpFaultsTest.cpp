@@ -1,0 +1,175 @@
+// Hostile surroundings at the program's start: a display that accepts the connection and never
+// answers, or answers with bytes that are not X, in every mode; and standard descriptors closed
+// by whoever started it. The program says what is wrong in one line and ends within a few
+// seconds, or runs as usual with its descriptors on /dev/null.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/reliability/Harness.h"
+#include "tests/support/XServer.h"
+
+namespace vexa::reliability {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct BadDisplay {
+    const char* name;
+    FakeDisplay::Talk talk;
+    bool tcp;
+    const char* said;  // the line, with %s for the display's name
+};
+
+void PrintTo(const BadDisplay& d, std::ostream* out) { *out << d.name; }
+
+const BadDisplay kDisplays[] = {
+    {"SilentSocket", FakeDisplay::Talk::Silent, false, "vexascr: the X display \"%s\" does not answer\n"},
+    {"SilentTcpPort", FakeDisplay::Talk::Silent, true, "vexascr: the X display \"%s\" does not answer\n"},
+    {"GarbageOnTheSocket", FakeDisplay::Talk::Garbage, false, "vexascr: cannot open the X display \"%s\"\n"},
+    {"GarbageOnTheTcpPort", FakeDisplay::Talk::Garbage, true, "vexascr: cannot open the X display \"%s\"\n"},
+};
+
+const std::vector<std::string> kModes[] = {{"/S"}, {"/C"}, {"/P", "123"}, {}};
+
+class BadDisplayTest : public ::testing::TestWithParam<BadDisplay> {};
+
+TEST_P(BadDisplayTest, EveryModeSaysSoAndEnds) {
+    const BadDisplay& bad = GetParam();
+    FakeDisplay fake(bad.talk);
+    ASSERT_TRUE(fake.started()) << "no free display number";
+    const std::string display = bad.tcp ? fake.tcpName() : fake.name();
+    char line[200];
+    std::snprintf(line, sizeof line, bad.said, display.c_str());
+    int ended = 0, tried = 0;
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        for (const auto& mode : kModes) {
+            SCOPED_TRACE("vexascr" + (mode.empty() ? std::string() : " " + mode[0]));
+            ++tried;
+            Scratch scratch;
+            const auto start = Clock::now();
+            Program program(mode, scratch, display, {.coreDumps = true, .env = {}, .launcher = {}});
+            const auto status = program.wait(10s);
+            ASSERT_TRUE(status) << "still running 10 s later";
+            const auto took = Clock::now() - start;
+            EXPECT_LT(took, 5s) << "ended after "
+                                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                << " ms";
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << Describe(*status);
+            EXPECT_EQ(program.errors(), line);
+            EXPECT_TRUE(scratch.coreFiles().empty());
+            if (!HasFailure()) ++ended;
+        }
+    }
+    EXPECT_GT(fake.accepted(), 0) << "the program never reached the fake display";
+    std::printf("%s: starts %d, ended with the line %d\n", bad.name, tried, ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadDisplays, BadDisplayTest, ::testing::ValuesIn(kDisplays),
+                         [](const auto& d) { return std::string(d.param.name); });
+
+std::string Target(pid_t pid, int fd) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
+                                         error)
+        .string();
+}
+
+// Started with 0, 1 and 2 closed (vexascr /S <&- >&- 2>&-): the program puts /dev/null there
+// before anything else takes those numbers, so that no word of Qt's or a library's goes into an
+// X connection or a file, and runs as usual.
+TEST(ClosedStandardDescriptorsTest, AreOnDevNullAndTheRunGoesOn) {
+    test::XServer server;
+    ASSERT_TRUE(server.started()) << server.error();
+    XLook look(server.name());
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        Scratch scratch;
+        Program saver({"/S"}, scratch, server.name(),
+                      {.coreDumps = true,
+                       .env = {"QT_LOGGING_RULES=*.debug=true"},
+                       .launcher = {},
+                       .traced = false,
+                       .standardClosed = true});
+        ASSERT_NE(look.waitForViewable("Palomir Vexa Main", 20s), 0u) << "the saver did not come up";
+        for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(Target(saver.pid(), fd), "/dev/null") << "descriptor " << fd;
+        ASSERT_TRUE(PressKey(server.name()));
+        const auto status = saver.wait(2s);
+        ASSERT_TRUE(status) << "a key did not end the run";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+        EXPECT_TRUE(scratch.coreFiles().empty());
+    }
+}
+
+// Under memory pressure (ulimit -v) the saver, lowered on Xvnc, runs out of memory somewhere in
+// its start. Whatever the point, it either runs (and a key ends it) or says so in one line and
+// ends with status 1, the display put back: never a crash in the libraries' teardown after the
+// line, never a hang, never a core file, also where a library crashes or aborts on an allocation
+// it does not check (Mesa's shader compiler does). The limits sweep from where nothing starts to
+// where all of it does.
+TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
+    AdoptOrphans();
+    test::XServer server(test::XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    XLook look(server.name());
+    ASSERT_TRUE(look.ok());
+    int tried = 0, reported = 0, ran = 0;
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        for (long kb = 450000; kb <= 700000; kb += 12500) {
+            SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+            ++tried;
+            Scratch scratch;
+            scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
+            Program saver({"/S"}, scratch, server.name(),
+                          {.coreDumps = true,
+                           .env = {},
+                           .launcher = {"/bin/sh", "-c",
+                                        "ulimit -v " + std::to_string(kb) + " && exec \"$@\"", "sh"}});
+            std::optional<int> status;
+            bool shown = false;
+            for (const auto deadline = Clock::now() + 20s; !status && Clock::now() < deadline;) {
+                status = saver.wait(100ms);
+                if (!status && !shown && look.viewable("Palomir Vexa Main") != 0) {
+                    shown = true;
+                    std::this_thread::sleep_for(300ms);
+                    PressKey(server.name());
+                }
+            }
+            ASSERT_TRUE(status) << "still running 20 s later" << (shown ? ", deaf to a key" : "");
+            const std::string errors = saver.errors();
+            EXPECT_TRUE(WIFEXITED(*status)) << Describe(*status) << "\n" << errors;
+            EXPECT_TRUE(scratch.coreFiles().empty()) << "a core file";
+            if (WIFEXITED(*status) && WEXITSTATUS(*status) == 1) {
+                ++reported;
+                EXPECT_TRUE(errors.ends_with("\n") && errors.rfind("vexascr: ") != std::string::npos &&
+                            errors.find('\n', errors.rfind("vexascr: ")) == errors.size() - 1)
+                    << "the failure is not the last line: " << errors;
+            } else if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
+                ++ran;
+            }
+            EXPECT_TRUE(AllEnd(GuardiansFor(server.name()), 3s)) << "a guardian is left running";
+            // Where not even the guardian could be started (the program says so), nothing puts
+            // the display back after a crash.
+            const bool unguarded = errors.find("cannot start vexascr-restore") != std::string::npos;
+            if (!unguarded) {
+                EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768)) << "the display stays lowered";
+            }
+            if (look.screenSize() != std::make_pair(1024, 768))
+                RunOnDisplay(server.name(), "xrandr -s 1024x768");
+        }
+    }
+    EXPECT_GT(reported, 0) << "no limit of the sweep made the saver report running out of memory";
+    std::printf("memory limits tried %d: ran %d, ended with its line and status 1 %d\n", tried,
+                ran, reported);
+}
+
+}  // namespace
+}  // namespace vexa::reliability
