@@ -195,6 +195,12 @@ bool ModelColors(GeneralView& v, const std::vector<StoreText>& t) {
 GeneralView ModelGeneral(const std::vector<StoreText>& t, bool& complete) {
     GeneralView v;
     complete = ModelInterval(v.text, t, 0) && ModelColors(v, t) && ModelInterval(v.color, t, 10);
+    // A load that stopped leaves an interval whose unit box is still empty at -1 seconds, so that
+    // choosing a unit counts as a change.
+    if (!complete) {
+        for (IntervalView* interval : {&v.text, &v.color})
+            if (interval->unit < 0) interval->field = -1;
+    }
     return v;
 }
 
@@ -306,24 +312,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PlanStoreFailure(fake, t, kGeneralCount, kAdvancedCount);
         AdvancedView want = SeeAdvanced(form, ctx);
         advancedFailAt = ModelAdvanced(want, t, lowEnd);
-        bool failed = false;
+        // An entry that cannot be read stops the load there without a failure out of it: what
+        // was read before stays, and from there on each field takes what its control shows, so
+        // that the user or Get Defaults can set the rest.
         try {
             form.LoadAdvancedPage();
         } catch (const Failure& failure) {
-            failed = true;
-            const bool storeFails = t[kGeneralCount + advancedFailAt].kind == StoreText::Fails;
-            FUZZ_EXPECT(failure.kind() == (storeFails ? FailureKind::Injected : FailureKind::Overflow),
-                        std::string("the Advanced page fails with ") + failure.what());
+            Broken(std::string("the Advanced page lets a failure out: ") + failure.what());
         }
-        FUZZ_EXPECT(failed == (advancedFailAt < kAdvancedCount),
-                    failed ? "the Advanced page failed on entries it can read"
-                           : "the Advanced page read an entry that cannot be read");
         advanced = SeeAdvanced(form, ctx);
         for (std::size_t i = 0; i < kAdvancedCount; ++i) {
-            FUZZ_EXPECT(advanced.fields[i] == want.fields[i] && advanced.controls[i] == want.controls[i],
-                        std::string(kChoices[i].key) + ": field " + std::to_string(advanced.fields[i]) +
-                            ", control " + std::to_string(advanced.controls[i]) + " instead of " +
-                            std::to_string(want.fields[i]) + ", " + std::to_string(want.controls[i]));
+            if (i < advancedFailAt) {
+                FUZZ_EXPECT(advanced.fields[i] == want.fields[i] && advanced.controls[i] == want.controls[i],
+                            std::string(kChoices[i].key) + ": field " + std::to_string(advanced.fields[i]) +
+                                ", control " + std::to_string(advanced.controls[i]) + " instead of " +
+                                std::to_string(want.fields[i]) + ", " + std::to_string(want.controls[i]));
+            } else {
+                FUZZ_EXPECT(advanced.fields[i] == advanced.controls[i],
+                            std::string(kChoices[i].key) + ": after the stop the field is " +
+                                std::to_string(advanced.fields[i]) + ", its control shows " +
+                                std::to_string(advanced.controls[i]));
+            }
         }
         FUZZ_EXPECT(!advanced.changed, "loading the Advanced page marks nothing as changed");
         FUZZ_EXPECT(SeeGeneral(form, ctx) == general, "loading the Advanced page leaves General");

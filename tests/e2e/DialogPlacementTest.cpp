@@ -30,7 +30,11 @@ struct Placed {
 
 class Display {
 public:
-    explicit Display(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {}
+    explicit Display(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {
+        // A window listed a moment ago may be gone when it is asked about (the window manager's
+        // own, the dialog's as it ends): that error is no reason to end the test program.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    }
     ~Display() {
         if (dpy_) XCloseDisplay(dpy_);
     }
@@ -85,7 +89,7 @@ private:
     }
     // w's place on the root and its size with its border.
     Rect outer(Window w) {
-        XWindowAttributes a;
+        XWindowAttributes a{};
         XGetWindowAttributes(dpy_, w, &a);
         int x = 0, y = 0;
         Window child = 0;
