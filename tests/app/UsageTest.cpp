@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,10 @@ struct OtherCase {
     const char* name;
     std::vector<std::string> args;
 };
+// The arguments, for the test's name in ctest and its failures.
+void PrintTo(const OtherCase& c, std::ostream* os) {
+    for (const std::string& a : c.args) *os << "[" << a << "]";
+}
 
 class UsageOtherTest : public ::testing::TestWithParam<OtherCase> {};
 
