@@ -28,10 +28,10 @@ struct Answer {
     std::string out, err;
 };
 
-// Runs vexascr with args and DISPLAY set to `display` (unset when empty), standard output closed
-// when closedOutput.
+// Runs vexascr with args and DISPLAY set to `display` (unset when empty), standard output on
+// /dev/full (every write fails, as on a full disk) when fullOutput.
 Answer RunVexascr(const std::vector<std::string>& args, const std::string& display,
-               bool closedOutput = false) {
+                  bool fullOutput = false) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
@@ -50,8 +50,8 @@ Answer RunVexascr(const std::vector<std::string>& args, const std::string& displ
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (closedOutput)
-        posix_spawn_file_actions_addclose(&actions, 1);
+    if (fullOutput)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
@@ -126,7 +126,7 @@ TEST(UsageTest, VersionIsTheProgramsNameAndVersion) {
 TEST(UsageTest, AnAnswerThatCannotBeWrittenIsAFailure) {
     const Answer run = RunVexascr({"--version"}, "", true);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("vexascr: cannot write to standard output: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err, "vexascr: cannot write to standard output: No space left on device\n");
 }
 
 // Anything else is a mode's command line, as before: without a display, each of them ends with
