@@ -63,6 +63,9 @@ EmbedTarget FindEmbedTarget(const std::string& commandLine, const char* variable
     if (!IsSaverSwitch(commandLine)) return {};
     const std::vector<std::string> words = Words(commandLine);
     std::optional<EmbedTarget> fromArguments;
+    // Under XScreenSaver the "root" is its own window, the one in the variable (its virtual
+    // root); only without one is it the real root window.
+    const bool given = variable && *variable;
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "--root" || w == "-root") {
@@ -75,8 +78,9 @@ EmbedTarget FindEmbedTarget(const std::string& commandLine, const char* variable
             fromArguments = WindowTarget(w.substr(12), "--window-id");
         }
     }
-    if (fromArguments) return *fromArguments;
-    if (variable && *variable) return WindowTarget(variable, kXScreenSaverWindowVariable);
+    if (fromArguments && !(fromArguments->kind == EmbedTarget::Kind::Root && given))
+        return *fromArguments;
+    if (given) return WindowTarget(variable, kXScreenSaverWindowVariable);
     return {};
 }
 

@@ -2,7 +2,8 @@
 // Where the saver draws: in a full-screen window of its own, or in a window that another program
 // gives it. XScreenSaver runs its savers with the window in the environment variable
 // XSCREENSAVER_WINDOW, and its settings' preview with "--window-id N"; "--root" asks for the
-// root window. The ids come in hex (0x3a00007) or decimal.
+// root window, which under XScreenSaver is XScreenSaver's own window. The ids come in hex
+// (0x3a00007) or decimal.
 #include <optional>
 #include <string>
 
@@ -28,8 +29,9 @@ inline constexpr const char* kXScreenSaverWindowVariable = "XSCREENSAVER_WINDOW"
 // when it is not set). Only the saver ("/S", in either case) draws anywhere but in its own
 // windows. Among the words after the switch, the last --window-id N (also -window-id N and
 // --window-id=N) or --root (-root) counts; without one, a non-empty variable names the window.
-// Other words are ignored. Throws Failure(Argument) for an id that is missing, not a number,
-// 0, or beyond X's 29 bits.
+// --root means the variable's window when it is set and not empty (XScreenSaver's virtual root),
+// the real root window only without it. Other words are ignored. Throws Failure(Argument) for an
+// id that is missing, not a number, 0, or beyond X's 29 bits.
 EmbedTarget FindEmbedTarget(const std::string& commandLine, const char* variable);
 
 // "0x3a00007" / "0X3A00007" (hex) or "60817415" (decimal), nothing else around it; nullopt for

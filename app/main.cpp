@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/Program.h"
+#include "app/Usage.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/x11/DisplayWatch.h"
 #include "platform/x11/StandardDescriptors.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     // A write to a connection whose X server is gone fails like any other use of it, instead of
     // ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
+    // --help, -h and --version are answered here, before any display is opened.
+    if (const int status = vexa::AnswerAboutItself(argc, argv); status >= 0) return status;
     const std::string commandLine = vexa::JoinArguments(argc, argv);
 
     // No display, or one that does not answer: say so and end, before Qt tries and aborts.

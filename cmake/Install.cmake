@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, below the prefix (GNU layout):
 #
-#   bin/vexascr, bin/vexascr-restore       the program and its guardian side by side: the program
-#                                          starts the guardian from its own folder
+#   bin/vexascr                            the program
+#   libexec/vexascr/vexascr-restore        its guardian, a helper that only the program starts: it
+#                                          finds it by the way from its own folder
 #   share/vexascr/vexascr.hlp              the help; Help opens it by its bare name from the
 #                                          current folder, so the desktop entry starts the program
 #                                          in this folder (its Path= key)
@@ -10,6 +11,9 @@
 #                                          the prefix's MIME database up to date, a package leaves
 #                                          that to shared-mime-info's trigger
 #   share/applications/vexascr.desktop     the settings dialog in the desktop's settings menu
+#   share/applications/screensavers/vexascr.desktop
+#                                          the saver for the screen-saver front-ends that read
+#                                          these entries (MATE's): runs the hack with --root
 #   share/man/man6/vexascr.6               the manual page
 #   libexec/xscreensaver/vexascr           the hack that XScreenSaver runs: bin/vexascr /S
 #   share/xscreensaver/config/vexascr.xml  XScreenSaver's description of the hack
@@ -19,8 +23,6 @@
 # in. An install below another prefix can still put these two there:
 #   -DVEXA_XSCREENSAVER_HACK_DIR=/usr/libexec/xscreensaver
 #   -DVEXA_XSCREENSAVER_CONFIG_DIR=/usr/share/xscreensaver/config
-include(GNUInstallDirs)
-
 set(VEXA_XSCREENSAVER_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver CACHE STRING
     "Where XScreenSaver's hack goes, relative to the prefix or absolute")
 set(VEXA_XSCREENSAVER_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CACHE STRING
@@ -28,7 +30,8 @@ set(VEXA_XSCREENSAVER_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CA
 set(VEXA_HELP_DIR ${CMAKE_INSTALL_DATADIR}/vexascr)
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
-install(TARGETS vexascr vexascr-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vexascr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vexascr-restore RUNTIME DESTINATION ${VEXA_GUARDIAN_DIR})
 
 # The desktop entry and the hack name installed folders by their full paths, which are known only
 # when the install runs (cmake --install --prefix, or /usr for the package); DESTDIR is no part of
@@ -71,17 +74,26 @@ _vexa_at_install(${VEXA_XSCREENSAVER_HACK_DIR} _hack_dir)
 install(CODE "
   set(VEXA_HELP_PATH \"${_help_dir}\")
   set(VEXA_PROGRAM \"${_bin_dir}/vexascr\")
-  # The desktop entry's Exec quotes a path with blanks.
+  set(VEXA_HACK \"${_hack_dir}/vexascr\")
+  # The desktop entries' Exec quotes a path with blanks.
   set(VEXA_DESKTOP_EXEC \"\${VEXA_PROGRAM}\")
+  set(VEXA_DESKTOP_HACK \"\${VEXA_HACK}\")
   if(VEXA_PROGRAM MATCHES \" \")
     set(VEXA_DESKTOP_EXEC \"\\\"\${VEXA_PROGRAM}\\\"\")
+  endif()
+  if(VEXA_HACK MATCHES \" \")
+    set(VEXA_DESKTOP_HACK \"\\\"\${VEXA_HACK}\\\"\")
   endif()
   # A folder of its own, so that installs running side by side do not meet.
   string(RANDOM LENGTH 12 _tag)
   set(_scratch \"${CMAKE_BINARY_DIR}/packaging/install-\${_tag}\")
   configure_file(\"${_packaging}/vexascr.desktop.in\" \"\${_scratch}/vexascr.desktop\" @ONLY)
   configure_file(\"${_packaging}/xscreensaver-hack.in\" \"\${_scratch}/vexascr\" @ONLY)
+  configure_file(\"${_packaging}/vexascr-screensaver.desktop.in\"
+                 \"\${_scratch}/screensavers/vexascr.desktop\" @ONLY)
   file(INSTALL \"\${_scratch}/vexascr.desktop\" DESTINATION \"${_applications_dir}\")
+  file(INSTALL \"\${_scratch}/screensavers/vexascr.desktop\"
+       DESTINATION \"${_applications_dir}/screensavers\")
   file(INSTALL \"\${_scratch}/vexascr\" DESTINATION \"${_hack_dir}\"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                         WORLD_READ WORLD_EXECUTE)

@@ -1,12 +1,15 @@
 # The Debian package of the build tree (cpack builds only what is out of date first):
 #     cpack -G DEB --config <build>/CPackConfig.cmake
 # It holds what the install holds, under /usr, with the hack in /usr/libexec/xscreensaver where
-# Debian's XScreenSaver looks for hacks.
+# Debian's XScreenSaver looks for hacks, and Debian's own files in /usr/share/doc/vexascr: the
+# copyright (machine-readable) and changelog.Debian.gz. The Maintainer and the Homepage are the
+# build's VEXA_PACKAGE_MAINTAINER and VEXA_HOME_PAGE (CMakeLists.txt): a packager sets them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexascr)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Ostrel")
-set(CPACK_PACKAGE_CONTACT "Vexa maintainers <${VEXA_SUPPORT_MAIL}>")
+set(CPACK_PACKAGE_CONTACT "${VEXA_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VEXA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D text screen saver for X11")
 set(CPACK_PACKAGE_DESCRIPTION
 "Morvane shows short messages as solid, lit 3D text that turns and zooms on a
@@ -20,7 +23,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VEXA_HOME_PAGE})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VEXA_HOME_PAGE}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries come from dpkg-shlibdeps; the fonts are looked up by name at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -29,6 +32,19 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, xss-lock, xautolock")
 
-# Debian keeps manual pages compressed.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageCompressManual.cmake)
+# Debian's files of the package, made here and put in by the script below. The changelog's date
+# is this version's release date, so that the package is the same from one build to the next.
+set(VEXA_PACKAGE_FULL_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+set(VEXA_PACKAGE_DATE "Thu, 24 Dec 2026 12:00:00 +0000")
+set(CPACK_VEXA_DEBIAN_DOCS ${CMAKE_BINARY_DIR}/packaging/debian)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CPACK_VEXA_DEBIAN_DOCS}/copyright
+               @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in
+               ${CPACK_VEXA_DEBIAN_DOCS}/changelog.Debian @ONLY)
+set(CPACK_VEXA_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
+set(CPACK_VEXA_STRIP ${CMAKE_STRIP})
+set(CPACK_VEXA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/vexascr ${VEXA_GUARDIAN_DIR}/vexascr-restore)
+
+# After the staging install: the manual pages compressed and Debian's files put in.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageDebianFiles.cmake)
 include(CPack)

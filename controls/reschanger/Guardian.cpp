@@ -22,17 +22,27 @@ extern char** environ;
 namespace vexa {
 namespace {
 
-// The guardian in the running program's folder, where the build and the install put it.
-std::string ProgramBeside() {
+#ifndef VEXA_GUARDIAN_FROM_PROGRAM
+#define VEXA_GUARDIAN_FROM_PROGRAM "../libexec/vexascr"
+#endif
+
+// The guardian where the install puts it, with the helper programs (the way there from the
+// running program's folder, or an absolute folder), else in the program's own folder, where the
+// build tree has it.
+std::string ProgramNearby() {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return {};
-    std::string path(self, static_cast<std::size_t>(n));
-    const auto slash = path.rfind('/');
+    std::string folder(self, static_cast<std::size_t>(n));
+    const auto slash = folder.rfind('/');
     if (slash == std::string::npos) return {};
-    path.resize(slash + 1);
-    path += guardian::kProgram;
-    return access(path.c_str(), X_OK) == 0 ? path : std::string{};
+    folder.resize(slash + 1);
+    const std::string helpers = VEXA_GUARDIAN_FROM_PROGRAM;
+    for (const std::string& candidate :
+         {(helpers.starts_with('/') ? helpers : folder + helpers) + "/" + guardian::kProgram,
+          folder + guardian::kProgram})
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    return {};
 }
 
 // Keeps our descriptors off 0, 1 and 2, which the child's file actions overwrite.
@@ -82,12 +92,12 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int spawn(pid_t& pid, const std::string& beside, std::vector<std::string>& arguments) {
+    int spawn(pid_t& pid, const std::string& nearby, std::vector<std::string>& arguments) {
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (!beside.empty())
-            return posix_spawn(&pid, beside.c_str(), &actions_, &attributes_, argv.data(), environ);
+        if (!nearby.empty())
+            return posix_spawn(&pid, nearby.c_str(), &actions_, &attributes_, argv.data(), environ);
         return posix_spawnp(&pid, guardian::kProgram, &actions_, &attributes_, argv.data(), environ);
     }
 
@@ -110,7 +120,7 @@ int Spawn(const guardian::Order& order, pid_t& pid, int& link) {
     }
     std::vector<std::string> arguments{guardian::kProgram};
     for (auto& a : guardian::Arguments(order)) arguments.push_back(std::move(a));
-    const int error = SpawnSetup(theirs).spawn(pid, ProgramBeside(), arguments);
+    const int error = SpawnSetup(theirs).spawn(pid, ProgramNearby(), arguments);
     ::close(theirs);
     if (error != 0) {
         ::close(ours);

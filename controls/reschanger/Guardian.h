@@ -13,8 +13,10 @@ namespace vexa {
 
 class Guardian {
 public:
-    // Starts the guardian: vexascr-restore beside the running program, else on PATH. Null when
-    // it cannot be started; that is said once per process on standard error.
+    // Starts the guardian: vexascr-restore where the install puts it (libexec/vexascr, found
+    // from the running program's folder), else beside the running program (the build tree),
+    // else on PATH. Null when it cannot be started; that is said once per process on standard
+    // error.
     static std::unique_ptr<Guardian> Start(const guardian::Order& order);
 
     // Without release(), closing the link makes the guardian restore the mode.

@@ -158,5 +158,42 @@ TEST(GuardianUnavailable, TheDisplayIsStillLoweredAndTheUserIsToldOnce) {
     EXPECT_EQ(said.find(message, first + 1), std::string::npos) << said;
 }
 
+// Installed, the guardian lives with the helper programs, not beside the program, and not on
+// PATH: the saver still finds it there.
+TEST(GuardianInstalled, IsFoundWithTheHelperProgramsOfTheInstall) {
+    XServer server(XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    const auto prefix = std::filesystem::temp_directory_path() /
+                        ("vexa-installed-" + std::to_string(getpid()));
+    const auto program = prefix / "bin" / "saver";
+    const auto helpers = prefix / "bin" / VEXA_GUARDIAN_FROM_PROGRAM;
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::create_directories(helpers);
+    const auto guardian = std::filesystem::weakly_canonical(helpers / "vexascr-restore");
+    std::filesystem::copy_file(test::ProgramFolder() + "/reschanger_ending_helper", program,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(test::ProgramFolder() + "/vexascr-restore", guardian,
+                               std::filesystem::copy_options::overwrite_existing);
+
+    test::Child saver = test::Spawn({program.string(), "wait", "800x600", "640x480"},
+                                    {"DISPLAY=" + server.name(), "PATH=/nonexistent"});
+    ASSERT_GT(saver.pid, 0);
+    EXPECT_TRUE(test::ReadLine(saver.out, "lowered"));
+    const std::vector<pid_t> guardians = test::GuardiansFor(server.name());
+    ASSERT_EQ(guardians.size(), 1u);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(guardians[0]) + "/exe", error),
+              guardian);
+    // Killed, the saver leaves the display to the guardian that it found.
+    kill(saver.pid, SIGKILL);
+    const auto status = saver.wait(10s);
+    const std::string said = test::ReadAll(saver.err);
+    saver.closePipes();
+    EXPECT_TRUE(test::WaitForScreen(server.name(), 1024, 768, 5000ms));
+    std::filesystem::remove_all(prefix);
+    ASSERT_TRUE(status && WIFSIGNALED(*status));
+    EXPECT_EQ(said.find("cannot start"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace vexa

@@ -1,0 +1,163 @@
+// vexascr --help, -h and --version: answered on standard output with status 0, without a
+// display; every other command line still goes to the modes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/xss/Named.h"
+
+extern char** environ;
+
+namespace vexa {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Answer {
+    int status = -1;  // the exit status; -1 when it did not exit within the limit
+    std::string out, err;
+};
+
+// Runs vexascr with args and DISPLAY set to `display` (unset when empty), standard output on
+// /dev/full (every write fails, as on a full disk) when fullOutput.
+Answer RunVexascr(const std::vector<std::string>& args, const std::string& display,
+                  bool fullOutput = false) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = VEXASCR_PATH;
+    std::vector<std::string> store = args;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Answer run;
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (fullOutput)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<pollfd> open{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    while (rc == 0 && !open.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms || poll(open.data(), open.size(), static_cast<int>(left.count())) <= 0)
+            break;
+        for (auto p = open.begin(); p != open.end();) {
+            if (!p->revents) {
+                ++p;
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = read(p->fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                p = open.erase(p);  // that end closed
+                continue;
+            }
+            (p->fd == out[0] ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+            ++p;
+        }
+    }
+    close(out[0]);
+    close(err[0]);
+    if (rc != 0) return run;
+    int status = 0;
+    if (!open.empty()) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    if (open.empty() && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
+// With no display, and with one that does not exist: neither is ever opened.
+const char* const kDisplays[] = {"", ":4099"};
+
+TEST(UsageTest, HelpIsAShortUsageOnStandardOutput) {
+    for (const char* display : kDisplays) {
+        const Answer help = RunVexascr({"--help"}, display);
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind("Usage: vexascr", 0), 0u) << help.out;
+        for (const char* word :
+             {"/S", "/P WINDOW", "/C", "/A", "--window-id ID", "--root", "--version",
+              "Morvane Vexa SS.ini", "user.reg", "vexascr.hlp", "DISPLAY", "XSCREENSAVER_WINDOW",
+              "XDG_CONFIG_HOME", "Exit status"})
+            EXPECT_NE(help.out.find(word), std::string::npos) << word << " is not in\n" << help.out;
+
+        const Answer shortHelp = RunVexascr({"-h"}, display);
+        EXPECT_EQ(shortHelp.status, 0);
+        EXPECT_EQ(shortHelp.out, help.out);
+        EXPECT_EQ(shortHelp.err, "");
+    }
+}
+
+TEST(UsageTest, VersionIsTheProgramsNameAndVersion) {
+    for (const char* display : kDisplays) {
+        const Answer version = RunVexascr({"--version"}, display);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "vexascr 2.0\n");
+        EXPECT_EQ(version.err, "");
+    }
+}
+
+TEST(UsageTest, AnAnswerThatCannotBeWrittenIsAFailure) {
+    const Answer run = RunVexascr({"--version"}, "", true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vexascr: cannot write to standard output: No space left on device\n");
+}
+
+// Anything else is a mode's command line, as before: without a display, each of them ends with
+// the display's message and prints nothing on standard output.
+struct OtherCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+// The arguments, for the test's name in ctest and its failures.
+void PrintTo(const OtherCase& c, std::ostream* os) {
+    for (const std::string& a : c.args) *os << "[" << a << "]";
+}
+
+class UsageOtherTest : public ::testing::TestWithParam<OtherCase> {};
+
+TEST_P(UsageOtherTest, GoesToTheModes) {
+    const Answer run = RunVexascr(GetParam().args, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vexascr: no X display: DISPLAY is not set\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageOtherTest,
+    ::testing::Values(OtherCase{"UpperCaseH", {"-H"}}, OtherCase{"SingleDashHelp", {"-help"}},
+                      OtherCase{"CapitalHelp", {"--Help"}}, OtherCase{"LongerWord", {"--helpme"}},
+                      OtherCase{"VersionWithMore", {"--version2"}},
+                      OtherCase{"HelpAfterTheSaver", {"/S", "--help"}},
+                      OtherCase{"VersionAfterTheDialog", {"/C", "--version"}},
+                      OtherCase{"HelpInOneWord", {"--help /S"}}),
+    test::Named());
+
+}  // namespace
+}  // namespace vexa
