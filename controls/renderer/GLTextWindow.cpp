@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <chrono>
 #include <cmath>
@@ -30,6 +31,16 @@ void SyncWithServer() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// A new surface is black from the moment the server maps it, as the window it stands in is,
+// instead of showing what lay under it until its first picture.
+void BlackUntilDrawn(WId window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || !window) return;
+    const std::uint32_t black = 0;
+    xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_BACK_PIXEL, &black);
 }
 
 }  // namespace
@@ -79,6 +90,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
     fragmentShader_ = fragmentShader;
     create();
     if (!handle()) return "no native window for OpenGL";
+    BlackUntilDrawn(winId());
     if (!makeContext()) return "no OpenGL context for the window";
     software_ = IsSoftwareRenderer(QString::fromLatin1(
         reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER))));
@@ -92,6 +104,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
         setFormat(other);
         create();
         if (!handle()) return "no native window for OpenGL";
+        BlackUntilDrawn(winId());
         if (!makeContext()) return "no OpenGL context for the window";
     }
     if (context_->format().depthBufferSize() < 16) {
