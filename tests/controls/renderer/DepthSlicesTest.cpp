@@ -14,24 +14,11 @@
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/Shaders.h"
 #include "controls/renderer/TextPainterGL.h"
+#include "tests/controls/renderer/Pictures.h"
 #include "theme/Messages.h"
 
 namespace vexa::gltext {
 namespace {
-
-// Pixels where any channel differs by more than a step of rounding.
-int Differing(const QImage& a, const QImage& b) {
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
-                std::abs(qBlue(p) - qBlue(q)) > 2)
-                ++n;
-        }
-    }
-    return n;
-}
 
 int Lit(const QImage& image) {
     int n = 0;
@@ -81,7 +68,7 @@ TEST(DepthSlices, PicturesEqualThoseOfAFullClearEachTime) {
         SCOPED_TRACE(frame);
         ASSERT_GT(Lit(b), 200) << "the text is in the picture";
         // Rounding of the depth values may settle a tie at a silhouette the other way.
-        EXPECT_LE(Differing(a, b), Lit(b) / 500 + 2);
+        EXPECT_LE(test::Differing(a, b), Lit(b) / 500 + 2);
     }
     withSlices.release();
     withClears.release();

@@ -24,6 +24,9 @@ struct Ink {
 };
 Ink MeasureInk(const QImage& image, const QRect& area, std::int32_t back);
 
+// Pixels where any channel of a and b (of one size) differs by more than a step of rounding.
+int Differing(const QImage& a, const QImage& b);
+
 // 0x00BBGGRR as Qt's colour.
 QRgb ToRgb(std::int32_t color);
 

@@ -17,25 +17,12 @@
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/Shaders.h"
 #include "controls/renderer/TextPainterGL.h"
+#include "tests/controls/renderer/Pictures.h"
 #include "tests/controls/renderer/RendererFixture.h"
 #include "theme/Messages.h"
 
 namespace vexa::gltext::test {
 namespace {
-
-// Pixels where any channel differs by more than a step of rounding.
-int Differing(const QImage& a, const QImage& b) {
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
-                std::abs(qBlue(p) - qBlue(q)) > 2)
-                ++n;
-        }
-    }
-    return n;
-}
 
 // Lit pixels of image outside inner.
 int LitOutside(const QImage& image, const QRect& inner) {
