@@ -1,5 +1,6 @@
 #include "controls/renderer/SoftwareGL.h"
 
+#include <sys/resource.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -41,8 +42,10 @@ constexpr int kMaxThreads = 8;
 }  // namespace
 
 GLEnvironment CurrentGLEnvironment() {
+    struct rlimit space {};
+    const bool limited = getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY;
     return {std::getenv("LIBGL_ALWAYS_SOFTWARE"), std::getenv("GALLIUM_DRIVER"),
-            std::getenv("LP_NUM_THREADS")};
+            std::getenv("LP_NUM_THREADS"), limited};
 }
 
 DisplayFacts QueryDisplay(xcb_connection_t* c, int screen) {
@@ -69,8 +72,9 @@ std::optional<int> SoftwareRasterThreads(const DisplayFacts& facts, const GLEnvi
                                          int cores) {
     if (env.rasterThreads) return std::nullopt;
     if (!ExpectSoftwareGL(facts, env)) return std::nullopt;
-    // llvmpipe itself draws on the calling thread alone on a single core.
-    if (cores <= 1) return 0;
+    // llvmpipe itself draws on the calling thread alone on a single core; so it does where a
+    // thread of its own might not start.
+    if (cores <= 1 || env.addressSpaceLimited) return 0;
     const long wanted = (std::max(facts.pixels, 1L) + kPixelsPerThread - 1) / kPixelsPerThread;
     const int threads = static_cast<int>(std::clamp<long>(wanted, kMinThreads, kMaxThreads));
     return std::min(threads, cores);

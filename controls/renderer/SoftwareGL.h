@@ -23,6 +23,9 @@ struct GLEnvironment {
     const char* alwaysSoftware = nullptr;  // LIBGL_ALWAYS_SOFTWARE
     const char* galliumDriver = nullptr;   // GALLIUM_DRIVER
     const char* rasterThreads = nullptr;   // LP_NUM_THREADS
+    // The process's address space is limited (ulimit -v). A rasteriser thread whose stack does
+    // not fit is never started, and llvmpipe then waits for it forever.
+    bool addressSpaceLimited = false;
 };
 
 GLEnvironment CurrentGLEnvironment();

@@ -123,7 +123,7 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
     ASSERT_TRUE(look.ok());
     int tried = 0, reported = 0, ran = 0;
     for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
-        for (long kb = 450000; kb <= 700000; kb += 12500) {
+        for (long kb = 250000; kb <= 700000; kb += 12500) {
             SCOPED_TRACE("ulimit -v " + std::to_string(kb));
             ++tried;
             Scratch scratch;

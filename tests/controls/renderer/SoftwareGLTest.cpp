@@ -64,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt},
         ThreadCase{"UsersCountKept", {false, k1024x768}, {nullptr, nullptr, "6"}, 15,
                    std::nullopt},
-        ThreadCase{"UnknownScreenSize", {false, 0}, {}, 15, 2}),
+        ThreadCase{"UnknownScreenSize", {false, 0}, {}, 15, 2},
+        ThreadCase{"LimitedAddressSpaceDrawsOnTheCallingThread", {false, k4K},
+                   {nullptr, nullptr, nullptr, true}, 15, 0},
+        ThreadCase{"UsersCountKeptUnderALimit", {false, k4K}, {nullptr, nullptr, "6", true}, 15,
+                   std::nullopt}),
     [](const testing::TestParamInfo<ThreadCase>& param) { return std::string(param.param.name); });
 
 TEST(SoftwareGL, XvfbOffersNoDirectRendering) {
