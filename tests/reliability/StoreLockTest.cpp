@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,20 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kApp = "Morvane Vexa SS";
+
+// The forked child's status once it ends within timeout; nullopt, the child killed, when not.
+std::optional<int> EndOrKill(pid_t child, std::chrono::milliseconds timeout) {
+    int status = 0;
+    pid_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    if (done == child) return status;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return std::nullopt;
+}
 
 std::string HostName() {
     char name[256] = {};
@@ -116,17 +131,9 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
         }
         _exit(0);
     }
-    int status = 0;
-    pid_t done = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        FAIL() << "the save still waits 5 s later";
-    }
+    const std::optional<int> ended = EndOrKill(child, 5s);
+    ASSERT_TRUE(ended) << "the save still waits 5 s later";
+    const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
     EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Speed", "?"), "7");
     // The remnants are gone with the save, and nothing new is left beside the file.
@@ -315,17 +322,9 @@ TEST_P(StoreOddFileTest, ReadAndSaveFailAtOnce) {
         }
         _exit(failures);
     }
-    int status = 0;
-    pid_t done = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        FAIL() << "the store blocks on the file";
-    }
+    const std::optional<int> ended = EndOrKill(child, 3s);
+    ASSERT_TRUE(ended) << "the store blocks on the file";
+    const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 4) << "every read and save is a store failure";
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file))) << "something was written in its place";
