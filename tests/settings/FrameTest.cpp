@@ -352,15 +352,22 @@ struct BadAdvancedEntry {
 void PrintTo(const BadAdvancedEntry& c, std::ostream* os) { *os << c.key << " = " << c.value; }
 
 class BadAdvancedEntryTest : public DialogTest,
-                             public ::testing::WithParamInterface<BadAdvancedEntry> {};
+                             public ::testing::WithParamInterface<BadAdvancedEntry> {
+protected:
+    // The dialog open on Advanced over a store with the case's bad entry.
+    void openOnTheBadEntry() {
+        const BadAdvancedEntry& c = GetParam();
+        fake.store.set(kAdvanced, "Speed", "3");
+        fake.store.set(kAdvanced, "Viewport", "4");
+        fake.store.set(kAdvanced, c.key, c.value);
+        open();
+        clickTab(1);
+    }
+};
 
 TEST_P(BadAdvancedEntryTest, IsNamedOnceAndGetDefaultsRepairsThePage) {
     const BadAdvancedEntry& c = GetParam();
-    fake.store.set(kAdvanced, "Speed", "3");
-    fake.store.set(kAdvanced, "Viewport", "4");
-    fake.store.set(kAdvanced, c.key, c.value);
-    open();
-    clickTab(1);
+    openOnTheBadEntry();
     ASSERT_EQ(fake.messageBox.shown.size(), 1u);
     const std::string& prompt = fake.messageBox.shown[0].prompt;
     EXPECT_NE(prompt.find(std::string("\"") + c.key + "\""), std::string::npos) << prompt;
@@ -394,11 +401,7 @@ TEST_P(BadAdvancedEntryTest, IsNamedOnceAndGetDefaultsRepairsThePage) {
 // never an index of -1.
 TEST_P(BadAdvancedEntryTest, ApplyWritesDefaultsForWhatTheLoadLeftEmpty) {
     const BadAdvancedEntry& c = GetParam();
-    fake.store.set(kAdvanced, "Speed", "3");
-    fake.store.set(kAdvanced, "Viewport", "4");
-    fake.store.set(kAdvanced, c.key, c.value);
-    open();
-    clickTab(1);
+    openOnTheBadEntry();
     click(option(1));
     ASSERT_TRUE(applyEnabled());
     click(button("cmdApply"));
