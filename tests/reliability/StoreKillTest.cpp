@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -65,10 +66,10 @@ public:
                 buffer_.erase(0, nl + 1);
                 return l;
             }
+            // Past the deadline (or asked with none) what is there already is still read.
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return std::nullopt;
             pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            if (poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0) return std::nullopt;
             char chunk[4096];
             const ssize_t n = read(out_, chunk, sizeof chunk);
             if (n <= 0) return std::nullopt;
@@ -178,14 +179,19 @@ TEST(StoreKillTest, SaverStartingWhileTheDialogSavesReadsEveryEntryWhole) {
     ASSERT_TRUE(dialog.line(10s));
     ASSERT_EQ(dialog.line(10s), "go");
     const int starts = Rounds(1) * 300;
-    for (int i = 0; i < starts; ++i) {
+    // At least that many starts, and more while the dialog has saved no more than once for
+    // every two: a save takes longer than a start, more so on a loaded machine.
+    long saves = 0;
+    const auto latest = Clock::now() + 60s;
+    for (int i = 0; i < starts || (saves <= starts / 2 && Clock::now() < latest); ++i) {
         Writer saver("read", folder);
         const auto line = saver.line(5s);
         ASSERT_TRUE(line) << "a reading saver waited 5 s";
         ASSERT_EQ(*line, "whole") << "start " << i + 1;
         saver.wait();
         // Keeps the dialog's output moving.
-        while (dialog.line(0ms)) {
+        while (const auto said = dialog.line(0ms)) {
+            if (*said == "saved") ++saves;
         }
     }
     // The dialog was saving all along.
