@@ -2,6 +2,7 @@
 // Read-only access to the current user's registry values (type and bytes).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexa {
@@ -12,6 +13,19 @@ constexpr std::uint32_t kHkeyDynData = 0x80000006u;
 
 constexpr std::uint32_t kRegString = 1;  // bytes hold the text and a terminating null
 constexpr std::uint32_t kRegDword = 4;   // four bytes, low byte first
+
+// How every registry here compares names: key paths and value names without case (ASCII
+// letters), a key path's trailing backslashes left out. Two names are the same when these agree.
+inline std::string RegistryValueName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+inline std::string RegistryKeyName(std::string_view path) {
+    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+    return RegistryValueName(path);
+}
 
 class Registry {
 public:

@@ -13,36 +13,15 @@
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "core/Failure.h"
+#include "platform/ControlRules.h"
 
 namespace vexa::gltext {
 namespace {
-
-// Qt's limit for a window's size; positions are held to the same range.
-constexpr double kMaxPixels = 16777215.0;
-// Messages are a few words. A thousand characters already make a mesh of some 20 MB built in
-// tens of milliseconds; longer texts are refused rather than stalling the saver.
-constexpr qsizetype kMaxTextLength = 1000;
-
-void RequireFinite(double value, const char* property) {
-    if (!std::isfinite(value)) {
-        throw Failure(FailureKind::Argument, std::string(property) + " must be a finite number");
-    }
-}
 
 double TwipsPerPixel() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
     return 1440.0 / (dpi > 0 ? dpi : 96.0);
-}
-
-void RequireTwips(float twips, const char* property, bool size) {
-    RequireFinite(twips, property);
-    if (size && twips < 0) {
-        throw Failure(FailureKind::Argument, std::string(property) + " cannot be negative");
-    }
-    if (std::abs(twips) / TwipsPerPixel() > kMaxPixels) {
-        throw Failure(FailureKind::Argument, std::string(property) + " is out of range");
-    }
 }
 
 // The nearest the text comes to the camera: the saver swings to Depth +1.3 at the most, the
@@ -210,28 +189,28 @@ void GLTextRenderer::applyVisibility() {
 }
 
 void GLTextRenderer::putDepth(double value) {
-    RequireFinite(value, "Depth");
+    CheckNumber(value, "Depth");
     ensureReady();
     depth_ = value;
     show();
 }
 
 void GLTextRenderer::putAngleX(double value) {
-    RequireFinite(value, "AngleX");
+    CheckNumber(value, "AngleX");
     ensureReady();
     angleX_ = value;
     show();
 }
 
 void GLTextRenderer::putAngleY(double value) {
-    RequireFinite(value, "AngleY");
+    CheckNumber(value, "AngleY");
     ensureReady();
     angleY_ = value;
     show();
 }
 
 void GLTextRenderer::putAngleZ(double value) {
-    RequireFinite(value, "AngleZ");
+    CheckNumber(value, "AngleZ");
     ensureReady();
     angleZ_ = value;
     show();
@@ -265,11 +244,7 @@ void GLTextRenderer::buildMesh(const std::string& text) {
 }
 
 void GLTextRenderer::putText(const std::string& value) {
-    const QString text = QString::fromStdString(value);
-    if (text.size() > kMaxTextLength) {
-        throw Failure(FailureKind::Argument, "Text is longer than " +
-                                                 std::to_string(kMaxTextLength) + " characters");
-    }
+    CheckText(value);
     ensureReady();
     if (!mesh_ || value != text_ || wantedFlatness() != meshFlatness_) buildMesh(value);
     text_ = value;
@@ -283,7 +258,7 @@ void GLTextRenderer::putSetupFlag(bool value) {
 }
 
 void GLTextRenderer::putHeight(float twips) {
-    RequireTwips(twips, "Height", true);
+    CheckTwips(twips, "Height", true, TwipsPerPixel());
     ensureReady();
     height_ = twips;
     applyGeometry();
@@ -291,7 +266,7 @@ void GLTextRenderer::putHeight(float twips) {
 }
 
 void GLTextRenderer::putWidth(float twips) {
-    RequireTwips(twips, "Width", true);
+    CheckTwips(twips, "Width", true, TwipsPerPixel());
     ensureReady();
     width_ = twips;
     applyGeometry();
@@ -299,7 +274,7 @@ void GLTextRenderer::putWidth(float twips) {
 }
 
 void GLTextRenderer::putLeft(float twips) {
-    RequireTwips(twips, "Left", false);
+    CheckTwips(twips, "Left", false, TwipsPerPixel());
     ensureReady();
     left_ = twips;
     applyGeometry();
@@ -307,7 +282,7 @@ void GLTextRenderer::putLeft(float twips) {
 }
 
 void GLTextRenderer::putTop(float twips) {
-    RequireTwips(twips, "Top", false);
+    CheckTwips(twips, "Top", false, TwipsPerPixel());
     ensureReady();
     top_ = twips;
     applyGeometry();
@@ -315,9 +290,7 @@ void GLTextRenderer::putTop(float twips) {
 }
 
 void GLTextRenderer::ZOrder(std::int16_t position) {
-    if (position != 0 && position != 1) {
-        throw Failure(FailureKind::Argument, "ZOrder takes 0 (front) or 1 (back)");
-    }
+    CheckZOrder(position);
     ensureReady();
     if (position == 0) {
         window_->raise();

@@ -1,16 +1,12 @@
 #include "platform/fake/FakeControls.h"
 
-#include <cmath>
 #include <sstream>
 
 #include "core/Failure.h"
+#include "platform/ControlRules.h"
 
 namespace vexa::fake {
 namespace {
-
-void RequireFinite(double v) {
-    if (!std::isfinite(v)) throw Failure(FailureKind::Argument, "not a finite number");
-}
 
 template <typename T>
 std::string AsText(const T& v) {
@@ -51,6 +47,8 @@ void FakeTextRenderer::record(const std::string& name, const T& value) {
     puts.emplace_back(name, shown);
 }
 
+double FakeTextRenderer::twipsPerPixel() const { return factory_.display_.twipsPerPixel; }
+
 std::vector<std::string> FakeTextRenderer::putNames() const {
     std::vector<std::string> names;
     for (const auto& p : puts) names.push_back(p.first);
@@ -68,17 +66,17 @@ std::vector<std::string> FakeTextRenderer::putNames() const {
         field = value;                                    \
     }
 
-VEXA_FAKE_PROPERTY(Depth, depth, double, RequireFinite(value))
-VEXA_FAKE_PROPERTY(AngleX, angleX, double, RequireFinite(value))
-VEXA_FAKE_PROPERTY(AngleY, angleY, double, RequireFinite(value))
-VEXA_FAKE_PROPERTY(AngleZ, angleZ, double, RequireFinite(value))
+VEXA_FAKE_PROPERTY(Depth, depth, double, CheckNumber(value, "Depth"))
+VEXA_FAKE_PROPERTY(AngleX, angleX, double, CheckNumber(value, "AngleX"))
+VEXA_FAKE_PROPERTY(AngleY, angleY, double, CheckNumber(value, "AngleY"))
+VEXA_FAKE_PROPERTY(AngleZ, angleZ, double, CheckNumber(value, "AngleZ"))
 VEXA_FAKE_PROPERTY(BackColor, backColor, std::int32_t, (void)0)
 VEXA_FAKE_PROPERTY(Color, color, std::int32_t, (void)0)
 VEXA_FAKE_PROPERTY(SetupFlag, setupFlag, bool, (void)0)
-VEXA_FAKE_PROPERTY(Height, height, float, RequireFinite(value))
-VEXA_FAKE_PROPERTY(Width, width, float, RequireFinite(value))
-VEXA_FAKE_PROPERTY(Left, left, float, RequireFinite(value))
-VEXA_FAKE_PROPERTY(Top, top, float, RequireFinite(value))
+VEXA_FAKE_PROPERTY(Height, height, float, CheckTwips(value, "Height", true, twipsPerPixel()))
+VEXA_FAKE_PROPERTY(Width, width, float, CheckTwips(value, "Width", true, twipsPerPixel()))
+VEXA_FAKE_PROPERTY(Left, left, float, CheckTwips(value, "Left", false, twipsPerPixel()))
+VEXA_FAKE_PROPERTY(Top, top, float, CheckTwips(value, "Top", false, twipsPerPixel()))
 VEXA_FAKE_PROPERTY(Visible, visible, bool, (void)0)
 #undef VEXA_FAKE_PROPERTY
 
@@ -88,11 +86,13 @@ std::string FakeTextRenderer::getText() {
 }
 
 void FakeTextRenderer::putText(const std::string& value) {
+    CheckText(value);
     record("Text", value);
     text = value;
 }
 
 void FakeTextRenderer::ZOrder(std::int16_t position) {
+    CheckZOrder(position);
     record("ZOrder", position);
     zOrder = position;
 }

@@ -81,6 +81,8 @@ public:
 private:
     template <typename T>
     void record(const std::string& name, const T& value);
+    // The display's, which the real control takes from the primary screen.
+    double twipsPerPixel() const;
     FakeControlFactory& factory_;
     CallLog& log_;
 };

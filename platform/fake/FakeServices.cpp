@@ -6,9 +6,10 @@ namespace vexa::fake {
 
 bool FakeRegistry::openKey(std::uint32_t root, const std::string& subKey, Key& key) {
     log_.call("registry.openKey", subKey);
-    if (!keys_.count({root, subKey})) return false;
+    const std::pair<std::uint32_t, std::string> name{root, RegistryKeyName(subKey)};
+    if (!keys_.count(name)) return false;
     key = nextKey_++;
-    open_[key] = {root, subKey};
+    open_[key] = name;
     return true;
 }
 
@@ -19,11 +20,12 @@ bool FakeRegistry::queryValue(Key key, const std::string& valueName, std::uint32
     auto k = open_.find(key);
     if (k == open_.end()) return false;
     const auto& values = keys_[k->second];
-    auto v = values.find(valueName);
+    auto v = values.find(RegistryValueName(valueName));
     if (v == values.end()) return false;
     size = static_cast<std::uint32_t>(v->second.bytes.size());
     if (size > capacity) return false;
     type = v->second.type;
+    if (data.size() < size) data.resize(size);
     std::copy(v->second.bytes.begin(), v->second.bytes.end(), data.begin());
     return true;
 }
@@ -35,7 +37,7 @@ void FakeRegistry::closeKey(Key key) {
 
 void FakeRegistry::setRaw(std::uint32_t root, const std::string& subKey, const std::string& name,
                           std::uint32_t type, std::vector<std::uint8_t> bytes) {
-    keys_[{root, subKey}][name] = {type, std::move(bytes)};
+    keys_[{root, RegistryKeyName(subKey)}][RegistryValueName(name)] = {type, std::move(bytes)};
 }
 
 void FakeRegistry::setString(std::uint32_t root, const std::string& subKey,

@@ -40,6 +40,7 @@ private:
         std::vector<std::uint8_t> bytes;
     };
     CallLog& log_;
+    // By RegistryKeyName and RegistryValueName, as the real registry finds them.
     std::map<std::pair<std::uint32_t, std::string>, std::map<std::string, Value>> keys_;
     std::map<Key, std::pair<std::uint32_t, std::string>> open_;
     Key nextKey_ = 1;

@@ -41,11 +41,6 @@ std::optional<std::uint32_t> RootByName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string NormalKeyPath(std::string_view path) {
-    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-    return Lower(path);
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -252,7 +247,7 @@ RegKeys ParseRegText(std::string_view raw) {
             std::optional<std::uint32_t> root = RootByName(path.substr(0, slash));
             if (!root) continue;
             const std::string sub =
-                slash == std::string_view::npos ? std::string() : NormalKeyPath(path.substr(slash + 1));
+                slash == std::string_view::npos ? std::string() : RegistryKeyName(path.substr(slash + 1));
             current = &keys[{*root, sub}];
             continue;
         }
@@ -263,7 +258,7 @@ RegKeys ParseRegText(std::string_view raw) {
         } else {
             std::optional<std::string> quoted = QuotedText(l);
             if (!quoted) continue;
-            name = Lower(*quoted);
+            name = RegistryValueName(*quoted);
         }
         l = Trim(l);
         if (l.empty() || l.front() != '=') continue;
@@ -317,7 +312,7 @@ bool RegFileRegistry::openKey(std::uint32_t root, const std::string& subKey, Key
     std::optional<std::string> text = ReadCapped(path_, kMaxFileBytes);
     if (!text) return false;
     RegKeys keys = ParseRegText(*text);
-    auto it = keys.find({root, NormalKeyPath(subKey)});
+    auto it = keys.find({root, RegistryKeyName(subKey)});
     if (it == keys.end()) return false;
     key = nextKey_++;
     open_[key] = std::move(it->second);
@@ -329,7 +324,7 @@ bool RegFileRegistry::queryValue(Key key, const std::string& valueName, std::uin
                                  std::uint32_t& size) {
     auto k = open_.find(key);
     if (k == open_.end()) return false;
-    auto v = k->second.find(Lower(valueName));
+    auto v = k->second.find(RegistryValueName(valueName));
     if (v == k->second.end()) return false;
     size = static_cast<std::uint32_t>(v->second.bytes.size());
     if (size > capacity) return false;

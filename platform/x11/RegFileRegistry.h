@@ -32,10 +32,10 @@ struct RegValue {
     std::vector<std::uint8_t> bytes;
 };
 
-// Values of one key by lower-cased name ("" is the unnamed value).
+// Values of one key by RegistryValueName ("" is the unnamed value).
 using RegValues = std::map<std::string, RegValue>;
 
-// Every key of a .reg text, by root and lower-cased sub-key path.
+// Every key of a .reg text, by root and RegistryKeyName of its sub-key path.
 using RegKeys = std::map<std::pair<std::uint32_t, std::string>, RegValues>;
 
 RegKeys ParseRegText(std::string_view text);
