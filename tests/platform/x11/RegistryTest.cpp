@@ -178,6 +178,65 @@ TEST_F(RegistryFixture, NothingInOrAboutTheFileCanStallOrCrash) {
     EXPECT_EQ(registry.openKeys(), 0u);
 }
 
+// Both registries hold the same values, one in the file and one in memory, and answer every
+// name the same way: without case for ASCII letters only, a key's trailing backslashes left out.
+TEST_F(RegistryFixture, FakeAndFileFindTheSameNames) {
+    write("[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+          "\"ScreenSaveUsePassword\"=\"1\"\n"
+          "\"\xC3\x84rger\"=\"umlaut\"\n"
+          "[HKEY_CURRENT_USER\\Software\\Vexa\\]\n"
+          "@=\"unnamed\"\n");
+    fake::FakeRegistry& memory = fake.registry;
+    memory.setString(kHkeyCurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword", "1");
+    memory.setString(kHkeyCurrentUser, "Control Panel\\Desktop", "\xC3\x84rger", "umlaut");
+    memory.setString(kHkeyCurrentUser, "Software\\Vexa\\", "", "unnamed");
+
+    struct Case {
+        const char* name;
+        std::uint32_t root;
+        std::string key, value;
+        bool keyFound;
+        std::string text;  // "" when the value is missing
+    };
+    const Case cases[] = {
+        {"as written", kHkeyCurrentUser, kDesktop, "ScreenSaveUsePassword", true, "1"},
+        {"key in other case", kHkeyCurrentUser, "CONTROL PANEL\\desktop", "ScreenSaveUsePassword",
+         true, "1"},
+        {"value in other case", kHkeyCurrentUser, kDesktop, "screensaveusepassword", true, "1"},
+        {"key with trailing backslashes", kHkeyCurrentUser, kDesktop + "\\\\",
+         "SCREENSAVEUSEPASSWORD", true, "1"},
+        {"key written with a backslash", kHkeyCurrentUser, "software\\vexa", "", true, "unnamed"},
+        {"other root", kHkeyClassesRoot, kDesktop, "ScreenSaveUsePassword", false, ""},
+        {"inner blank differs", kHkeyCurrentUser, "ControlPanel\\Desktop", "ScreenSaveUsePassword",
+         false, ""},
+        {"leading backslash", kHkeyCurrentUser, "\\" + kDesktop, "ScreenSaveUsePassword", false,
+         ""},
+        {"value name differs", kHkeyCurrentUser, kDesktop, "ScreenSaveUsePasswor", true, ""},
+        {"non-ASCII as written", kHkeyCurrentUser, kDesktop, "\xC3\x84RGER", true, "umlaut"},
+        {"non-ASCII in other case", kHkeyCurrentUser, kDesktop, "\xC3\xA4rger", true, ""},
+    };
+    for (const Case& c : cases) {
+        for (Registry* r : {static_cast<Registry*>(&registry), static_cast<Registry*>(&memory)}) {
+            const char* side = r == &memory ? "fake" : "file";
+            Registry::Key key = 0;
+            const bool opened = r->openKey(c.root, c.key, key);
+            EXPECT_EQ(opened, c.keyFound) << c.name << " (" << side << ")";
+            if (!opened) continue;
+            std::vector<std::uint8_t> data(255);
+            std::uint32_t type = 0, size = 0;
+            const bool found = r->queryValue(key, c.value, type, data, 255, size);
+            r->closeKey(key);
+            EXPECT_EQ(found, !c.text.empty()) << c.name << " (" << side << ")";
+            if (!found) continue;
+            EXPECT_EQ(type, kRegString) << c.name << " (" << side << ")";
+            EXPECT_EQ(std::string(data.begin(), data.begin() + size), c.text + '\0')
+                << c.name << " (" << side << ")";
+        }
+    }
+    EXPECT_EQ(registry.openKeys(), 0u);
+    EXPECT_EQ(memory.openKeys(), 0u);
+}
+
 TEST(ParseRegTextTest, RootsByNameAndAbbreviation) {
     const RegKeys keys = ParseRegText(
         "[HKEY_CLASSES_ROOT\\A]\n[HKLM\\B\\C]\n[HKEY_DYN_DATA]\n[HKEY_NOWHERE\\D]\n[-HKCU\\E]\n");
