@@ -2,6 +2,8 @@
 // letters, closed by side walls, its normals of unit length and pointing out of the letters.
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPolygonF>
 
 #include <gtest/gtest.h>
 
@@ -40,21 +42,16 @@ double SignedArea(const Contour& c) {
     return a / 2;
 }
 
-int Winding(const std::vector<Contour>& contours, QPointF p) {
-    int w = 0;
+// The filled area of a line's contours as Qt fills glyphs (non-zero), to test the mesh against
+// an account of inside and outside that is not the one it was built with.
+QPainterPath Filled(const std::vector<Contour>& contours) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     for (const Contour& c : contours) {
-        for (std::size_t i = 0, n = c.size(); i < n; ++i) {
-            const QPointF& a = c[i];
-            const QPointF& b = c[(i + 1) % n];
-            const double side = (b.x() - a.x()) * (p.y() - a.y()) - (p.x() - a.x()) * (b.y() - a.y());
-            if (a.y() <= p.y()) {
-                if (b.y() > p.y() && side > 0) ++w;
-            } else if (b.y() <= p.y() && side < 0) {
-                --w;
-            }
-        }
+        path.addPolygon(QPolygonF(QList<QPointF>(c.begin(), c.end())));
+        path.closeSubpath();
     }
-    return w;
+    return path;
 }
 
 // A point well inside a closed polygon: the middle of the widest span of a scanline through it.
@@ -229,6 +226,7 @@ TEST_P(MessageMesh, NormalsAreUnitAndPointOutwards) {
     const TextMesh mesh = BuildTextMesh(text(), SaverFont());
     for (const MeshLine& line : mesh.lines) {
         SCOPED_TRACE(line.text.toStdString());
+        const QPainterPath filled = Filled(line.contours);
         int bad = 0;
         for (std::size_t k = line.first; k < line.first + line.vertexCount(); k += 3) {
             const Vertex &a = mesh.vertices[k], &b = mesh.vertices[k + 1], &c = mesh.vertices[k + 2];
@@ -252,7 +250,7 @@ TEST_P(MessageMesh, NormalsAreUnitAndPointOutwards) {
             const QPointF mid((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0);
             const QPointF out = mid + QPointF(g.x, g.y) * step;
             const QPointF in = mid - QPointF(g.x, g.y) * step;
-            if (Winding(line.contours, out) != 0 || Winding(line.contours, in) == 0) ++bad;
+            if (filled.contains(out) || !filled.contains(in)) ++bad;
         }
         EXPECT_EQ(bad, 0);
     }
