@@ -1,6 +1,7 @@
 #include "platform/fake/FakeControls.h"
 
 #include <sstream>
+#include <type_traits>
 
 #include "core/Failure.h"
 #include "platform/ControlRules.h"
@@ -14,6 +15,17 @@ std::string AsText(const T& v) {
     s.precision(17);
     s << v;
     return s.str();
+}
+
+template <typename T>
+CallValue AsValue(const T& v) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>) {
+        return v;
+    } else if constexpr (std::is_integral_v<T>) {
+        return static_cast<std::int64_t>(v);
+    } else {
+        return static_cast<double>(v);
+    }
 }
 
 }  // namespace
@@ -42,16 +54,15 @@ void FakeTextRenderer::record(const std::string& name, const T& value) {
         log_.call("renderer.put" + name);
         return;
     }
-    std::string shown = AsText(value);
-    log_.call("renderer.put" + name, shown);
-    puts.emplace_back(name, shown);
+    log_.call("renderer.put" + name, AsText(value), AsValue(value));
+    puts.push_back({name, AsValue(value)});
 }
 
 double FakeTextRenderer::twipsPerPixel() const { return factory_.display_.twipsPerPixel; }
 
 std::vector<std::string> FakeTextRenderer::putNames() const {
     std::vector<std::string> names;
-    for (const auto& p : puts) names.push_back(p.first);
+    for (const auto& p : puts) names.push_back(p.name);
     return names;
 }
 

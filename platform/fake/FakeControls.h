@@ -60,9 +60,13 @@ public:
     float height = 0, width = 0, left = 0, top = 0;
     std::int16_t zOrder = 0;
     bool visible = false;
-    // Every put (and ZOrder), in order: property name and the value as text; nothing is kept
-    // while the call log's recording is off.
-    std::vector<std::pair<std::string, std::string>> puts;
+    // Every put (and ZOrder), in order: property name and the value as passed; nothing is kept
+    // while the call log's recording is off. (The call log keeps them too, in its order.)
+    struct Put {
+        std::string name;
+        CallValue value;
+    };
+    std::vector<Put> puts;
     std::vector<std::string> putNames() const;
 
     // What the control showed, one picture for all puts since the last one, as the real control

@@ -13,6 +13,8 @@
 namespace vexa {
 namespace {
 
+using fake::AsNumber;
+using fake::CallValue;
 using fake::FakePlatform;
 using fake::FakeTextRenderer;
 
@@ -80,11 +82,11 @@ TEST_F(PreviewTest, CreatesTheFormThenLoadsInOrder) {
         "hosts.createHiddenFormWindow",
         "hosts.createPictureBox(" + std::to_string(form) + ")",
         "controls.createTextRenderer(preview)",
-        "renderer.putLeft(165)",
-        "renderer.putTop(156)",
-        "renderer.putWidth(1548)",
-        "renderer.putHeight(1152)",
-        "renderer.putVisible(1)",
+        "renderer.putLeft",
+        "renderer.putTop",
+        "renderer.putWidth",
+        "renderer.putHeight",
+        "renderer.putVisible",
         "events.createTimer(tmrPreview)",
         "timer.setInterval(tmrPreview,100)",
         "timer.setEnabled(tmrPreview,true)",
@@ -96,7 +98,14 @@ TEST_F(PreviewTest, CreatesTheFormThenLoadsInOrder) {
         "picture.moveTo(0,0,3000,2250)",
         "hosts.setParent(" + pic + "," + hostId + ")",
     };
-    EXPECT_EQ(fake.log.entries(), expected);
+    EXPECT_EQ(fake.log.names(), expected);
+    // The values of those puts, in the same order.
+    const auto& puts = renderer().puts;
+    ASSERT_EQ(puts.size(), 5u);
+    const double place[] = {165, 156, 1548, 1152};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(AsNumber(puts[i].value), place[i], 1e-3) << puts[i].name;
+    EXPECT_EQ(puts[4].value, CallValue{true});
     // Its text stays inside its own rectangle: it is given nowhere else to reach.
     EXPECT_FALSE(renderer().reach);
 
@@ -282,9 +291,9 @@ TEST_F(PreviewTest, EveryTickPutsTitleAndBlueThenTurnsAndZooms) {
     EXPECT_EQ(renderer().putNames(), expected);
     for (const auto& [name, value] : renderer().puts) {
         if (name == "Text") {
-            EXPECT_EQ(value, "Morvane");
+            EXPECT_EQ(value, CallValue{std::string("Morvane")});
         } else if (name == "Color") {
-            EXPECT_EQ(value, std::to_string(0xFF0000));
+            EXPECT_EQ(value, CallValue{std::int64_t{0xFF0000}});
         }
     }
     EXPECT_EQ(fake.log.count("renderer.getDepth"), 15u) << "each bound test reads Depth afresh";

@@ -265,7 +265,7 @@ TEST_F(SaverRunTest, WithATextIntervalOfZeroTheFirstMessageIsSeen) {
     At(500, [&] { shown = fake.controls.renderer->pictures; });
     KeyAt(500);
     Run();
-    const std::vector<std::string> texts = Puts("Text");
+    const std::vector<std::string> texts = Puts<std::string>("Text");
     ASSERT_FALSE(texts.empty());
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front().atMs, 0u);

@@ -55,7 +55,7 @@ TEST_P(MessageScheduleTest, ChangesAtTheFirstTickOnceTheIntervalHasPassed) {
     EXPECT_EQ(seen[2].index, 2);
     EXPECT_EQ(seen[3].index, 3);
     EXPECT_EQ(seen[3].last, c.second);
-    EXPECT_EQ(Puts("Text"), (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2),
+    EXPECT_EQ(Puts<std::string>("Text"), (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2),
                                                       Theme::MessageText(3)}));
 }
 
@@ -84,7 +84,7 @@ TEST_F(CyclingTest, MessagesRunThroughTheTableAndStartAgain) {
     std::vector<std::string> expected;
     for (int k = 0; k < 34; ++k)
         expected.push_back(Theme::MessageText(static_cast<std::int16_t>(k % 31 + 1)));
-    EXPECT_EQ(Puts("Text"), expected);
+    EXPECT_EQ(Puts<std::string>("Text"), expected);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], (std::pair<std::int16_t, std::string>{0, Theme::MessageText(31)}));
     EXPECT_EQ(seen[1], (std::pair<std::int16_t, std::string>{1, Theme::MessageText(1)}));
@@ -104,7 +104,7 @@ TEST_F(CyclingTest, ColourChangesWithEachMessageAndIsPutFirst) {
         }
     }
     EXPECT_EQ(texts, 5u);  // message 1 and the changes at 32, 64, 96 and 128 s
-    EXPECT_EQ(Puts("Color").size(), 5u);
+    EXPECT_EQ(Puts<std::int64_t>("Color").size(), 5u);
     EXPECT_FALSE(EverEnabled("tmrColor"));
 }
 
@@ -123,9 +123,9 @@ TEST_P(TwoColoursTest, AlternateStrictly) {
     General("Color TotSec", GetParam().colorSec);
     KeyAt(20 * kSecond);
     Run();
-    const auto colors = Puts("Color");
+    const auto colors = Puts<std::int64_t>("Color");
     ASSERT_GE(colors.size(), 15u);
-    const std::string red = std::to_string(kRed), green = std::to_string(kGreen);
+    const std::int64_t red = kRed, green = kGreen;
     for (std::size_t i = 0; i < colors.size(); ++i) {
         EXPECT_TRUE(colors[i] == red || colors[i] == green) << colors[i];
         if (i > 0) {
@@ -153,9 +153,9 @@ TEST_F(CyclingTest, OwnColourTimerChangesIndependentlyOfTheMessages) {
     EXPECT_EQ(colorInterval, 7000);
     EXPECT_FALSE(ctx.state.colorWithText);
     EXPECT_EQ(lastColor, (std::vector<std::uint32_t>{0, 63000, 63000, 126000}));
-    EXPECT_EQ(Puts("Color").size(), 3u) << "the first colour and the changes at 63 and 126 s";
-    EXPECT_EQ(Puts("Text").size(), 5u) << "messages at 0, 32, 64, 96 and 128 s";
-    EXPECT_EQ(Puts("Color").front(), std::to_string(kBlue));
+    EXPECT_EQ(Puts<std::int64_t>("Color").size(), 3u) << "the first colour and the changes at 63 and 126 s";
+    EXPECT_EQ(Puts<std::string>("Text").size(), 5u) << "messages at 0, 32, 64, 96 and 128 s";
+    EXPECT_EQ(Puts<std::int64_t>("Color").front(), kBlue);
 }
 
 struct FailingChangeCase {

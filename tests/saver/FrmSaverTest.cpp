@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -24,6 +27,15 @@ protected:
                                [&](const std::string& e) { return e.rfind(entry, 0) == 0; });
         return static_cast<long>(it - log.begin());
     }
+    // Index of the first put of property with a value within 1e-9 of value; the log's size
+    // when none.
+    long IndexOfPut(const std::string& property, double value) const {
+        for (const auto& c : fake.log.calls()) {
+            if (c.name == "renderer.put" + property && std::abs(fake::AsNumber(c.value) - value) < 1e-9)
+                return static_cast<long>(c.index);
+        }
+        return static_cast<long>(fake.log.entries().size());
+    }
     // The saver handles the password: the 95 family and the flag set.
     void PasswordInUse(const std::string& flag = "1") {
         fake.system.setPlatform(1);
@@ -35,24 +47,27 @@ protected:
 TEST_F(FormTest, LoadPreparesTheWindowBeforeTheRunAndShowsItForTheLoop) {
     KeyAt(250);
     Run();
-    const std::vector<std::string> order = {
-        "windows.createSaverWindow(Palomir Vexa Main)",
-        "window.setTopmost",
-        "registry.openKey(Control Panel\\Desktop)",
-        "window.setBackgroundColor(0)",
-        "window.moveTo(0,0,15360,11520)",
-        "cursor.show(false)",
-        "store.get(Settings - General/Text TotSec)",
-        "renderer.putVisible(1)",
-        "window.show",
-        "renderer.putDepth(-0.29999999999999999)",
-        "cursor.show(true)",
-        "timer.setEnabled(tmrExitNotify,true)",
-        "window.destroy",
+    const std::pair<std::string, long> order[] = {
+        {"createSaverWindow", IndexOf("windows.createSaverWindow(Palomir Vexa Main)")},
+        {"setTopmost", IndexOf("window.setTopmost")},
+        {"openKey", IndexOf("registry.openKey(Control Panel\\Desktop)")},
+        {"setBackgroundColor", IndexOf("window.setBackgroundColor(0)")},
+        {"moveTo", IndexOf("window.moveTo(0,0,15360,11520)")},
+        {"cursor hidden", IndexOf("cursor.show(false)")},
+        {"Text TotSec read", IndexOf("store.get(Settings - General/Text TotSec)")},
+        {"Visible put", IndexOfPut("Visible", 1)},
+        {"window.show", IndexOf("window.show")},
+        {"first frame's Depth", IndexOfPut("Depth", -0.3)},
+        {"cursor shown", IndexOf("cursor.show(true)")},
+        {"tmrExitNotify enabled", IndexOf("timer.setEnabled(tmrExitNotify,true)")},
+        {"window.destroy", IndexOf("window.destroy")},
     };
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        ASSERT_LT(IndexOf(order[i]), static_cast<long>(fake.log.entries().size())) << order[i];
-        EXPECT_LT(IndexOf(order[i - 1]), IndexOf(order[i])) << order[i - 1] << " / " << order[i];
+    const long none = static_cast<long>(fake.log.entries().size());
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        const auto& [before, at] = order[i - 1];
+        const auto& [name, index] = order[i];
+        ASSERT_LT(index, none) << name;
+        EXPECT_LT(at, index) << before << " / " << name;
     }
     EXPECT_EQ(fake.log.count("window.show"), 1u);
     EXPECT_EQ(fake.controls.renderersCreated, 1u);

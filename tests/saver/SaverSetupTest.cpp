@@ -65,12 +65,12 @@ TEST_F(SetupTest, EmptyStoreRunsWithTheSaverDefaults) {
     const auto names = PutNames();
     ASSERT_GE(names.size(), setupPuts.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 10), setupPuts);
-    EXPECT_EQ(Puts("Text").front(), "Morvane");
-    EXPECT_EQ(Puts("Color").front(), std::to_string(kBlue));
-    EXPECT_EQ(Puts("BackColor"), std::vector<std::string>{"0"});
-    EXPECT_EQ(Puts("SetupFlag"), std::vector<std::string>{"0"});
-    EXPECT_EQ(Puts("ZOrder"), std::vector<std::string>{"1"});
-    EXPECT_EQ(Puts("Visible"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Puts<std::string>("Text").front(), "Morvane");
+    EXPECT_EQ(Puts<std::int64_t>("Color").front(), kBlue);
+    EXPECT_EQ(Puts<std::int64_t>("BackColor"), std::vector<std::int64_t>{0});
+    EXPECT_EQ(Puts<bool>("SetupFlag"), std::vector<bool>{false});
+    EXPECT_EQ(Puts<std::int64_t>("ZOrder"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(Puts<bool>("Visible"), std::vector<bool>{true});
 
     const auto sleeps = Sleeps();
     EXPECT_EQ(sleeps.size(), 10000u);
@@ -128,7 +128,7 @@ TEST_P(FirstColorTest, ComesFromTheAllowedColours) {
     At(0, [&] { colorTimerOn = fake.events.timer("tmrColor")->enabled(); });
     KeyAt(0);
     Run();
-    EXPECT_EQ(Puts("Color").front(), std::to_string(c.firstColor));
+    EXPECT_EQ(Puts<std::int64_t>("Color").front(), c.firstColor);
     EXPECT_EQ(ctx.state.currentColor, c.firstColor);
     EXPECT_EQ(ctx.state.colorIndex, c.colorIndex);
     EXPECT_EQ(ctx.state.randomColors, c.randomColors);
@@ -164,8 +164,8 @@ TEST_F(SetupTest, OneColourStaysForTheWholeRun) {
     General("Text TotSec", "0");  // a message change every second
     KeyAt(5 * kSecond);
     Run();
-    EXPECT_GE(Puts("Text").size(), 5u);
-    EXPECT_EQ(Puts("Color"), std::vector<std::string>{std::to_string(kRed)});
+    EXPECT_GE(Puts<std::string>("Text").size(), 5u);
+    EXPECT_EQ(Puts<std::int64_t>("Color"), std::vector<std::int64_t>{kRed});
     EXPECT_FALSE(EverEnabled("tmrColor"));
 }
 
@@ -500,8 +500,8 @@ TEST_F(SetupTest, RestoreComesAfterTheLoopBeforeTheCursorShows) {
         return std::find(log.begin(), log.end(), e) - log.begin();
     };
     long lastFrame = -1;
-    for (std::size_t i = 0; i < log.size(); ++i)
-        if (log[i].rfind("renderer.putDepth(", 0) == 0) lastFrame = static_cast<long>(i);
+    for (const auto& c : fake.log.calls())
+        if (c.name == "renderer.putDepth") lastFrame = static_cast<long>(c.index);
     const long restore = first("reschanger.ChangeResolution(1024x768)");
     ASSERT_LT(restore, static_cast<long>(log.size()));
     EXPECT_LT(first("reschanger.ChangeResolution(800x600)"), first("window.show"));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/Context.h"
@@ -71,27 +72,25 @@ protected:
         fake.events.run();
     }
 
-    // Values put into a property of the text control, in order, from the call log.
-    std::vector<std::string> Puts(const std::string& property) const {
-        const std::string prefix = "renderer.put" + property + "(";
-        std::vector<std::string> values;
-        for (const auto& e : fake.log.matching(prefix))
-            values.push_back(e.substr(prefix.size(), e.size() - prefix.size() - 1));
+    // Values put into a property of the text control, in order, as they were passed: T is
+    // std::string for Text, std::int64_t for colours and ZOrder, bool for flags, double for
+    // numbers and twips.
+    template <typename T>
+    std::vector<T> Puts(const std::string& property) const {
+        std::vector<T> values;
+        for (const auto& c : fake.log.calls())
+            if (c.name == "renderer.put" + property) values.push_back(std::get<T>(c.value));
         return values;
     }
     std::vector<double> NumberPuts(const std::string& property) const {
-        std::vector<double> values;
-        for (const auto& v : Puts(property)) values.push_back(std::stod(v));
-        return values;
+        return Puts<double>(property);
     }
     // Names of the properties put (and ZOrder), in order.
     std::vector<std::string> PutNames() const {
         std::vector<std::string> names;
         const std::string prefix = "renderer.put";
-        for (const auto& e : fake.log.entries()) {
-            if (e.rfind(prefix, 0) == 0)
-                names.push_back(e.substr(prefix.size(), e.find('(') - prefix.size()));
-        }
+        for (const auto& c : fake.log.calls())
+            if (c.name.rfind(prefix, 0) == 0) names.push_back(c.name.substr(prefix.size()));
         return names;
     }
     std::vector<std::string> Sleeps() const {
