@@ -11,7 +11,7 @@ std::uint32_t FakeClock::milliseconds() {
 }
 
 void FakeClock::sleep(std::int32_t ms) {
-    log_.call("clock.sleep", std::to_string(ms));
+    log_.call("clock.sleep", std::to_string(ms), std::int64_t{ms});
     if (beforePause) beforePause();
     ++sleeps_;
     if (ms > 0) {

@@ -166,10 +166,10 @@ TEST_F(SaverRunTest, RunStartedAtThreeSlowsDownAfterTheFirstMinute) {
     Run();
     const auto sleeps = Sleeps();
     ASSERT_EQ(sleeps.size(), 160u);  // 150 frames of 400 ms, then 10 of a second
-    EXPECT_EQ(std::vector<std::string>(sleeps.begin(), sleeps.begin() + 150),
-              std::vector<std::string>(150, "400"));
-    EXPECT_EQ(std::vector<std::string>(sleeps.begin() + 150, sleeps.end()),
-              std::vector<std::string>(10, "1000"));
+    EXPECT_EQ(std::vector<std::int64_t>(sleeps.begin(), sleeps.begin() + 150),
+              std::vector<std::int64_t>(150, 400));
+    EXPECT_EQ(std::vector<std::int64_t>(sleeps.begin() + 150, sleeps.end()),
+              std::vector<std::int64_t>(10, 1000));
 }
 
 TEST_F(SaverRunTest, FirstCheckAfterSixRestoresTheSpeedsDelay) {
@@ -192,7 +192,7 @@ TEST_F(SaverRunTest, NoReducedPeriodNeverStartsTheCheck) {
     EXPECT_FALSE(EverEnabled("trmReduce"));
     EXPECT_EQ(fake.log.count("clock.secondsOfDay"), 0u);
     const auto sleeps = Sleeps();
-    EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.end(), [](auto& v) { return v == "400"; }));
+    EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.end(), [](auto v) { return v == 400; }));
 }
 
 // ---- a failing frame -------------------------------------------------------------------------

@@ -74,7 +74,7 @@ TEST_F(SetupTest, EmptyStoreRunsWithTheSaverDefaults) {
 
     const auto sleeps = Sleeps();
     EXPECT_EQ(sleeps.size(), 10000u);
-    EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.end(), [](auto& v) { return v == "1"; }));
+    EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.end(), [](auto v) { return v == 1; }));
     const auto depths = NumberPuts("Depth");
     EXPECT_GE(*std::min_element(depths.begin(), depths.end()), -10.3 - 1e-9);
     EXPECT_LT(*std::min_element(depths.begin(), depths.end()), -10);
@@ -303,7 +303,7 @@ TEST_P(SpeedTest, EveryFrameSleepsTheSpeedsDelay) {
     KeyAt(c.delayMs == 0 ? 0 : 2 * static_cast<std::uint64_t>(c.delayMs) + 1);
     Run();
     EXPECT_EQ(ctx.state.baseDelayMs, c.delayMs);
-    EXPECT_EQ(Sleeps(), std::vector<std::string>(frames, std::to_string(c.delayMs)));
+    EXPECT_EQ(Sleeps(), std::vector<std::int64_t>(frames, c.delayMs));
     EXPECT_EQ(Frames(), frames);
     EXPECT_EQ(loopEndedAt, frames * static_cast<std::uint64_t>(c.delayMs));
 }

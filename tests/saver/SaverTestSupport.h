@@ -93,10 +93,11 @@ protected:
             if (c.name.rfind(prefix, 0) == 0) names.push_back(c.name.substr(prefix.size()));
         return names;
     }
-    std::vector<std::string> Sleeps() const {
-        std::vector<std::string> values;
-        for (const auto& e : fake.log.matching("clock.sleep("))
-            values.push_back(e.substr(12, e.size() - 13));
+    // The pauses asked of the clock, in milliseconds, in order.
+    std::vector<std::int64_t> Sleeps() const {
+        std::vector<std::int64_t> values;
+        for (const auto& c : fake.log.calls())
+            if (c.name == "clock.sleep") values.push_back(std::get<std::int64_t>(c.value));
         return values;
     }
     // Frames animated: every complete frame ends with one Depth put.
