@@ -1,5 +1,6 @@
 #pragma once
 // Every call made to the fake, in order, and the failures a test has planned for them.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
