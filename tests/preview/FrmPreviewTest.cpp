@@ -18,14 +18,6 @@ using fake::FakeTextRenderer;
 
 class PreviewTest : public ::testing::Test {
 protected:
-    ~PreviewTest() override {
-        // End a preview that a test left running, so the form never outlives the fake.
-        if (ctx.loadedForms > 0) {
-            fake.hosts.destroy(host);
-            Tick();
-        }
-    }
-
     void Load(std::int32_t hostHandle) {
         ctx.state.hostWindow = hostHandle;
         ctx.state.previewStarting = true;
