@@ -4,6 +4,7 @@
 #include "core/Numbers.h"
 #include "platform/Registry.h"
 #include "saver/Saver.h"
+#include "saver/SaverCaption.h"
 #include "saver/SaverServices.h"
 #include "sysinfo/SystemInfo.h"
 

@@ -11,8 +11,6 @@
 
 namespace vexa {
 
-inline constexpr const char* kSaverCaption = "Palomir Vexa Main";
-
 class FrmSaver {
 public:
     // The form as designed: its window (not shown), the hidden text control, the resolution
