@@ -17,8 +17,9 @@ struct Context;
 class FrmSaver;
 class FrmPreview;
 
-// A form the context holds without knowing its type: the form's module makes it and gives the
-// way it goes, so the context needs none of the forms' headers.
+// A form the context holds with only its name declared: the form's module makes it and hands
+// over how it is deleted, so the context includes none of the forms' headers and links none of
+// their code.
 template <typename Form>
 using FormHandle = std::unique_ptr<Form, void (*)(Form*)>;
 
