@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "saver/SaverCaption.h"
 #include "saver/SaverServices.h"
 #include "sysinfo/SystemInfo.h"
 

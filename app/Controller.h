@@ -5,9 +5,6 @@
 
 namespace vexa::Controller {
 
-// The saver window's title, by which a second saver start finds the first one.
-inline constexpr const char* kSaverCaption = "Palomir Vexa Main";
-
 // The program's one entry: reads ctx.commandLine and runs the mode it names. Only the settings
 // dialog's failures are caught here (and shown in a message box); every other failure travels
 // on to the caller.

@@ -70,10 +70,16 @@ int RunProgram(const std::string& commandLine) {
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
         ctx.tell = [](const std::string& line) { std::fprintf(stderr, "vexascr: %s\n", line.c_str()); };
-        WireForms(ctx);
-        Controller::Main(ctx);
-        // The process lives on while a form is loaded; the last form's unload quits the loop.
-        while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
+        try {
+            WireForms(ctx);
+            Controller::Main(ctx);
+            // The process lives on while a form is loaded; the last form's unload quits the loop.
+            while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
+        } catch (...) {
+            ctx.abandonForms();
+            throw;
+        }
+        // The forms go here, with the context, while the platform and Qt are still there.
         return 0;
     } catch (const Failure& f) {
         Report(f.what());

@@ -1,9 +1,11 @@
 #pragma once
 // The state of one process: its platform, its command line, the two records and the dialog
-// flags, plus the entry points of the three forms. Modules reach everything through it, so a
-// test starts from fresh records by making a new Context.
+// flags, the entry points of the three forms and the forms that live on after their entry
+// point returns. Modules reach everything through it, so a test starts from a fresh process by
+// making a new Context.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Platform.h"
@@ -12,6 +14,19 @@
 namespace vexa {
 
 struct Context;
+class FrmSaver;
+class FrmPreview;
+
+// A form the context holds with only its name declared: the form's module makes it and hands
+// over how it is deleted, so the context includes none of the forms' headers and links none of
+// their code.
+template <typename Form>
+using FormHandle = std::unique_ptr<Form, void (*)(Form*)>;
+
+template <typename Form>
+FormHandle<Form> OwnForm(Form* form) {
+    return FormHandle<Form>(form, [](Form* f) { delete f; });
+}
 
 // How Main hands over to the forms; the composition code fills these in.
 struct FormEntryPoints {
@@ -47,6 +62,18 @@ struct Context {
     void formUnloaded() {
         if (--loadedForms <= 0) platform.events.quit();
     }
+
+    // After a failure the process ends without the libraries' teardown (see main.cpp); the forms
+    // are left as they are too, since taking a control down after, say, memory ran out may crash
+    // before the failure is told.
+    void abandonForms() {
+        (void)saverForm.release();
+        (void)previewForm.release();
+    }
+
+    // Last, so that they go first, while everything they reach is still there.
+    FormHandle<FrmSaver> saverForm{nullptr, nullptr};
+    FormHandle<FrmPreview> previewForm{nullptr, nullptr};
 };
 
 }  // namespace vexa

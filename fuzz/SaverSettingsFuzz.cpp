@@ -231,6 +231,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Saver::StartSaverRun(ctx);
     CheckSetup(fake, ctx, loaded);
     if (!ctx.state.aborted) Animate(fake, ctx);
-    DiscardSaverForm();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "preview/FrmPreview.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "core/Failure.h"
@@ -42,12 +43,13 @@ std::int32_t Twips32(std::int32_t pixels, std::int16_t twipsPerPixel) {
     return static_cast<std::int32_t>(product);
 }
 
-void Unload(FrmPreview* form) {
-    Context& ctx = form->ctx;
-    form->Form_Unload();
-    form->tmrPreview->setEnabled(false);
-    delete form;
-    ctx.formUnloaded();
+// Runs inside the form's own timer: the form object stays (the context holds it), its windows,
+// controls and timer go.
+void Unload(FrmPreview& form) {
+    form.Form_Unload();
+    form.tmrPreview->setEnabled(false);
+    form.Release();
+    form.ctx.formUnloaded();
 }
 
 }  // namespace
@@ -75,9 +77,16 @@ FrmPreview::FrmPreview(Context& context) : ctx(context) {
         termination = p.termination->watch([this] { ctx.state.previewRunning = false; });
 }
 
-FrmPreview::~FrmPreview() {
+FrmPreview::~FrmPreview() { Release(); }
+
+void FrmPreview::Release() {
     // A load that failed half-way still gives the picture box its own procedure back.
     if (picPreview) Saver::UnhookPreviewWindow(ctx, picPreview->id());
+    termination.reset();
+    tmrPreview.reset();
+    preGLText.reset();
+    picPreview.reset();
+    window.reset();
 }
 
 void FrmPreview::Form_Load() {
@@ -98,7 +107,7 @@ void FrmPreview::Form_Unload() { Saver::UnhookPreviewWindow(ctx, picPreview->id(
 void FrmPreview::tmrPreview_Timer() {
     SaverState& s = ctx.state;
     if (!(ctx.platform.hosts.isWindow(HostWindowId(s)) && s.previewRunning)) {
-        Unload(this);  // this form is gone from here on
+        Unload(*this);  // the form's windows, controls and timer are gone from here on
         return;
     }
     if (s.previewStarting) {
@@ -121,10 +130,14 @@ void FrmPreview::tmrPreview_Timer() {
 }
 
 void LoadPreviewForm(Context& ctx) {
-    auto form = std::make_unique<FrmPreview>(ctx);
+    // A process shows one preview; a second load would leave the first loaded for ever.
+    if (ctx.previewForm && ctx.previewForm->loaded())
+        throw std::logic_error("the preview form is loaded already");
+    // A load that fails takes the form down at once.
+    FormHandle<FrmPreview> form = OwnForm(new FrmPreview(ctx));
     form->Form_Load();
+    ctx.previewForm = std::move(form);
     ctx.formLoaded();
-    form.release();  // from here the form owns itself; its unload deletes it
 }
 
 }  // namespace vexa

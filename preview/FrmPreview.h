@@ -10,7 +10,8 @@
 namespace vexa {
 
 // Loads the hidden preview form for ctx.state.hostWindow; the preview goes on from its timer and
-// unloads itself, which ends the event loop once no other form is loaded.
+// unloads itself, which ends the event loop once no other form is loaded. The context holds the
+// form, after its unload too, and it goes with the context.
 void LoadPreviewForm(Context& ctx);
 
 class FrmPreview {
@@ -25,6 +26,11 @@ public:
     void Form_Load();
     void Form_Unload();
     void tmrPreview_Timer();
+
+    // The unload takes the windows, controls and timer with it; the object itself stays, since
+    // the unload runs inside its own timer.
+    bool loaded() const { return window != nullptr; }
+    void Release();
 
     Context& ctx;
     std::unique_ptr<OwnWindow> window;  // the form's own window, never shown

@@ -1,11 +1,10 @@
 #include "saver/FrmSaver.h"
 
-#include <stdexcept>
-
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "platform/Registry.h"
 #include "saver/Saver.h"
+#include "saver/SaverCaption.h"
 #include "saver/SaverServices.h"
 #include "sysinfo/SystemInfo.h"
 
@@ -18,13 +17,6 @@ std::unique_ptr<Timer> MakeTimer(EventLoop& events, const char* name, std::int32
     timer->setInterval(intervalMs);
     timer->setHandler(std::move(handler));
     return timer;
-}
-
-// Holds the process's saver form. The holder itself is never destroyed: at process exit the
-// platform may already be gone, and a form left over (a stopped exit timer) must not reach it.
-std::unique_ptr<FrmSaver>& FormHolder() {
-    static auto* holder = new std::unique_ptr<FrmSaver>();
-    return *holder;
 }
 
 // Clears a flag however the scope is left.
@@ -207,15 +199,10 @@ void FrmSaver::tmrColor_Timer() {
 void FrmSaver::trmReduce_Timer() { Saver::CheckReduceWindow(ctx_); }
 
 FrmSaver& frmSaver(Context& ctx) {
-    std::unique_ptr<FrmSaver>& holder = FormHolder();
-    if (!holder) holder = std::make_unique<FrmSaver>(ctx);
-    if (&holder->context() != &ctx)
-        throw std::logic_error("the saver form belongs to another process context");
-    return *holder;
+    if (!ctx.saverForm) ctx.saverForm = OwnForm(new FrmSaver(ctx));
+    return *ctx.saverForm;
 }
 
 void ShowSaverForm(Context& ctx) { frmSaver(ctx).Show(); }
-
-void DiscardSaverForm() { FormHolder().reset(); }
 
 }  // namespace vexa

@@ -11,8 +11,6 @@
 
 namespace vexa {
 
-inline constexpr const char* kSaverCaption = "Palomir Vexa Main";
-
 class FrmSaver {
 public:
     // The form as designed: its window (not shown), the hidden text control, the resolution
@@ -78,15 +76,12 @@ private:
 inline constexpr int kUnloadFromCode = 1;
 
 // The saver form of this process, made on first use (with its window and controls, not loaded).
-// A process carries one saver run, so there is one form; it stays until the process ends.
+// A process carries one saver run, so there is one form; the context holds it, after its unload
+// too (its stopped exit timer goes with it), and it goes with the context.
 FrmSaver& frmSaver(Context& ctx);
 
 // Shows the saver window; its load runs the whole saver run before this returns. The window
 // unloads itself later, from the program's event loop.
 void ShowSaverForm(Context& ctx);
-
-// Drops the form made by frmSaver. Tests, which run many saver runs in one process, call it
-// before the platform of a run goes away.
-void DiscardSaverForm();
 
 }  // namespace vexa

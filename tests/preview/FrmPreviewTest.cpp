@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,6 @@ using fake::FakeTextRenderer;
 
 class PreviewTest : public ::testing::Test {
 protected:
-    ~PreviewTest() override {
-        // End a preview that a test left running, so the form never outlives the fake.
-        if (ctx.loadedForms > 0) {
-            fake.hosts.destroy(host);
-            Tick();
-        }
-    }
-
     void Load(std::int32_t hostHandle) {
         ctx.state.hostWindow = hostHandle;
         ctx.state.previewStarting = true;
@@ -458,6 +451,60 @@ TEST_P(PreviewBadHostTest, DrawsNothingAndEndsAtTheFirstTick) {
 
 // 0, a number that names no window, and a negative number (whose bits name none either).
 INSTANTIATE_TEST_SUITE_P(Handles, PreviewBadHostTest, ::testing::Values(0, 0x7777, -5));
+
+// --- the form and its context ---
+
+// A context that goes while its preview still runs takes the form down as the unload would.
+TEST(PreviewContextTest, ARunningPreviewGoesWithItsContextAndLeavesTheHostAlone) {
+    FakePlatform fake;
+    const WindowId host = fake.hosts.addHost(200, 150);
+    WindowId picture = 0;
+    {
+        Context ctx{fake.platform()};
+        ctx.state.hostWindow = static_cast<std::int32_t>(host);
+        LoadPreviewForm(ctx);
+        ASSERT_NE(fake.controls.renderer, nullptr);
+        picture = fake.controls.renderer->parent;
+        fake.clock.advance(100);
+        fake.events.processPendingEvents();
+        ASSERT_EQ(ctx.loadedForms, 1);
+        ASSERT_EQ(fake.hosts.parentOf(picture), host);
+    }
+    EXPECT_EQ(fake.controls.renderer, nullptr);
+    EXPECT_EQ(fake.events.timer("tmrPreview"), nullptr);
+    EXPECT_FALSE(fake.termination.watched());
+    EXPECT_EQ(fake.log.count("hosts.setWindowProc(" + std::to_string(picture) + ")"), 2u)
+        << "the picture box got its procedure back before it went";
+    EXPECT_FALSE(fake.hosts.isWindow(picture));
+    EXPECT_EQ(fake.hosts.windows.size(), 1u) << "only the host is left";
+    EXPECT_TRUE(fake.hosts.isWindow(host));
+}
+
+TEST_F(PreviewTest, AfterAnUnloadTheContextLoadsAPreviewAgain) {
+    LoadIntoHost();
+    fake.hosts.destroy(host);
+    Tick();
+    ASSERT_EQ(ctx.loadedForms, 0);
+
+    LoadIntoHost();
+    Tick();
+    EXPECT_EQ(ctx.loadedForms, 1);
+    EXPECT_EQ(fake.hosts.parentOf(picture), host);
+    EXPECT_EQ(Puts("Text"), 1u);
+    fake.hosts.destroy(host);
+    Tick();
+    EXPECT_EQ(ctx.loadedForms, 0);
+    EXPECT_EQ(fake.events.timer("tmrPreview"), nullptr);
+}
+
+TEST_F(PreviewTest, ASecondLoadWhileThePreviewRunsIsRefusedAndTheFirstGoesOn) {
+    LoadIntoHost();
+    EXPECT_THROW(LoadPreviewForm(ctx), std::logic_error);
+    EXPECT_EQ(ctx.loadedForms, 1);
+    EXPECT_EQ(fake.hosts.parentOf(picture), host);
+    Tick();
+    EXPECT_EQ(Puts("Text"), 1u);
+}
 
 TEST_F(PreviewTest, TheHandleIsTakenAsUnsigned32Bits) {
     ctx.state.hostWindow = -5;

@@ -278,5 +278,35 @@ TEST_F(FormTest, FailedSetUpStillShowsTheWindowForAnInstantAndAsksThePassword) {
     EXPECT_TRUE(Unloaded());
 }
 
+// The form stays with its context after the unload, its exit timer stopped, and goes with it.
+TEST_F(FormTest, TheUnloadedFormStaysWithItsContextUntilTheContextGoes) {
+    KeyAt(300);
+    Run();
+    ASSERT_TRUE(Unloaded());
+    auto* exitTimer = fake.events.timer("tmrExitNotify");
+    ASSERT_NE(exitTimer, nullptr);
+    EXPECT_FALSE(exitTimer->enabled());
+    EXPECT_EQ(&frmSaver(ctx), ctx.saverForm.get()) << "no second form";
+}
+
+TEST(SaverFormContextTest, EachContextHasItsOwnFormWhichGoesWithIt) {
+    fake::FakePlatform fake;
+    {
+        Context ctx{fake.platform()};
+        FrmSaver& form = frmSaver(ctx);
+        EXPECT_EQ(&frmSaver(ctx), &form);
+        EXPECT_EQ(&form.context(), &ctx);
+        ASSERT_NE(fake.controls.renderer, nullptr);
+        ASSERT_NE(fake.events.timer("tmrExitNotify"), nullptr);
+    }
+    EXPECT_EQ(fake.controls.renderer, nullptr);
+    EXPECT_EQ(fake.events.timer("tmrExitNotify"), nullptr);
+    EXPECT_EQ(fake.events.timer("tmrText"), nullptr);
+
+    Context next{fake.platform()};
+    EXPECT_EQ(&frmSaver(next).context(), &next);
+    EXPECT_EQ(fake.windows.saverWindowsCreated(), 2u);
+}
+
 }  // namespace
 }  // namespace vexa::testing

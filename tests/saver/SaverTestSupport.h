@@ -39,8 +39,6 @@ protected:
     // Virtual time at which ShowSaverForm returned, that is, the saver loop ended.
     std::uint64_t loopEndedAt = 0;
 
-    void TearDown() override { DiscardSaverForm(); }
-
     void General(const std::string& key, const std::string& value) {
         fake.store.set(Settings::kGeneralSection, key, value);
     }
