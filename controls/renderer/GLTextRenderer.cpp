@@ -8,11 +8,11 @@
 
 #include <cmath>
 #include <thread>
-#include <cstdlib>
 
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "core/Failure.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa::gltext {
 namespace {
@@ -77,13 +77,8 @@ xcb_connection_t* XConnection() {
 bool XWindowExists(WindowId id) {
     xcb_connection_t* c = XConnection();
     if (!c) return false;
-    xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)),
-                                         &error);
-    const bool exists = reply != nullptr;
-    std::free(reply);
-    std::free(error);
-    return exists;
+    return static_cast<bool>(
+        XcbAnswer(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)), xcb_get_geometry_reply));
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "core/Failure.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa::gltext {
 namespace {
@@ -30,7 +30,10 @@ const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEvent
 void SyncWithServer() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!c) return;
+    // Any request does; the answer itself tells nothing.
+    const XcbReply<xcb_get_input_focus_reply_t> answer(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 // A new surface is black from the moment the server maps it, as the window it stands in is,

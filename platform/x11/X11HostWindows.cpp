@@ -7,10 +7,10 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/Failure.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa {
 namespace {
@@ -22,15 +22,6 @@ constexpr WindowId kLargestXid = 0x1FFFFFFF;
 bool PlausibleXid(WindowId window) { return window != 0 && window <= kLargestXid; }
 
 xcb_window_t Xid(WindowId window) { return static_cast<xcb_window_t>(window); }
-
-// Frees an xcb reply or error when it goes out of scope.
-template <typename T>
-struct Freed {
-    T* p = nullptr;
-    ~Freed() { std::free(p); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
@@ -93,7 +84,7 @@ X11HostWindows::~X11HostWindows() {
 
 std::uint32_t X11HostWindows::internAtom(const char* name) {
     auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
+    XcbReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
     return reply ? reply->atom : 0;
 }
 
@@ -141,11 +132,7 @@ std::unique_ptr<PictureBox> X11HostWindows::createPictureBox(WindowId parent) {
 bool X11HostWindows::isWindow(WindowId window) {
     if (!PlausibleXid(window)) return false;
     auto cookie = xcb_get_window_attributes(connection_, Xid(window));
-    xcb_generic_error_t* error = nullptr;
-    Freed<xcb_get_window_attributes_reply_t> reply{
-        xcb_get_window_attributes_reply(connection_, cookie, &error)};
-    std::free(error);
-    return static_cast<bool>(reply);
+    return static_cast<bool>(XcbAnswer(connection_, cookie, xcb_get_window_attributes_reply));
 }
 
 PixelRect X11HostWindows::clientRect(WindowId window) {
@@ -153,13 +140,8 @@ PixelRect X11HostWindows::clientRect(WindowId window) {
     // Both asked at once; the attributes make sure it is a window, not some other drawable.
     auto attributes = xcb_get_window_attributes(connection_, Xid(window));
     auto geometry = xcb_get_geometry(connection_, Xid(window));
-    xcb_generic_error_t* error = nullptr;
-    Freed<xcb_get_window_attributes_reply_t> a{
-        xcb_get_window_attributes_reply(connection_, attributes, &error)};
-    std::free(error);
-    error = nullptr;
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(connection_, geometry, &error)};
-    std::free(error);
+    const auto a = XcbAnswer(connection_, attributes, xcb_get_window_attributes_reply);
+    const auto g = XcbAnswer(connection_, geometry, xcb_get_geometry_reply);
     if (!a || !g) return {};
     // Qt's logical pixels, the unit the twips are converted with.
     QScreen* screen = PrimaryScreen();
@@ -169,10 +151,8 @@ PixelRect X11HostWindows::clientRect(WindowId window) {
 }
 
 WindowId X11HostWindows::parentOf(WindowId window) {
-    auto cookie = xcb_query_tree(connection_, Xid(window));
-    xcb_generic_error_t* error = nullptr;
-    Freed<xcb_query_tree_reply_t> reply{xcb_query_tree_reply(connection_, cookie, &error)};
-    std::free(error);
+    const auto reply = XcbAnswer(connection_, xcb_query_tree(connection_, Xid(window)),
+                                 xcb_query_tree_reply);
     return reply ? reply->parent : 0;
 }
 
