@@ -4,6 +4,7 @@
 
 #include "core/Failure.h"
 #include "core/Numbers.h"
+#include "core/ScopeGuards.h"
 #include "platform/Registry.h"
 #include "saver/Saver.h"
 #include "saver/SaverServices.h"
@@ -27,17 +28,6 @@ std::unique_ptr<FrmSaver>& FormHolder() {
     return *holder;
 }
 
-// Clears a flag however the scope is left.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 }  // namespace
 
