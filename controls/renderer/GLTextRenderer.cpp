@@ -136,16 +136,12 @@ void GLTextRenderer::ensureReady() {
     // The first font read fills Qt's font database from fontconfig (its configuration and
     // caches: some 13 ms); that runs on a thread of its own while the context is made (some
     // 60 ms, most of it loading Mesa's driver). The database is shared and locked; the font
-    // is a value handed over when the thread is done, also when the window fails. (A plain
-    // thread: std::async's once-flag would make the program need the dynamic loader itself.)
+    // is a value handed over when the thread is done, also when the window fails. (A thread of
+    // its own: std::async's once-flag would make the program need the dynamic loader itself.)
     QFont font;
     std::optional<std::string> why;
     {
-        std::thread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
-        struct Join {
-            std::thread& thread;
-            ~Join() { thread.join(); }
-        } join{fontThread};
+        const std::jthread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
         window_ = new GLTextWindow(parent, samples, options_.paced, software);
         window_->setGeometry(0, 0, 1, 1);
         why = window_->initialize(options_.vertexShader, options_.fragmentShader);

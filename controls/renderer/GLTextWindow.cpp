@@ -83,8 +83,9 @@ GLTextWindow::GLTextWindow(QWindow* parent, int samples, bool paced, bool softwa
 }
 
 GLTextWindow::~GLTextWindow() {
-    // GL objects go in releaseGL, on the context's aboutToBeDestroyed.
-    delete context_;
+    // GL objects go in releaseGL, on the context's aboutToBeDestroyed: while the painter and
+    // the surface are still there.
+    context_.reset();
 }
 
 std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
@@ -99,8 +100,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
         reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER))));
     if (autoSamples_ && requestedFormat().samples() != AutoSamples(software_)) {
         // The window's visual is fixed when it is made: make it again with the other samples.
-        delete context_;
-        context_ = nullptr;
+        context_.reset();
         destroy();
         QSurfaceFormat other = requestedFormat();
         other.setSamples(AutoSamples(software_));
@@ -125,20 +125,23 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
 }
 
 bool GLTextWindow::makeContext() {
-    delete context_;
-    context_ = new QOpenGLContext;
+    context_.reset();
+    context_ = std::make_unique<QOpenGLContext>();
     context_->setFormat(requestedFormat());
     if (!context_->create()) return false;
     // A context can go away under us (a lost device, a re-created surface): its objects go
-    // with it, and the next picture builds them again.
-    connect(context_, &QOpenGLContext::aboutToBeDestroyed, this, [this] { releaseGL(); });
+    // with it, and the next picture builds them again. The context is named here: while it is
+    // deleted, context_ no longer holds it.
+    QOpenGLContext* context = context_.get();
+    connect(context, &QOpenGLContext::aboutToBeDestroyed, this,
+            [this, context] { releaseGL(*context); });
     return context_->makeCurrent(this);
 }
 
-void GLTextWindow::releaseGL() {
-    if (handle() && context_->makeCurrent(this)) {
+void GLTextWindow::releaseGL(QOpenGLContext& context) {
+    if (handle() && context.makeCurrent(this)) {
         painter_.release();
-        context_->doneCurrent();
+        context.doneCurrent();
     } else {
         painter_.forget();
     }
