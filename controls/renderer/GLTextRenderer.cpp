@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -12,6 +11,8 @@
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "core/Failure.h"
+#include "platform/Types.h"
+#include "platform/kit/QtX11.h"
 #include "platform/kit/XHandles.h"
 
 namespace vexa::gltext {
@@ -31,8 +32,7 @@ void RequireFinite(double value, const char* property) {
 
 double TwipsPerPixel() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+    return vexa::TwipsPerPixel(screen ? screen->logicalDotsPerInch() : 0);
 }
 
 void RequireTwips(float twips, const char* property, bool size) {
@@ -69,13 +69,8 @@ QWindow* OwnWindow(WindowId id) {
     return nullptr;
 }
 
-xcb_connection_t* XConnection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 bool XWindowExists(WindowId id) {
-    xcb_connection_t* c = XConnection();
+    xcb_connection_t* c = QtXcbConnection();
     if (!c) return false;
     return static_cast<bool>(
         XcbAnswer(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)), xcb_get_geometry_reply));
@@ -132,7 +127,7 @@ void GLTextRenderer::ensureReady() {
     // Only the automatic choice depends on the renderer; asking the server costs two round trips.
     const bool software =
         samples == kAutoSamples &&
-        ExpectSoftwareGL(QueryDisplay(XConnection(), 0), CurrentGLEnvironment());
+        ExpectSoftwareGL(QueryDisplay(QtXcbConnection(), 0), CurrentGLEnvironment());
     // The first font read fills Qt's font database from fontconfig (its configuration and
     // caches: some 13 ms); that runs on a thread of its own while the context is made (some
     // 60 ms, most of it loading Mesa's driver). The database is shared and locked; the font

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/Failure.h"
+#include "platform/kit/QtX11.h"
 #include "platform/kit/XHandles.h"
 
 namespace vexa::gltext {
@@ -28,8 +29,7 @@ const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEvent
 // Waits until the X server has done every request Qt has made so far, and so has sent the
 // expose of a window just mapped.
 void SyncWithServer() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = QtXcbConnection();
     if (!c) return;
     // Any request does; the answer itself tells nothing.
     const XcbReply<xcb_get_input_focus_reply_t> answer(
@@ -39,8 +39,7 @@ void SyncWithServer() {
 // A new surface is black from the moment the server maps it, as the window it stands in is,
 // instead of showing what lay under it until its first picture.
 void BlackUntilDrawn(WId window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = QtXcbConnection();
     if (!c || !window) return;
     const std::uint32_t black = 0;
     xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_BACK_PIXEL, &black);

@@ -1,13 +1,13 @@
 #include "platform/x11/ForeignWindow.h"
 
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
 #include <cstdio>
 
 #include "core/Failure.h"
+#include "platform/kit/QtX11.h"
 #include "platform/kit/XHandles.h"
 
 namespace vexa::x11 {
@@ -17,13 +17,8 @@ unsigned long DefaultRootOf(Display* display);
 
 namespace {
 
-xcb_connection_t* QtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_connection_t* RequireConnection() {
-    xcb_connection_t* c = QtConnection();
+    xcb_connection_t* c = QtXcbConnection();
     if (!c) throw Failure(FailureKind::Platform, "drawing into another window needs X11");
     return c;
 }
@@ -44,7 +39,7 @@ std::string WindowIdText(WindowId id) {
 
 WindowId ForeignWindow::RootWindow() {
     RequireConnection();
-    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    Display* display = QtXDisplay();
     if (!display) throw Failure(FailureKind::Platform, "drawing into the root window needs Xlib");
     return DefaultRootOf(display);
 }
@@ -76,7 +71,7 @@ ForeignWindow::ForeignWindow(WindowId id, const std::string& source)
 ForeignWindow::~ForeignWindow() {
     if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
     // The wallpaper comes back where the root was painted over.
-    if (paintedOver_ && QtConnection() == connection_) {
+    if (paintedOver_ && QtXcbConnection() == connection_) {
         xcb_clear_area(connection_, 0, static_cast<xcb_window_t>(id_), 0, 0, 0, 0);
         xcb_flush(connection_);
     }

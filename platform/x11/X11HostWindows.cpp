@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -10,6 +9,8 @@
 #include <cstring>
 
 #include "core/Failure.h"
+#include "platform/Types.h"
+#include "platform/kit/QtX11.h"
 #include "platform/kit/XHandles.h"
 
 namespace vexa {
@@ -40,13 +41,13 @@ public:
     void moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) override {
         if (!window_) return;
         QScreen* screen = PrimaryScreen();
-        const double dpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
-        const double dpiY = screen ? screen->logicalDotsPerInchY() : 96.0;
-        auto px = [](float twips, double dpi) {
-            return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+        const double perPixelX = TwipsPerPixel(screen ? screen->logicalDotsPerInchX() : 0);
+        const double perPixelY = TwipsPerPixel(screen ? screen->logicalDotsPerInchY() : 0);
+        auto px = [](float twips, double twipsPerPixel) {
+            return static_cast<int>(std::lround(static_cast<double>(twips) / twipsPerPixel));
         };
-        window_->setGeometry(px(leftTwips, dpiX), px(topTwips, dpiY), px(widthTwips, dpiX),
-                             px(heightTwips, dpiY));
+        window_->setGeometry(px(leftTwips, perPixelX), px(topTwips, perPixelY),
+                             px(widthTwips, perPixelX), px(heightTwips, perPixelY));
     }
 
 private:
@@ -58,8 +59,7 @@ private:
 }  // namespace
 
 X11HostWindows::X11HostWindows() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    connection_ = x11 ? x11->connection() : nullptr;
+    connection_ = QtXcbConnection();
     if (!connection_)
         throw Failure(FailureKind::Platform, "host windows need Qt on the xcb (X11) platform");
     wmProtocols_ = internAtom("WM_PROTOCOLS");
