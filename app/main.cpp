@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #include <csignal>
 #include <cstdio>
@@ -14,15 +13,15 @@
 #include "app/Program.h"
 #include "app/Usage.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "platform/kit/QtX11.h"
 #include "platform/x11/DisplayWatch.h"
 #include "platform/x11/StandardDescriptors.h"
 
 namespace {
 
 bool QtConnectionBroken() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
-    return x11 && x11->connection() && xcb_connection_has_error(x11->connection());
+    xcb_connection_t* c = vexa::QtXcbConnection();
+    return c && xcb_connection_has_error(c);
 }
 
 // Qt ends the process on a fatal message (a platform plugin that cannot start, say) by
@@ -94,8 +93,7 @@ int main(int argc, char** argv) {
         (void)QAccessible::isActive();
     // Qt has put in an I/O error handler of its own, which ends the process in Xlib's words.
     vexa::x11::InstallXlibIoErrorExit("vexascr");
-    if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>())
-        vexa::x11::WatchConnectionForCrashes(x11->connection());
+    if (vexa::QtX11()) vexa::x11::WatchConnectionForCrashes(vexa::QtXcbConnection());
 
     const int status = vexa::RunProgram(commandLine);
     // A failure has been reported in its line and the program's own clean-up is done (the display

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Numbers.h"
+#include "core/ScopeGuards.h"
 #include "platform/Registry.h"
 #include "saver/Saver.h"
 #include "saver/SaverCaption.h"
@@ -18,18 +19,6 @@ std::unique_ptr<Timer> MakeTimer(EventLoop& events, const char* name, std::int32
     timer->setHandler(std::move(handler));
     return timer;
 }
-
-// Clears a flag however the scope is left.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 }  // namespace
 

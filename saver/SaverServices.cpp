@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/Numbers.h"
+#include "core/ScopeGuards.h"
 #include "platform/Registry.h"
 
 namespace vexa {
@@ -34,20 +35,14 @@ std::string ReadRegistryString(Context& ctx, std::uint32_t root, const std::stri
     Registry::Key key = 0;
     if (!registry.openKey(root, subKey, key)) return "";
 
-    std::string result;
-    try {
-        std::vector<std::uint8_t> buffer(kValueCapacity, ' ');
-        std::uint32_t type = 0;
-        std::uint32_t size = kValueCapacity;
-        if (registry.queryValue(key, valueName, type, buffer, kValueCapacity, size) &&
-            size <= kValueCapacity)
-            result = ValueText(type, buffer, size);
-    } catch (...) {
-        registry.closeKey(key);
-        throw;
-    }
-    registry.closeKey(key);
-    return result;
+    const ScopeExit closing([&registry, key] { registry.closeKey(key); });
+    std::vector<std::uint8_t> buffer(kValueCapacity, ' ');
+    std::uint32_t type = 0;
+    std::uint32_t size = kValueCapacity;
+    if (registry.queryValue(key, valueName, type, buffer, kValueCapacity, size) &&
+        size <= kValueCapacity)
+        return ValueText(type, buffer, size);
+    return "";
 }
 
 std::int16_t ReadPasswordSetting(Context& ctx) {

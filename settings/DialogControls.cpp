@@ -11,6 +11,7 @@
 
 #include "core/Failure.h"
 #include "core/Numbers.h"
+#include "core/ScopeGuards.h"
 
 namespace vexa::Settings {
 namespace {
@@ -74,10 +75,9 @@ ComboBox::ComboBox(QComboBox* widget, Guard guard) : widget_(widget), guard_(std
 void ComboBox::addItem(const std::string& text) {
     // Adding keeps the selection; Qt would select the first item of an empty list.
     const int before = widget_->currentIndex();
-    fromCode_ = true;
+    const FlagScope fromCode(fromCode_);
     widget_->addItem(QString::fromStdString(text));
     if (widget_->currentIndex() != before) widget_->setCurrentIndex(before);
-    fromCode_ = false;
 }
 
 void ComboBox::fitToItems() {
@@ -103,9 +103,8 @@ void ComboBox::fitToItems() {
 }
 
 void ComboBox::clear() {
-    fromCode_ = true;
+    const FlagScope fromCode(fromCode_);
     widget_->clear();
-    fromCode_ = false;
 }
 
 int ComboBox::listCount() const { return widget_->count(); }
@@ -118,9 +117,10 @@ void ComboBox::setListIndex(int index) {
                           widget_->objectName().toStdString());
     }
     if (index == widget_->currentIndex()) return;
-    fromCode_ = true;
-    widget_->setCurrentIndex(index);
-    fromCode_ = false;
+    {
+        const FlagScope fromCode(fromCode_);
+        widget_->setCurrentIndex(index);
+    }
     if (click) click();
 }
 
@@ -154,9 +154,10 @@ void CheckBox::setValue(int value) {
                           widget_->objectName().toStdString());
     }
     if (value == this->value()) return;
-    fromCode_ = true;
-    widget_->setCheckState(kStates[value]);
-    fromCode_ = false;
+    {
+        const FlagScope fromCode(fromCode_);
+        widget_->setCheckState(kStates[value]);
+    }
     if (click) click();
 }
 
@@ -173,10 +174,11 @@ std::string TextBox::text() const { return widget_->text().toStdString(); }
 void TextBox::setText(const std::string& text) {
     const QString t = QString::fromStdString(text);
     if (t == widget_->text()) return;
-    fromCode_ = true;
-    widget_->setText(t);
-    widget_->setCursorPosition(0);
-    fromCode_ = false;
+    {
+        const FlagScope fromCode(fromCode_);
+        widget_->setText(t);
+        widget_->setCursorPosition(0);
+    }
     if (change) change();
 }
 
@@ -229,9 +231,10 @@ void Slider::setValue(int value) {
         throw Failure(FailureKind::Argument, "slider value " + std::to_string(value));
     }
     if (value == widget_->value()) return;
-    fromCode_ = true;
-    widget_->setValue(value);
-    fromCode_ = false;
+    {
+        const FlagScope fromCode(fromCode_);
+        widget_->setValue(value);
+    }
     if (change) change();
 }
 
@@ -259,9 +262,10 @@ void OptionGroup::select(int index) {
         throw Failure(FailureKind::Argument, "no option button " + std::to_string(index));
     }
     if (index == selected()) return;
-    fromCode_ = true;
-    buttons_[static_cast<std::size_t>(index)]->setChecked(true);
-    fromCode_ = false;
+    {
+        const FlagScope fromCode(fromCode_);
+        buttons_[static_cast<std::size_t>(index)]->setChecked(true);
+    }
     if (click) click(index);
 }
 

@@ -2,26 +2,26 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
 #include <cmath>
 #include <thread>
-#include <cstdlib>
 
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "core/Failure.h"
 #include "platform/ControlRules.h"
+#include "platform/Types.h"
+#include "platform/kit/QtX11.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa::gltext {
 namespace {
 
 double TwipsPerPixel() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+    return vexa::TwipsPerPixel(screen ? screen->logicalDotsPerInch() : 0);
 }
 
 // The nearest the text comes to the camera: the saver swings to Depth +1.3 at the most, the
@@ -48,21 +48,11 @@ QWindow* OwnWindow(WindowId id) {
     return nullptr;
 }
 
-xcb_connection_t* XConnection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 bool XWindowExists(WindowId id) {
-    xcb_connection_t* c = XConnection();
+    xcb_connection_t* c = QtXcbConnection();
     if (!c) return false;
-    xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)),
-                                         &error);
-    const bool exists = reply != nullptr;
-    std::free(reply);
-    std::free(error);
-    return exists;
+    return static_cast<bool>(
+        XcbAnswer(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)), xcb_get_geometry_reply));
 }
 
 }  // namespace
@@ -116,20 +106,16 @@ void GLTextRenderer::ensureReady() {
     // Only the automatic choice depends on the renderer; asking the server costs two round trips.
     const bool software =
         samples == kAutoSamples &&
-        ExpectSoftwareGL(QueryDisplay(XConnection(), 0), CurrentGLEnvironment());
+        ExpectSoftwareGL(QueryDisplay(QtXcbConnection(), 0), CurrentGLEnvironment());
     // The first font read fills Qt's font database from fontconfig (its configuration and
     // caches: some 13 ms); that runs on a thread of its own while the context is made (some
     // 60 ms, most of it loading Mesa's driver). The database is shared and locked; the font
-    // is a value handed over when the thread is done, also when the window fails. (A plain
-    // thread: std::async's once-flag would make the program need the dynamic loader itself.)
+    // is a value handed over when the thread is done, also when the window fails. (A thread of
+    // its own: std::async's once-flag would make the program need the dynamic loader itself.)
     QFont font;
     std::optional<std::string> why;
     {
-        std::thread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
-        struct Join {
-            std::thread& thread;
-            ~Join() { thread.join(); }
-        } join{fontThread};
+        const std::jthread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
         window_ = new GLTextWindow(parent, samples, options_.paced, software);
         window_->setGeometry(0, 0, 1, 1);
         why = window_->initialize(options_.vertexShader, options_.fragmentShader);

@@ -13,12 +13,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "core/Failure.h"
+#include "platform/kit/QtX11.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa::gltext {
 namespace {
@@ -28,16 +29,17 @@ const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEvent
 // Waits until the X server has done every request Qt has made so far, and so has sent the
 // expose of a window just mapped.
 void SyncWithServer() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_connection_t* c = QtXcbConnection();
+    if (!c) return;
+    // Any request does; the answer itself tells nothing.
+    const XcbReply<xcb_get_input_focus_reply_t> answer(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 // A new surface is black from the moment the server maps it, as the window it stands in is,
 // instead of showing what lay under it until its first picture.
 void BlackUntilDrawn(WId window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = QtXcbConnection();
     if (!c || !window) return;
     const std::uint32_t black = 0;
     xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_BACK_PIXEL, &black);
@@ -80,8 +82,9 @@ GLTextWindow::GLTextWindow(QWindow* parent, int samples, bool paced, bool softwa
 }
 
 GLTextWindow::~GLTextWindow() {
-    // GL objects go in releaseGL, on the context's aboutToBeDestroyed.
-    delete context_;
+    // GL objects go in releaseGL, on the context's aboutToBeDestroyed: while the painter and
+    // the surface are still there.
+    context_.reset();
 }
 
 std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
@@ -96,8 +99,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
         reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER))));
     if (autoSamples_ && requestedFormat().samples() != AutoSamples(software_)) {
         // The window's visual is fixed when it is made: make it again with the other samples.
-        delete context_;
-        context_ = nullptr;
+        context_.reset();
         destroy();
         QSurfaceFormat other = requestedFormat();
         other.setSamples(AutoSamples(software_));
@@ -122,20 +124,23 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
 }
 
 bool GLTextWindow::makeContext() {
-    delete context_;
-    context_ = new QOpenGLContext;
+    context_.reset();
+    context_ = std::make_unique<QOpenGLContext>();
     context_->setFormat(requestedFormat());
     if (!context_->create()) return false;
     // A context can go away under us (a lost device, a re-created surface): its objects go
-    // with it, and the next picture builds them again.
-    connect(context_, &QOpenGLContext::aboutToBeDestroyed, this, [this] { releaseGL(); });
+    // with it, and the next picture builds them again. The context is named here: while it is
+    // deleted, context_ no longer holds it.
+    QOpenGLContext* context = context_.get();
+    connect(context, &QOpenGLContext::aboutToBeDestroyed, this,
+            [this, context] { releaseGL(*context); });
     return context_->makeCurrent(this);
 }
 
-void GLTextWindow::releaseGL() {
-    if (handle() && context_->makeCurrent(this)) {
+void GLTextWindow::releaseGL(QOpenGLContext& context) {
+    if (handle() && context.makeCurrent(this)) {
         painter_.release();
-        context_->doneCurrent();
+        context.doneCurrent();
     } else {
         painter_.forget();
     }

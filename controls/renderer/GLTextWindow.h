@@ -64,10 +64,11 @@ protected:
 private:
     void render();
     bool makeContext();
-    void releaseGL();
+    void releaseGL(QOpenGLContext& context);
     void pace();
 
-    QOpenGLContext* context_ = nullptr;
+    // Reset in the destructor, before the painter and the surface go.
+    std::unique_ptr<QOpenGLContext> context_;
     TextPainterGL painter_;
     Scene scene_;
     QRect control_;

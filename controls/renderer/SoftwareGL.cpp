@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/kit/XHandles.h"
+
 namespace vexa::gltext {
 namespace {
 
@@ -25,10 +27,8 @@ bool MesaTrue(const char* value) {
 
 bool HasExtension(xcb_connection_t* c, const char* name) {
     const auto cookie = xcb_query_extension(c, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(c, cookie, nullptr);
-    const bool present = reply && reply->present;
-    std::free(reply);
-    return present;
+    const XcbReply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(c, cookie, nullptr));
+    return reply && reply->present;
 }
 
 // One rasteriser thread per this many pixels of the screen, two at the least. At the saver's
@@ -84,17 +84,16 @@ void LimitSoftwareRasterThreads() {
     // A connect can fail for a moment (EAGAIN while the server's queue of new clients is full;
     // about one in fifteen quick connects to Xvfb here): a few more tries, 30 ms at the most.
     int screen = 0;
-    xcb_connection_t* c = nullptr;
+    XcbConnection c;
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
-        c = xcb_connect(nullptr, &screen);
-        if (!xcb_connection_has_error(c)) break;
-        xcb_disconnect(c);
-        c = nullptr;
+        c.reset(xcb_connect(nullptr, &screen));
+        if (!xcb_connection_has_error(c.get())) break;
+        c.reset();
     }
     if (!c) return;
-    const DisplayFacts facts = QueryDisplay(c, screen);
-    xcb_disconnect(c);
+    const DisplayFacts facts = QueryDisplay(c.get(), screen);
+    c.reset();
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     if (auto threads = SoftwareRasterThreads(facts, CurrentGLEnvironment(), cores)) {
         setenv("LP_NUM_THREADS", std::to_string(*threads).c_str(), 0);

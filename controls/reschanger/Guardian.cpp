@@ -46,11 +46,9 @@ std::string ProgramNearby() {
 }
 
 // Keeps our descriptors off 0, 1 and 2, which the child's file actions overwrite.
-int AboveStandard(int fd) {
-    if (fd > 2) return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    ::close(fd);
-    return moved;
+UniqueFd AboveStandard(UniqueFd fd) {
+    if (fd.get() > 2) return fd;
+    return UniqueFd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
 }
 
 void SayOnce(const char* reason) {
@@ -107,26 +105,18 @@ private:
 };
 
 // A guardian for `order`, linked to us by `link`: 0, or the reason it could not be started.
-int Spawn(const guardian::Order& order, pid_t& pid, int& link) {
+int Spawn(const guardian::Order& order, pid_t& pid, UniqueFd& link) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return errno;
-    const int ours = AboveStandard(ends[0]);
-    const int theirs = AboveStandard(ends[1]);
-    if (ours < 0 || theirs < 0) {
-        const int error = errno;
-        if (ours >= 0) ::close(ours);
-        if (theirs >= 0) ::close(theirs);
-        return error;
-    }
+    UniqueFd ours = AboveStandard(UniqueFd(ends[0]));
+    UniqueFd theirs = AboveStandard(UniqueFd(ends[1]));
+    if (!ours || !theirs) return errno;
     std::vector<std::string> arguments{guardian::kProgram};
     for (auto& a : guardian::Arguments(order)) arguments.push_back(std::move(a));
-    const int error = SpawnSetup(theirs).spawn(pid, ProgramNearby(), arguments);
-    ::close(theirs);
-    if (error != 0) {
-        ::close(ours);
-        return error;
-    }
-    link = ours;
+    const int error = SpawnSetup(theirs.get()).spawn(pid, ProgramNearby(), arguments);
+    theirs.reset();
+    if (error != 0) return error;
+    link = std::move(ours);
     return 0;
 }
 
@@ -144,20 +134,20 @@ void Reap(pid_t pid) {
 
 std::unique_ptr<Guardian> Guardian::Start(const guardian::Order& order) {
     pid_t pid = -1;
-    int link = -1;
+    UniqueFd link;
     if (const int error = Spawn(order, pid, link); error != 0) {
         SayOnce(error);
         return nullptr;
     }
-    return std::unique_ptr<Guardian>(new Guardian(order, pid, link));
+    return std::unique_ptr<Guardian>(new Guardian(order, pid, std::move(link)));
 }
 
-Guardian::Guardian(const guardian::Order& order, pid_t pid, int link)
-    : order_(order), pid_(pid), link_(link) {
-    if (pipe2(stop_, O_CLOEXEC) != 0) {
-        stop_[0] = stop_[1] = -1;
-        return;
-    }
+Guardian::Guardian(const guardian::Order& order, pid_t pid, UniqueFd link)
+    : order_(order), pid_(pid), link_(std::move(link)) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    stop_[0].reset(ends[0]);
+    stop_[1].reset(ends[1]);
     watcher_ = std::thread([this] { watch(); });
 }
 
@@ -174,10 +164,10 @@ void Guardian::watch() {
     int quickDeaths = 0;
     auto started = std::chrono::steady_clock::now();
     for (;;) {
-        pollfd watched[2] = {{stop_[0], POLLIN, 0}, {-1, POLLIN | POLLRDHUP, 0}};
+        pollfd watched[2] = {{stop_[0].get(), POLLIN, 0}, {-1, POLLIN | POLLRDHUP, 0}};
         {
             std::lock_guard held(lock_);
-            watched[1].fd = link_;
+            watched[1].fd = link_.get();
         }
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -187,8 +177,7 @@ void Guardian::watch() {
         if (watched[1].revents == 0) continue;
 
         std::lock_guard held(lock_);
-        ::close(link_);
-        link_ = -1;
+        link_.reset();
         Reap(pid_);
         // One that dies as soon as it starts (a broken install) is not started for ever.
         const auto now = std::chrono::steady_clock::now();
@@ -207,28 +196,25 @@ void Guardian::watch() {
 
 void Guardian::stopWatching() {
     if (watcher_.joinable()) {
-        (void)!write(stop_[1], "x", 1);
+        (void)!write(stop_[1].get(), "x", 1);
         watcher_.join();
     }
-    for (int& fd : stop_) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
+    for (UniqueFd& fd : stop_) fd.reset();
 }
 
 void Guardian::release() {
     stopWatching();
-    if (link_ < 0) return;
+    if (!link_) return;
     // MSG_NOSIGNAL: a guardian that is already gone must not take us down with SIGPIPE.
-    (void)send(link_, guardian::kReleaseWord.data(), guardian::kReleaseWord.size(), MSG_NOSIGNAL);
+    (void)send(link_.get(), guardian::kReleaseWord.data(), guardian::kReleaseWord.size(),
+               MSG_NOSIGNAL);
     close();
 }
 
 void Guardian::close() {
     stopWatching();
-    if (link_ < 0) return;
-    ::close(link_);
-    link_ = -1;
+    if (!link_) return;
+    link_.reset();
     // It ends at once once released; reap it so that it leaves no zombie behind. Should it take
     // longer, whoever inherits it reaps it after we are gone.
     Reap(pid_);

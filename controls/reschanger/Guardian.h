@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "controls/reschanger/GuardianProtocol.h"
+#include "platform/kit/UniqueFd.h"
 
 namespace vexa {
 
@@ -31,7 +32,7 @@ public:
     pid_t pid() const;
 
 private:
-    Guardian(const guardian::Order& order, pid_t pid, int link);
+    Guardian(const guardian::Order& order, pid_t pid, UniqueFd link);
     void watch();
     void stopWatching();
     void close();
@@ -39,8 +40,8 @@ private:
     const guardian::Order order_;
     mutable std::mutex lock_;
     pid_t pid_;
-    int link_;
-    int stop_[2] = {-1, -1};
+    UniqueFd link_;
+    UniqueFd stop_[2];
     std::thread watcher_;
 };
 

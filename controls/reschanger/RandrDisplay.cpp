@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/Failure.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa {
 namespace {
@@ -153,15 +154,6 @@ void Disown(Display* d) {
     ourConnections.erase(d);
 }
 
-std::string AtomName(Display* d, Atom atom) {
-    std::string name;
-    if (char* text = atom ? XGetAtomName(d, atom) : nullptr) {
-        name = text;
-        XFree(text);
-    }
-    return name;
-}
-
 struct FreeMonitors {
     void operator()(XRRMonitorInfo* m) const { XRRFreeMonitors(m); }
 };
@@ -242,31 +234,28 @@ Monitor FindMonitor(Display* d, XRRScreenResources* res, bool monitors, const st
 
 RandrDisplay::RandrDisplay(const char* name, Protocol protocol) {
     const char* wanted = name && *name ? name : nullptr;
-    display_ = XOpenDisplay(wanted);
-    if (!display_) {
+    display_.reset(XOpenDisplay(wanted));
+    if (!display()) {
         const char* shown = wanted ? wanted : std::getenv("DISPLAY");
         Fail(std::string("cannot open the X display ") + (shown && *shown ? shown : "(DISPLAY is not set)"));
     }
-    Adopt(display_);
-    XSetIOErrorExitHandler(display_, &RandrDisplay::OnConnectionLost, this);
+    Adopt(display());
+    XSetIOErrorExitHandler(display(), &RandrDisplay::OnConnectionLost, this);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XRRQueryExtension(display_, &eventBase, &errorBase) ||
-        !XRRQueryVersion(display_, &major, &minor)) {
-        Disown(display_);
-        XCloseDisplay(display_);
-        display_ = nullptr;
+    if (!XRRQueryExtension(display(), &eventBase, &errorBase) ||
+        !XRRQueryVersion(display(), &major, &minor)) {
+        Disown(display());
         Fail("the X server has no RandR extension");
     }
     crtcs_ = protocol == Protocol::Best && (major > 1 || (major == 1 && minor >= 2));
     monitors_ = crtcs_ && (major > 1 || minor >= 5);
     // Keeps Xlib's idea of the screen's physical size up to date (XRRUpdateConfiguration).
-    XRRSelectInput(display_, DefaultRootWindow(display_), RRScreenChangeNotifyMask);
+    XRRSelectInput(display(), DefaultRootWindow(display()), RRScreenChangeNotifyMask);
 }
 
 RandrDisplay::~RandrDisplay() {
-    if (!display_) return;
-    Disown(display_);
-    XCloseDisplay(display_);
+    // Disowned before it closes: a later connection at the same address is not taken for ours.
+    if (display_) Disown(display_.get());
 }
 
 void RandrDisplay::OnConnectionLost(_XDisplay*, void* self) {
@@ -274,23 +263,23 @@ void RandrDisplay::OnConnectionLost(_XDisplay*, void* self) {
     static_cast<RandrDisplay*>(self)->lost_ = true;
 }
 
-std::string RandrDisplay::name() const { return DisplayString(display_); }
+std::string RandrDisplay::name() const { return DisplayString(display()); }
 
 void RandrDisplay::requireAlive() const {
     if (lost_) Fail("the connection to the X server " + name() + " was lost");
 }
 
 void RandrDisplay::drainEvents() {
-    while (!lost_ && XPending(display_) > 0) {
+    while (!lost_ && XPending(display()) > 0) {
         XEvent event;
-        XNextEvent(display_, &event);
+        XNextEvent(display(), &event);
         XRRUpdateConfiguration(&event);
     }
 }
 
 DisplayMode RandrDisplay::current(const std::string& output) {
     requireAlive();
-    ErrorTrap trap(display_);
+    ErrorTrap trap(display());
     drainEvents();
     DisplayMode mode = crtcs_ ? currentFromCrtc(output) : currentFromScreenConfig();
     const int error = trap.error();
@@ -300,21 +289,21 @@ DisplayMode RandrDisplay::current(const std::string& output) {
 }
 
 DisplayMode RandrDisplay::currentFromCrtc(const std::string& output) {
-    const Window root = DefaultRootWindow(display_);
+    const Window root = DefaultRootWindow(display());
     DisplayMode mode;
     Window rootReturn;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display_, root, &rootReturn, &x, &y, &width, &height, &border, &depth))
+    if (!XGetGeometry(display(), root, &rootReturn, &x, &y, &width, &height, &border, &depth))
         Fail("the X server did not tell the screen's size");
     mode.screenWidth = static_cast<int>(width);
     mode.screenHeight = static_cast<int>(height);
-    mode.screenMmWidth = DisplayWidthMM(display_, DefaultScreen(display_));
-    mode.screenMmHeight = DisplayHeightMM(display_, DefaultScreen(display_));
+    mode.screenMmWidth = DisplayWidthMM(display(), DefaultScreen(display()));
+    mode.screenMmHeight = DisplayHeightMM(display(), DefaultScreen(display()));
 
-    Resources res(XRRGetScreenResourcesCurrent(display_, root));
+    Resources res(XRRGetScreenResourcesCurrent(display(), root));
     if (!res) Fail("the X server gave no screen resources");
-    const Monitor monitor = FindMonitor(display_, res.get(), monitors_, output);
+    const Monitor monitor = FindMonitor(display(), res.get(), monitors_, output);
     if (!monitor.info) {
         if (!output.empty()) {
             mode.output = output;  // gone or off: no mode
@@ -336,8 +325,8 @@ DisplayMode RandrDisplay::currentFromCrtc(const std::string& output) {
 }
 
 DisplayMode RandrDisplay::currentFromScreenConfig() {
-    Window root = DefaultRootWindow(display_);
-    ScreenConfig config(XRRGetScreenInfo(display_, root));
+    Window root = DefaultRootWindow(display());
+    ScreenConfig config(XRRGetScreenInfo(display(), root));
     if (!config) Fail("the X server gave no screen configuration");
     Rotation rotation = RR_Rotate_0;
     const SizeID index = XRRConfigCurrentConfiguration(config.get(), &rotation);
@@ -377,7 +366,7 @@ void RandrDisplay::change(const DisplayMode& target) {
 
 void RandrDisplay::apply(const DisplayMode& target, const DisplayMode& present) {
     requireAlive();
-    ErrorTrap trap(display_);
+    ErrorTrap trap(display());
     if (crtcs_)
         changeCrtc(target, present);
     else
@@ -390,13 +379,13 @@ void RandrDisplay::apply(const DisplayMode& target, const DisplayMode& present) 
 }
 
 void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& present) {
-    const Window root = DefaultRootWindow(display_);
+    const Window root = DefaultRootWindow(display());
     // Nobody else reconfigures the screen between our look and our change.
-    ServerGrab grab(display_);
-    ErrorTrap trap(display_);
-    Resources res(XRRGetScreenResourcesCurrent(display_, root));
+    ServerGrab grab(display());
+    ErrorTrap trap(display());
+    Resources res(XRRGetScreenResourcesCurrent(display(), root));
     if (!res) Fail("the X server gave no screen resources");
-    const Monitor monitor = FindMonitor(display_, res.get(), monitors_, target.output);
+    const Monitor monitor = FindMonitor(display(), res.get(), monitors_, target.output);
     if (!monitor.info && !monitor.bare.empty())
         Fail("the primary monitor " + monitor.bare + " has no output of its own to switch");
     if (!monitor.info) Fail("no monitor is lit on " + name());
@@ -431,7 +420,7 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
             boxHeight = std::max(boxHeight, crtc.y + target.height);
             continue;
         }
-        CrtcInfo other(XRRGetCrtcInfo(display_, res.get(), id));
+        CrtcInfo other(XRRGetCrtcInfo(display(), res.get(), id));
         if (!other || other->mode == 0) continue;
         boxWidth = std::max(boxWidth, other->x + static_cast<int>(other->width));
         boxHeight = std::max(boxHeight, other->y + static_cast<int>(other->height));
@@ -439,7 +428,7 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
     // A monitor made by hand keeps its place whatever the outputs do: the screen keeps it too.
     if (monitors_) {
         int count = 0;
-        MonitorList list(XRRGetMonitors(display_, root, True, &count));
+        MonitorList list(XRRGetMonitors(display(), root, True, &count));
         for (int i = 0; list && i < count; ++i) {
             const XRRMonitorInfo& m = list.get()[i];
             if (m.automatic) continue;
@@ -455,7 +444,7 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
         mmHeight = target.screenMmHeight;
     }
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-    if (XRRGetScreenSizeRange(display_, root, &minWidth, &minHeight, &maxWidth, &maxHeight)) {
+    if (XRRGetScreenSizeRange(display(), root, &minWidth, &minHeight, &maxWidth, &maxHeight)) {
         width = std::max(width, minWidth);
         height = std::max(height, minHeight);
         if (width > maxWidth || height > maxHeight)
@@ -474,13 +463,13 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
     Screen now = before;
     auto setScreen = [&](const Screen& s) {
         if (s == now) return;
-        XRRSetScreenSize(display_, root, s.width, s.height, s.mmWidth, s.mmHeight);
+        XRRSetScreenSize(display(), root, s.width, s.height, s.mmWidth, s.mmHeight);
         now = s;
     };
     auto undo = [&]() {
         trap.clear();
         if (best != crtc.mode)
-            XRRSetCrtcConfig(display_, res.get(), monitor.crtc, CurrentTime, crtc.x, crtc.y, crtc.mode,
+            XRRSetCrtcConfig(display(), res.get(), monitor.crtc, CurrentTime, crtc.x, crtc.y, crtc.mode,
                              crtc.rotation, crtc.outputs, crtc.noutput);
         if (before.width > 0 && before.height > 0 && before.mmWidth > 0 && before.mmHeight > 0)
             setScreen(before);
@@ -499,7 +488,7 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
         }
     }
     if (best != crtc.mode) {
-        const Status status = XRRSetCrtcConfig(display_, res.get(), monitor.crtc, CurrentTime, crtc.x,
+        const Status status = XRRSetCrtcConfig(display(), res.get(), monitor.crtc, CurrentTime, crtc.x,
                                                crtc.y, best, crtc.rotation, crtc.outputs, crtc.noutput);
         const int error = trap.error();
         if (status != RRSetConfigSuccess || error != 0) {
@@ -516,8 +505,8 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
 }
 
 void RandrDisplay::changeScreenConfig(const DisplayMode& target) {
-    const Window root = DefaultRootWindow(display_);
-    ScreenConfig config(XRRGetScreenInfo(display_, root));
+    const Window root = DefaultRootWindow(display());
+    ScreenConfig config(XRRGetScreenInfo(display(), root));
     if (!config) Fail("the X server gave no screen configuration");
     Rotation rotation = RR_Rotate_0;
     const SizeID present = XRRConfigCurrentConfiguration(config.get(), &rotation);
@@ -542,8 +531,8 @@ void RandrDisplay::changeScreenConfig(const DisplayMode& target) {
     if (index == present && (rate == 0 || rate == presentRate)) return;
 
     const Status status =
-        rate > 0 ? XRRSetScreenConfigAndRate(display_, config.get(), root, index, rotation, rate, CurrentTime)
-                 : XRRSetScreenConfig(display_, config.get(), root, index, rotation, CurrentTime);
+        rate > 0 ? XRRSetScreenConfigAndRate(display(), config.get(), root, index, rotation, rate, CurrentTime)
+                 : XRRSetScreenConfig(display(), config.get(), root, index, rotation, CurrentTime);
     if (status != RRSetConfigSuccess)
         Fail("the X server refused " + SizeText(target.width, target.height) + " (status " +
              std::to_string(status) + ")");

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-struct _XDisplay;
+#include "platform/kit/XHandles.h"
 
 namespace vexa {
 
@@ -65,8 +65,9 @@ private:
     DisplayMode currentFromCrtc(const std::string& output);
     DisplayMode currentFromScreenConfig();
     static void OnConnectionLost(_XDisplay*, void* self);
+    _XDisplay* display() const { return display_.get(); }
 
-    _XDisplay* display_ = nullptr;
+    UniqueXDisplay display_;
     bool lost_ = false;
     bool crtcs_ = false;     // RandR 1.2 or later: switch the monitor's CRTC
     bool monitors_ = false;  // RandR 1.5 or later: monitors, and which is primary

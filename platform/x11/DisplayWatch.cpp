@@ -115,11 +115,9 @@ bool SetupIsWhole(const xcb_setup_t* setup) {
 // One answered round trip on a connection whose set-up is whole: the server speaks X.
 bool Answers(xcb_connection_t* c) {
     if (xcb_connection_has_error(c) || !SetupIsWhole(xcb_get_setup(c))) return false;
-    xcb_get_input_focus_reply_t* reply =
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const bool answered = reply != nullptr;
-    std::free(reply);
-    return answered && !xcb_connection_has_error(c);
+    const XcbReply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return reply && !xcb_connection_has_error(c);
 }
 
 enum class Connect { Made, Refused, Silent };
@@ -128,27 +126,27 @@ enum class Connect { Made, Refused, Silent };
 // stays silent (wedged, stopped, a stale forwarded display) would hold every mode at its start
 // for ever. The connection is made on a thread of its own and waited for a bounded time; a
 // connection still waiting then is left to that thread, and the process is about to end anyway.
-Connect ConnectWithin(const char* name, int ms, xcb_connection_t*& made) {
+Connect ConnectWithin(const char* name, int ms, XcbConnection& made) {
     struct Attempt {
         std::mutex lock;
         std::condition_variable done;
         bool finished = false;
         bool abandoned = false;
-        xcb_connection_t* connection = nullptr;
+        XcbConnection connection;
         bool answered = false;
     };
     auto attempt = std::make_shared<Attempt>();
     const std::string display = name ? name : "";
     std::thread([attempt, display] {
-        xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
-        const bool answered = Answers(c);
+        XcbConnection c(xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr));
+        const bool answered = Answers(c.get());
         std::unique_lock held(attempt->lock);
         if (attempt->abandoned) {
             held.unlock();
-            xcb_disconnect(c);
+            c.reset();
             return;
         }
-        attempt->connection = c;
+        attempt->connection = std::move(c);
         attempt->answered = answered;
         attempt->finished = true;
         attempt->done.notify_one();
@@ -160,10 +158,10 @@ Connect ConnectWithin(const char* name, int ms, xcb_connection_t*& made) {
         return Connect::Silent;
     }
     if (!attempt->answered) {
-        xcb_disconnect(attempt->connection);
+        attempt->connection.reset();
         return Connect::Refused;
     }
-    made = attempt->connection;
+    made = std::move(attempt->connection);
     return Connect::Made;
 }
 
@@ -217,10 +215,10 @@ bool DisplayReachable(const std::string& displayName, std::string& reason) {
         reason = "no X display: DISPLAY is not set";
         return false;
     }
-    xcb_connection_t* c = nullptr;
+    XcbConnection c;
     switch (ConnectWithin(name, kAnswerMs, c)) {
         case Connect::Made:
-            xcb_disconnect(c);
+            c.reset();
             return true;
         case Connect::Refused:
             reason = std::string("cannot open the X display \"") + name + "\"";
@@ -234,37 +232,35 @@ bool DisplayReachable(const std::string& displayName, std::string& reason) {
 
 DisplayWatch::DisplayWatch(std::string displayName, std::function<void()> onLost)
     : onLost_(std::move(onLost)) {
-    xcb_connection_t* c = nullptr;
+    XcbConnection c;
     if (ConnectWithin(displayName.empty() ? nullptr : displayName.c_str(), kAnswerMs, c) !=
         Connect::Made)
         return;
-    if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
-        xcb_disconnect(c);
-        return;
-    }
-    connection_ = c;
-    gWatchSocket = xcb_get_file_descriptor(c);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    stopPipe_[0].reset(ends[0]);
+    stopPipe_[1].reset(ends[1]);
+    connection_ = std::move(c);
+    gWatchSocket = xcb_get_file_descriptor(connection_.get());
     thread_ = std::thread([this] { watch(); });
 }
 
 DisplayWatch::~DisplayWatch() {
     if (thread_.joinable()) {
         const char stop = 1;
-        (void)::write(stopPipe_[1], &stop, 1);
+        (void)::write(stopPipe_[1].get(), &stop, 1);
         thread_.join();
     }
     if (connection_) {
-        int mine = xcb_get_file_descriptor(static_cast<xcb_connection_t*>(connection_));
+        int mine = xcb_get_file_descriptor(connection_.get());
         gWatchSocket.compare_exchange_strong(mine, -1);
-        xcb_disconnect(static_cast<xcb_connection_t*>(connection_));
+        connection_.reset();
     }
-    for (int fd : stopPipe_)
-        if (fd >= 0) close(fd);
 }
 
 void DisplayWatch::watch() {
-    auto* c = static_cast<xcb_connection_t*>(connection_);
-    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    xcb_connection_t* c = connection_.get();
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {stopPipe_[0].get(), POLLIN, 0}};
     for (;;) {
         // The timeout only bounds how long a missed wake-up could hide a lost server.
         const int n = poll(fds, 2, 500);
@@ -272,7 +268,8 @@ void DisplayWatch::watch() {
         if (fds[1].revents) return;
         // Nothing is asked on this connection, so whatever arrives is an event to drop; the
         // server's end of the socket closing shows as a connection error.
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+        }
         if (xcb_connection_has_error(c)) {
             if (onLost_) onLost_();
             return;

@@ -12,7 +12,8 @@
 #include <string>
 #include <thread>
 
-struct xcb_connection_t;
+#include "platform/kit/UniqueFd.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa::x11 {
 
@@ -30,8 +31,8 @@ public:
 private:
     void watch();
     std::function<void()> onLost_;
-    void* connection_ = nullptr;
-    int stopPipe_[2] = {-1, -1};
+    XcbConnection connection_;
+    UniqueFd stopPipe_[2];
     std::thread thread_;
 };
 

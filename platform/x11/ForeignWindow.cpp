@@ -1,15 +1,14 @@
 #include "platform/x11/ForeignWindow.h"
 
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 #include "core/Failure.h"
+#include "platform/kit/QtX11.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa::x11 {
 
@@ -18,19 +17,8 @@ unsigned long DefaultRootOf(Display* display);
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Freed = std::unique_ptr<T, FreeDeleter>;
-
-xcb_connection_t* QtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_connection_t* RequireConnection() {
-    xcb_connection_t* c = QtConnection();
+    xcb_connection_t* c = QtXcbConnection();
     if (!c) throw Failure(FailureKind::Platform, "drawing into another window needs X11");
     return c;
 }
@@ -51,7 +39,7 @@ std::string WindowIdText(WindowId id) {
 
 WindowId ForeignWindow::RootWindow() {
     RequireConnection();
-    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    Display* display = QtXDisplay();
     if (!display) throw Failure(FailureKind::Platform, "drawing into the root window needs Xlib");
     return DefaultRootOf(display);
 }
@@ -65,21 +53,15 @@ ForeignWindow::ForeignWindow(WindowId id, const std::string& source)
 
     // Structure events first, then the size: a window destroyed after the size was read is
     // sure to report it.
-    xcb_generic_error_t* error = nullptr;
-    Freed<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, xid), &error)};
-    std::free(error);
+    const auto attributes = XcbAnswer(connection_, xcb_get_window_attributes(connection_, xid),
+                                      xcb_get_window_attributes_reply);
     if (!attributes) throw Failure(FailureKind::Platform, missing);
     const std::uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    error = xcb_request_check(
-        connection_, xcb_change_window_attributes_checked(connection_, xid, XCB_CW_EVENT_MASK, mask));
-    if (error) {
-        std::free(error);
-        throw Failure(FailureKind::Platform, missing);
-    }
-    Freed<xcb_get_geometry_reply_t> geometry{
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, xid), &error)};
-    std::free(error);
+    const XcbReply<xcb_generic_error_t> refused(xcb_request_check(
+        connection_, xcb_change_window_attributes_checked(connection_, xid, XCB_CW_EVENT_MASK, mask)));
+    if (refused) throw Failure(FailureKind::Platform, missing);
+    const auto geometry =
+        XcbAnswer(connection_, xcb_get_geometry(connection_, xid), xcb_get_geometry_reply);
     if (!geometry) throw Failure(FailureKind::Platform, missing);
     width_ = geometry->width;
     height_ = geometry->height;
@@ -89,7 +71,7 @@ ForeignWindow::ForeignWindow(WindowId id, const std::string& source)
 ForeignWindow::~ForeignWindow() {
     if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
     // The wallpaper comes back where the root was painted over.
-    if (paintedOver_ && QtConnection() == connection_) {
+    if (paintedOver_ && QtXcbConnection() == connection_) {
         xcb_clear_area(connection_, 0, static_cast<xcb_window_t>(id_), 0, 0, 0, 0);
         xcb_flush(connection_);
     }
@@ -98,19 +80,16 @@ ForeignWindow::~ForeignWindow() {
 void ForeignWindow::fill(std::int32_t bgr) {
     if (gone_) return;
     const auto xid = static_cast<xcb_window_t>(id_);
-    xcb_generic_error_t* error = nullptr;
-    Freed<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, xid), &error)};
-    std::free(error);
+    const auto attributes = XcbAnswer(connection_, xcb_get_window_attributes(connection_, xid),
+                                      xcb_get_window_attributes_reply);
     if (!attributes) return;
     const auto channel = [bgr](int shift) {
         return static_cast<std::uint16_t>(((bgr >> shift) & 0xFF) * 257);
     };
-    Freed<xcb_alloc_color_reply_t> color{xcb_alloc_color_reply(
+    const auto color = XcbAnswer(
         connection_,
         xcb_alloc_color(connection_, attributes->colormap, channel(0), channel(8), channel(16)),
-        &error)};
-    std::free(error);
+        xcb_alloc_color_reply);
     if (!color) return;
     const std::uint32_t values[] = {color->pixel};
     if (IsRoot(connection_, xid)) {

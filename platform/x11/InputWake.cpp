@@ -40,25 +40,23 @@ bool RequestPending(const pollfd& request) {
 
 }  // namespace
 
-InputWake::~InputWake() {
-    if (display_) XCloseDisplay(display_);
-}
+InputWake::~InputWake() = default;
 
 bool InputWake::available() { return connect(); }
 
 bool InputWake::connect() {
     if (tried_) return display_ != nullptr;
     tried_ = true;
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return false;
+    display_.reset(XOpenDisplay(nullptr));
+    Display* display = display_.get();
+    if (!display) return false;
     int event = 0, error = 0;
     // Raw events reach a client despite another client's grab from XInput 2.1 on.
     int major = 2, minor = 2;
-    if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error) ||
-        XIQueryVersion(display_, &major, &minor) != Success || major < 2 ||
+    if (!XQueryExtension(display, "XInputExtension", &opcode_, &event, &error) ||
+        XIQueryVersion(display, &major, &minor) != Success || major < 2 ||
         (major == 2 && minor < 1)) {
-        XCloseDisplay(display_);
-        display_ = nullptr;
+        display_.reset();
         return false;
     }
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -66,16 +64,16 @@ bool InputWake::connect() {
     XISetMask(bits, XI_RawButtonPress);
     XISetMask(bits, XI_RawMotion);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
-    XSync(display_, False);
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    XSync(display, False);
     return true;
 }
 
 bool InputWake::takeInput() {
     bool input = false;
-    while (XPending(display_) > 0) {
+    while (XPending(display_.get()) > 0) {
         XEvent event;
-        XNextEvent(display_, &event);
+        XNextEvent(display_.get(), &event);
         if (event.xcookie.type == GenericEvent && event.xcookie.extension == opcode_) input = true;
     }
     return input;
@@ -92,7 +90,7 @@ bool InputWake::wait(std::int32_t ms) {
     }
     while (true) {
         if (takeInput()) return true;
-        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, request};
+        pollfd fds[2] = {{ConnectionNumber(display_.get()), POLLIN, 0}, request};
         if (!PollUntil(fds, request.fd >= 0 ? 2 : 1, end)) return false;
         if (RequestPending(fds[1])) return false;
     }

@@ -13,7 +13,7 @@
 // 2.2 a wait is a plain sleep.
 #include <cstdint>
 
-struct _XDisplay;
+#include "platform/kit/XHandles.h"
 
 namespace vexa::x11 {
 
@@ -34,7 +34,7 @@ private:
     bool connect();
     bool takeInput();
 
-    _XDisplay* display_ = nullptr;
+    UniqueXDisplay display_;
     bool tried_ = false;
     int opcode_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <pwd.h>
 #include <sstream>
 #include <sys/sysinfo.h>
@@ -84,9 +85,8 @@ std::uint32_t Directory(const std::string& path, std::string& buffer, std::uint3
 std::string LibraryFolder() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&gethostname), &info) && info.dli_fname) {
-        char* real = realpath(info.dli_fname, nullptr);
-        std::string path = real ? real : info.dli_fname;
-        std::free(real);
+        const std::unique_ptr<char, FreeMalloced> real(realpath(info.dli_fname, nullptr));
+        std::string path = real ? real.get() : info.dli_fname;
         const std::size_t slash = path.rfind('/');
         if (slash != std::string::npos && slash > 0) return path.substr(0, slash);
     }
@@ -130,13 +130,13 @@ Rect WorkArea(Display* d) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, root, atom, 0, maxItems, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            type == XA_CARDINAL && format == 32 && data) {
+        const int status = XGetWindowProperty(d, root, atom, 0, maxItems, False, XA_CARDINAL,
+                                              &type, &format, &items, &after, &data);
+        const XFreed<unsigned char> owned(data);
+        if (status == Success && type == XA_CARDINAL && format == 32 && data) {
             const long* v = reinterpret_cast<const long*>(data);
             values.assign(v, v + items);
         }
-        if (data) XFree(data);
         return values;
     };
     std::vector<long> desktop = cardinals("_NET_CURRENT_DESKTOP", 1);
@@ -219,16 +219,14 @@ bool MemoryFromMeminfo(std::string_view meminfo, MemoryRecord& record) {
 LinuxSystemQueries::LinuxSystemQueries(std::string displayName)
     : displayName_(std::move(displayName)) {}
 
-LinuxSystemQueries::~LinuxSystemQueries() {
-    if (display_) XCloseDisplay(display_);
-}
+LinuxSystemQueries::~LinuxSystemQueries() = default;
 
 Display* LinuxSystemQueries::display() {
     if (!triedDisplay_) {
         triedDisplay_ = true;
-        display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
+        display_.reset(XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str()));
     }
-    return display_;
+    return display_.get();
 }
 
 bool LinuxSystemQueries::getVersion(OsVersionRecord& record) {

@@ -29,8 +29,7 @@
 #include <string_view>
 
 #include "platform/SystemQueries.h"
-
-typedef struct _XDisplay Display;
+#include "platform/kit/XHandles.h"
 
 namespace vexa::x11 {
 
@@ -64,7 +63,7 @@ public:
 private:
     Display* display();
     std::string displayName_;
-    Display* display_ = nullptr;
+    UniqueXDisplay display_;
     bool triedDisplay_ = false;
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/kit/XHandles.h"
+
 namespace vexa::x11 {
 namespace {
 
@@ -26,15 +28,6 @@ private:
     Display* dpy_;
     XErrorHandler previous_;
 };
-
-std::string AtomName(Display* dpy, Atom atom) {
-    std::string name;
-    if (char* text = atom ? XGetAtomName(dpy, atom) : nullptr) {
-        name = text;
-        XFree(text);
-    }
-    return name;
-}
 
 std::vector<MonitorInfo> FromMonitors(Display* dpy, Window root) {
     int count = 0;

@@ -2,9 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
 
 #include "core/Failure.h"
+#include "platform/Types.h"
+#include "platform/kit/QtX11.h"
 #include "platform/x11/MonitorLayout.h"
 
 namespace vexa::x11 {
@@ -19,17 +20,12 @@ QScreen& Primary() {
     return *screen;
 }
 
-float TwipsPerPixel(qreal dotsPerInch) {
-    return dotsPerInch > 0 ? static_cast<float>(1440.0 / dotsPerInch) : 15.0f;
-}
-
 // Qt's screen learns of a new mode only when a later pass over the event queue handles the
 // server's notice of it, and the saver places its text right after it lowered the resolution.
 // So the primary monitor's size is asked of the server, in device pixels, and turned into Qt's
 // logical pixels with the scale of Qt's screen of that name (the primary's where none is).
 QSizeF LogicalSize(QScreen& primary) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const auto layout = ReadMonitorLayout(x11 ? x11->display() : nullptr);
+    const auto layout = ReadMonitorLayout(QtXDisplay());
     if (!layout) return primary.size();
     QScreen* screen = &primary;
     if (const MonitorInfo* m = layout->primary()) {
@@ -45,8 +41,12 @@ QSizeF LogicalSize(QScreen& primary) {
 
 }  // namespace
 
-float QtScreenMetrics::twipsPerPixelX() { return TwipsPerPixel(Primary().logicalDotsPerInch()); }
-float QtScreenMetrics::twipsPerPixelY() { return TwipsPerPixel(Primary().logicalDotsPerInch()); }
+float QtScreenMetrics::twipsPerPixelX() {
+    return static_cast<float>(TwipsPerPixel(Primary().logicalDotsPerInch()));
+}
+float QtScreenMetrics::twipsPerPixelY() {
+    return static_cast<float>(TwipsPerPixel(Primary().logicalDotsPerInch()));
+}
 
 float QtScreenMetrics::widthTwips() {
     return static_cast<float>(LogicalSize(Primary()).width()) * twipsPerPixelX();

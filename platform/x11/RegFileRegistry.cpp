@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/kit/UniqueFd.h"
 #include "platform/x11/ConfigFolder.h"
 
 namespace vexa::x11 {
@@ -276,23 +277,20 @@ namespace {
 
 // The file's first bytes, or nullopt when there is no regular file to read.
 std::optional<std::string> ReadCapped(const std::string& path, std::size_t cap) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return std::nullopt;
     struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return std::nullopt;
-    }
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string data;
     data.resize(cap);
     std::size_t got = 0;
     while (got < cap) {
-        const ssize_t n = read(fd, data.data() + got, cap - got);
+        const ssize_t n = read(fd.get(), data.data() + got, cap - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    close(fd);
+    fd.reset();
     data.resize(got);
     // A file cut at the cap ends in a partial line, which could look like a shorter value.
     if (got == cap && static_cast<std::size_t>(st.st_size) > cap) {

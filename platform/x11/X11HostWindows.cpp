@@ -2,15 +2,16 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/Failure.h"
+#include "platform/Types.h"
+#include "platform/kit/QtX11.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa {
 namespace {
@@ -22,15 +23,6 @@ constexpr WindowId kLargestXid = 0x1FFFFFFF;
 bool PlausibleXid(WindowId window) { return window != 0 && window <= kLargestXid; }
 
 xcb_window_t Xid(WindowId window) { return static_cast<xcb_window_t>(window); }
-
-// Frees an xcb reply or error when it goes out of scope.
-template <typename T>
-struct Freed {
-    T* p = nullptr;
-    ~Freed() { std::free(p); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
@@ -49,13 +41,13 @@ public:
     void moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) override {
         if (!window_) return;
         QScreen* screen = PrimaryScreen();
-        const double dpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
-        const double dpiY = screen ? screen->logicalDotsPerInchY() : 96.0;
-        auto px = [](float twips, double dpi) {
-            return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+        const double perPixelX = TwipsPerPixel(screen ? screen->logicalDotsPerInchX() : 0);
+        const double perPixelY = TwipsPerPixel(screen ? screen->logicalDotsPerInchY() : 0);
+        auto px = [](float twips, double twipsPerPixel) {
+            return static_cast<int>(std::lround(static_cast<double>(twips) / twipsPerPixel));
         };
-        window_->setGeometry(px(leftTwips, dpiX), px(topTwips, dpiY), px(widthTwips, dpiX),
-                             px(heightTwips, dpiY));
+        window_->setGeometry(px(leftTwips, perPixelX), px(topTwips, perPixelY),
+                             px(widthTwips, perPixelX), px(heightTwips, perPixelY));
     }
 
 private:
@@ -67,8 +59,7 @@ private:
 }  // namespace
 
 X11HostWindows::X11HostWindows() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    connection_ = x11 ? x11->connection() : nullptr;
+    connection_ = QtXcbConnection();
     if (!connection_)
         throw Failure(FailureKind::Platform, "host windows need Qt on the xcb (X11) platform");
     wmProtocols_ = internAtom("WM_PROTOCOLS");
@@ -93,7 +84,7 @@ X11HostWindows::~X11HostWindows() {
 
 std::uint32_t X11HostWindows::internAtom(const char* name) {
     auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
+    XcbReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
     return reply ? reply->atom : 0;
 }
 
@@ -141,11 +132,7 @@ std::unique_ptr<PictureBox> X11HostWindows::createPictureBox(WindowId parent) {
 bool X11HostWindows::isWindow(WindowId window) {
     if (!PlausibleXid(window)) return false;
     auto cookie = xcb_get_window_attributes(connection_, Xid(window));
-    xcb_generic_error_t* error = nullptr;
-    Freed<xcb_get_window_attributes_reply_t> reply{
-        xcb_get_window_attributes_reply(connection_, cookie, &error)};
-    std::free(error);
-    return static_cast<bool>(reply);
+    return static_cast<bool>(XcbAnswer(connection_, cookie, xcb_get_window_attributes_reply));
 }
 
 PixelRect X11HostWindows::clientRect(WindowId window) {
@@ -153,13 +140,8 @@ PixelRect X11HostWindows::clientRect(WindowId window) {
     // Both asked at once; the attributes make sure it is a window, not some other drawable.
     auto attributes = xcb_get_window_attributes(connection_, Xid(window));
     auto geometry = xcb_get_geometry(connection_, Xid(window));
-    xcb_generic_error_t* error = nullptr;
-    Freed<xcb_get_window_attributes_reply_t> a{
-        xcb_get_window_attributes_reply(connection_, attributes, &error)};
-    std::free(error);
-    error = nullptr;
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(connection_, geometry, &error)};
-    std::free(error);
+    const auto a = XcbAnswer(connection_, attributes, xcb_get_window_attributes_reply);
+    const auto g = XcbAnswer(connection_, geometry, xcb_get_geometry_reply);
     if (!a || !g) return {};
     // Qt's logical pixels, the unit the twips are converted with.
     QScreen* screen = PrimaryScreen();
@@ -169,10 +151,8 @@ PixelRect X11HostWindows::clientRect(WindowId window) {
 }
 
 WindowId X11HostWindows::parentOf(WindowId window) {
-    auto cookie = xcb_query_tree(connection_, Xid(window));
-    xcb_generic_error_t* error = nullptr;
-    Freed<xcb_query_tree_reply_t> reply{xcb_query_tree_reply(connection_, cookie, &error)};
-    std::free(error);
+    const auto reply = XcbAnswer(connection_, xcb_query_tree(connection_, Xid(window)),
+                                 xcb_query_tree_reply);
     return reply ? reply->parent : 0;
 }
 

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xproto.h>
 
@@ -20,6 +19,8 @@
 #include <vector>
 
 #include "core/Failure.h"
+#include "platform/Types.h"
+#include "platform/kit/QtX11.h"
 #include "platform/x11/MonitorLayout.h"
 
 namespace vexa::x11 {
@@ -63,23 +64,16 @@ constexpr qint64 kWarpWithinMs = 1000;
 // X coordinates and sizes are 16-bit.
 constexpr double kMaxCoordinate = 32767;
 
-Display* XDisplay() {
-    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return app ? app->display() : nullptr;
-}
-
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
 double TwipsPerPixelX() {
     QScreen* s = PrimaryScreen();
-    double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+    return TwipsPerPixel(s ? s->logicalDotsPerInchX() : 0);
 }
 
 double TwipsPerPixelY() {
     QScreen* s = PrimaryScreen();
-    double dpi = s ? s->logicalDotsPerInchY() : 96.0;
-    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+    return TwipsPerPixel(s ? s->logicalDotsPerInchY() : 0);
 }
 
 int ToPixels(double twips, double twipsPerPixel) {
@@ -121,7 +115,7 @@ public:
             setGeometry(s->geometry());
         }
         create();
-        dpy_ = XDisplay();
+        dpy_ = QtXDisplay();
         xid_ = static_cast<unsigned long>(winId());
         if (dpy_) {
             xreq::SelectVisibilityEvents(dpy_, xid_);

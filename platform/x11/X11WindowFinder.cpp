@@ -1,35 +1,18 @@
 #include "platform/x11/X11WindowFinder.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include <xcb/xcb.h>
 
 #include "core/Failure.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa::x11 {
 namespace {
 
-struct Connection {
-    xcb_connection_t* c = nullptr;
-    ~Connection() {
-        if (c) xcb_disconnect(c);
-    }
-};
-
-template <typename T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
 xcb_atom_t Atom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, &error));
-    std::free(error);
+    const auto reply = XcbAnswer(c, cookie, xcb_intern_atom_reply);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -59,9 +42,7 @@ struct Atoms {
 // maxBytes, or of a type that cannot be compared.
 bool TitleText(xcb_connection_t* c, xcb_get_property_cookie_t cookie, const Atoms& atoms,
                std::string& text) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, &error));
-    std::free(error);
+    const auto reply = XcbAnswer(c, cookie, xcb_get_property_reply);
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8 || reply->bytes_after > 0)
         return false;
     const char* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
@@ -92,11 +73,11 @@ struct Probe {
 X11WindowFinder::X11WindowFinder(std::string displayName) : displayName_(std::move(displayName)) {}
 
 WindowId X11WindowFinder::find(const std::string& title) const {
-    Connection conn;
-    conn.c = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), nullptr);
-    if (xcb_connection_has_error(conn.c))
+    const XcbConnection conn(
+        xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), nullptr));
+    if (xcb_connection_has_error(conn.get()))
         throw Failure(FailureKind::Platform, "cannot reach the X display to look for a window");
-    xcb_connection_t* c = conn.c;
+    xcb_connection_t* c = conn.get();
 
     auto intern = [c](const char* name) {
         return xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
@@ -126,9 +107,8 @@ WindowId X11WindowFinder::find(const std::string& title) const {
         for (xcb_window_t w : level) trees.push_back(xcb_query_tree(c, w));
         std::vector<xcb_window_t> children;
         for (auto cookie : trees) {
-            xcb_generic_error_t* error = nullptr;
-            Reply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(c, cookie, &error));
-            std::free(error);  // a window gone meanwhile has no children
+            // A window gone meanwhile has no children.
+            const auto reply = XcbAnswer(c, cookie, xcb_query_tree_reply);
             if (!reply) continue;
             const xcb_window_t* kids = xcb_query_tree_children(reply.get());
             const int n = xcb_query_tree_children_length(reply.get());
@@ -157,9 +137,7 @@ WindowId X11WindowFinder::find(const std::string& title) const {
             text.clear();
             named = (TitleText(c, p.name, atoms, text) && text == title) || named;
 
-            xcb_generic_error_t* error = nullptr;
-            Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, p.state, &error));
-            std::free(error);
+            const auto state = XcbAnswer(c, p.state, xcb_get_property_reply);
             const bool client = state && state->type != XCB_ATOM_NONE;
 
             // Below the roots' own children only clients inside frames are top-level windows.
