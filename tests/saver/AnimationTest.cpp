@@ -9,7 +9,7 @@
 
 #include "tests/saver/SaverTestSupport.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 constexpr double kEps = 1e-9;
@@ -274,4 +274,4 @@ TEST_F(SaverRunTest, WithATextIntervalOfZeroTheFirstMessageIsSeen) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -9,7 +9,7 @@
 #include "tests/saver/SaverTestSupport.h"
 #include "theme/Messages.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 class CyclingTest : public SaverRunTest {
@@ -236,4 +236,4 @@ TEST(PickNextColorTest, DrawsEveryAllowedOtherColour) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -10,7 +10,7 @@
 #include "platform/Registry.h"
 #include "tests/saver/SaverTestSupport.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 class FormTest : public SaverRunTest {
@@ -264,4 +264,4 @@ TEST_F(FormTest, FailedSetUpStillShowsTheWindowForAnInstantAndAsksThePassword) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

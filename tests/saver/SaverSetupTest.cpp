@@ -10,7 +10,7 @@
 #include "core/TextColor.h"
 #include "tests/saver/SaverTestSupport.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 using Resolution = std::pair<std::int32_t, std::int32_t>;
@@ -537,4 +537,4 @@ TEST_F(SetupTest, ResolutionTheDisplayCannotShowEndsTheRunWithNothingToRestore) 
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -14,7 +14,7 @@
 #include "saver/FrmSaver.h"
 #include "settings/store/Store.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 
 constexpr std::uint64_t kSecond = 1000;
 constexpr std::uint64_t kMinute = 60 * kSecond;
@@ -115,4 +115,4 @@ protected:
     bool Unloaded() const { return ctx.loadedForms == 0 && fake.windows.saverWindow() == nullptr; }
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -9,7 +9,7 @@
 #include "theme/Messages.h"
 #include "theme/SelectMessage.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 class SelectMessageTest : public SaverRunTest {
@@ -82,4 +82,4 @@ TEST_F(SelectMessageTest, FailingPutReachesTheCallerWithTheTextAlreadyChanged) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test
