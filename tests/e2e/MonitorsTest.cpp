@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
+#include "tests/support/Named.h"
 #include "tests/support/RandrLook.h"
 #include "tests/support/VncLayout.h"
 #include "tests/support/XResources.h"
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Stacked, the primary below, none marked: the first monitor is the primary one.
         Layout{"StackedMadeByHand", 1024, 1536,
                {{"none", {0, 768, 1024, 768}, false, "Below"}, {"VNC-0", {0, 0, 1024, 768}, false, "Above"}}}),
-    [](const ::testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
+    test::Named());
 
 // ---- changes during a run ----------------------------------------------------------------------
 
@@ -268,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"AMonitorDeleted", kHalves,
                [](const test::XServer& s) { return test::DeleteMonitor(s.name(), "L"); },
                {0, 0, 2048, 768}, {1024, 0, 1024, 768}}),
-    [](const ::testing::TestParamInfo<Change>& param) { return std::string(param.param.name); });
+    test::Named());
 
 // ---- a lowered resolution on two monitors ------------------------------------------------------
 
@@ -344,7 +345,7 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
 INSTANTIATE_TEST_SUITE_P(Endings, LoweredOnTwoMonitorsTest,
                          ::testing::Values(LoweredCase{"Key", Ending::Key}, LoweredCase{"Sigterm", Ending::Sigterm},
                                            LoweredCase{"Sigkill", Ending::Sigkill}),
-                         [](const ::testing::TestParamInfo<LoweredCase>& param) { return std::string(param.param.name); });
+                         test::Named());
 
 // ---- HiDPI ---------------------------------------------------------------------------------------
 
@@ -421,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // way round.
                       HiDpiCase{"ScaledPrimary", kRightPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 2},
                       HiDpiCase{"ScaledNeighbour", kLeftPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 1}),
-    [](const ::testing::TestParamInfo<HiDpiCase>& param) { return std::string(param.param.name); });
+    test::Named());
 
 // ---- the dialog ---------------------------------------------------------------------------------
 

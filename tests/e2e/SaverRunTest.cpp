@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
+#include "tests/support/Named.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::e2e {
@@ -145,9 +146,7 @@ TEST_P(FirstPictureTest, ComesWithTheWindowBeforeTheFirstPause) {
 INSTANTIATE_TEST_SUITE_P(Speeds, FirstPictureTest,
                          ::testing::Values(FirstPictureCase{"Speed1", "1", true},
                                            FirstPictureCase{"Speed9", "9", false}),
-                         [](const ::testing::TestParamInfo<FirstPictureCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         test::Named());
 
 struct InputCase {
     const char* name;
@@ -178,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InputCase{"Key", {"key", "a"}}, InputCase{"ShiftAlone", {"key", "Shift_L"}},
                       InputCase{"Click", {"click", "1"}},
                       InputCase{"OnePixelMove", {"mousemove_relative", "--", "1", "0"}}),
-    [](const ::testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
+    test::Named());
 
 TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
     // Speed 1 pauses a second after each frame; the key comes right at the start of a pause.

@@ -19,7 +19,7 @@
 #include "tests/xss/Vexascr.h"
 #include "tests/xss/XClient.h"
 
-#include "tests/xss/Named.h"
+#include "tests/support/Named.h"
 
 namespace vexa::test {
 namespace {
