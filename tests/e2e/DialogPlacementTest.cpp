@@ -119,12 +119,12 @@ std::optional<Placed> SettledDialog(const test::XServer& server, const std::stri
     if (!look.ok()) return std::nullopt;
     Vexascr dialog(server.name(), config.path(), {"/C"});
     std::optional<Placed> placed;
-    if (!PollUntil([&] { return (placed = look.dialog()).has_value(); }, 20000ms)) {
+    if (!test::PollUntil([&] { return (placed = look.dialog()).has_value(); }, 20000ms)) {
         ADD_FAILURE() << "no framed dialog; the program said: " << dialog.errors();
         return std::nullopt;
     }
     std::optional<Placed> settled;
-    const bool still = PollUntil(
+    const bool still = test::PollUntil(
         [&] {
             std::this_thread::sleep_for(500ms);
             settled = look.dialog();

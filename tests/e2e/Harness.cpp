@@ -47,15 +47,6 @@ std::string IniName(const std::string& name) {
 const std::array<const char*, 8> kColorNames = {"none",   "Blue", "Green", "Red",
                                                 "White",  "Yellow", "Cyan", "Magenta"};
 
-bool PollUntil(const std::function<bool()>& condition, Ms deadline, Ms step) {
-    const auto end = SteadyClock::now() + deadline;
-    while (true) {
-        if (condition()) return true;
-        if (SteadyClock::now() >= end) return false;
-        std::this_thread::sleep_for(step);
-    }
-}
-
 Ms Since(SteadyClock::time_point start) {
     return std::chrono::duration_cast<Ms>(SteadyClock::now() - start);
 }
@@ -378,7 +369,7 @@ unsigned long XLook::mapWindow(const std::string& title, Rect where, std::uint32
     XStoreName(dpy_, w, title.c_str());
     XMapWindow(dpy_, w);
     XSync(dpy_, False);
-    PollUntil([&] { return viewable(w); }, 5000ms, 10ms);
+    test::PollUntil([&] { return viewable(w); }, 5000ms, 10ms);
     return w;
 }
 

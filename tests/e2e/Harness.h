@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Poll.h"
+
 struct _XDisplay;
 
 namespace vexa::e2e {
@@ -22,9 +24,6 @@ namespace vexa::e2e {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
-
-// Polls condition every step until it holds or the deadline has passed; whether it held.
-bool PollUntil(const std::function<bool()>& condition, Ms deadline, Ms step = 20ms);
 
 Ms Since(SteadyClock::time_point start);
 

@@ -74,7 +74,7 @@ Rect PrimaryOf(const Layout& l) {
 // The saver's window, viewable and placed at where; 0 when none is within the deadline.
 unsigned long WaitForCover(XLook& look, const Rect& where, Ms deadline) {
     unsigned long window = 0;
-    PollUntil(
+    test::PollUntil(
         [&] {
             for (unsigned long w : look.topLevelsTitled(kSaverTitle))
                 if (look.viewable(w) && look.geometry(w) == where) window = w;
@@ -141,7 +141,7 @@ TEST_P(MonitorsTest, EveryMonitorIsCoveredAndTheTextStaysOnThePrimary) {
     const unsigned long window = WaitForCover(look, screen, 20000ms);
     ASSERT_NE(window, 0u) << "no saver window over the whole screen; it said: " << saver.errors();
     const Rect primary = PrimaryOf(l);
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
     const std::optional<Rect> surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
     EXPECT_TRUE(SurfaceOn(*surface, primary));
@@ -209,15 +209,15 @@ TEST_P(MonitorChangeTest, TheWindowAndTheTextFollowAndTheRunGoesOn) {
     Vexascr saver(server.name(), config.path());
     const unsigned long window = WaitForCover(look, {0, 0, c.from.width, c.from.height}, 20000ms);
     ASSERT_NE(window, 0u) << saver.errors();
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
 
     ASSERT_TRUE(c.change(server));
     const auto changed = SteadyClock::now();
-    ASSERT_TRUE(PollUntil([&] { return look.screen() == c.screen; }, 5000ms)) << "the server did not change";
+    ASSERT_TRUE(test::PollUntil([&] { return look.screen() == c.screen; }, 5000ms)) << "the server did not change";
     ASSERT_EQ(WaitForCover(look, c.screen, 1000ms - std::min(Since(changed), 1000ms)), window)
         << "the window does not cover the new screen a second after the change; it is "
         << look.geometry(window).width << "x" << look.geometry(window).height;
-    EXPECT_TRUE(PollUntil(
+    EXPECT_TRUE(test::PollUntil(
         [&] {
             const auto surface = TextSurface(look, window);
             return surface && SurfaceOn(*surface, c.primary);
@@ -304,7 +304,7 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     WriteSettings(config.path(), {{"Settings - Advanced", "Auto Res", "1"}});
     Vexascr saver(server.name(), config.path());
     const Rect during{0, 0, 1824, 768};
-    ASSERT_TRUE(PollUntil([&] { return look.screen() == during; }, 20000ms))
+    ASSERT_TRUE(test::PollUntil([&] { return look.screen() == during; }, 20000ms))
         << "the screen is " << look.screen().width << "x" << look.screen().height << "; " << saver.errors();
     const unsigned long window = WaitForCover(look, during, 5000ms);
     ASSERT_NE(window, 0u) << "the window does not cover the lowered screen; " << saver.errors();
@@ -313,7 +313,7 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
         EXPECT_EQ(o.area, want) << o.name;
     }
     const Rect primary{1024, 0, 800, 600};
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
     const auto surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
     EXPECT_TRUE(SurfaceOn(*surface, primary));
@@ -334,7 +334,7 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     if (c.ending == Ending::Sigkill) {
         EXPECT_EQ(*code, 128 + SIGKILL);
         // The guardian puts it back a moment later.
-        EXPECT_TRUE(PollUntil([&] { return look.screen() == screenBefore; }, 2500ms));
+        EXPECT_TRUE(test::PollUntil([&] { return look.screen() == screenBefore; }, 2500ms));
     } else {
         EXPECT_EQ(*code, 0) << saver.errors();
     }
@@ -386,7 +386,7 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
     const Rect screen{0, 0, l.width, l.height};
     const unsigned long window = WaitForCover(look, screen, 20000ms);
     ASSERT_NE(window, 0u) << "no saver window over every device pixel; it said: " << saver.errors();
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
     const Rect primary = PrimaryOf(l);
     const std::optional<Rect> surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
@@ -441,7 +441,7 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
     TempDir config;
     Vexascr dialog(server.name(), config.path(), {"/C"}, {"QT_SCALE_FACTOR=" + std::to_string(scale)});
     unsigned long window = 0;
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(test::PollUntil(
         [&] {
             for (unsigned long w : look.topLevelsTitled("  Screen Saver Settings"))
                 if (look.viewable(w)) window = w;
@@ -452,7 +452,7 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
     const Rect g = look.geometry(window);
     // For a person to look at: the whole dialog drawn, nothing cut off at its scale.
     Picture drawn;
-    PollUntil([&] { drawn = look.shot(); return drawn.litBox(g).has_value(); }, 5000ms);
+    test::PollUntil([&] { drawn = look.shot(); return drawn.litBox(g).has_value(); }, 5000ms);
     std::this_thread::sleep_for(300ms);
     look.shot().saveShot("dialog-two-monitors-scale-" + std::to_string(scale));
     const Rect primary = PrimaryOf(kRightPrimary);

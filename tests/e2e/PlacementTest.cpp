@@ -37,7 +37,7 @@ TEST_P(PlacementTest, TheTextSwingsAboutTheMiddleSizedByItsShare) {
     const Rect screen = look.screen();
 
     Vexascr saver(server.name(), config.path());
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
+    ASSERT_TRUE(test::PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
         << "no text on the screen; the saver said: " << saver.errors();
     Picture widest;
     const std::optional<Rect> swing = SwingBox(look, kFramesOfATurn, &widest);

@@ -40,7 +40,7 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
     Vexascr saver(server.name(), config.path());
     const Rect during{0, 0, c.runWidth, c.runHeight};
     unsigned long window = 0;
-    const bool covered = PollUntil(
+    const bool covered = test::PollUntil(
         [&] {
             if (look.screen() != during) return false;
             for (unsigned long w : look.topLevelsTitled(kSaverTitle))
@@ -53,7 +53,7 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
 
     // The text keeps to the middle of the screen it runs on: over a whole turn, the box around
     // everything it lit is centred there, sized by the text's share of the screen.
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
+    ASSERT_TRUE(test::PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
         << "no text on the screen";
     Picture widest;
     const std::optional<Rect> all = SwingBox(look, kFramesOfATurn, &widest);

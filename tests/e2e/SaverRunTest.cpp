@@ -34,7 +34,7 @@ protected:
     // The saver's window once it is on the screen; 0 if none comes.
     unsigned long waitForSaverWindow(Ms deadline = 20000ms) {
         unsigned long found = 0;
-        PollUntil(
+        test::PollUntil(
             [&] {
                 for (unsigned long w : look.topLevelsTitled(kSaverTitle))
                     if (look.viewable(w)) found = w;
@@ -48,7 +48,7 @@ protected:
     // nullopt when none does before the deadline.
     std::optional<Picture> waitForText(Ms deadline = 20000ms) {
         std::optional<Picture> seen;
-        PollUntil(
+        test::PollUntil(
             [&] {
                 Picture p = look.shot();
                 if (p.dominantColor(Centre(screen, 0.4)) == 0) return false;
@@ -130,7 +130,7 @@ TEST_P(FirstPictureTest, ComesWithTheWindowBeforeTheFirstPause) {
     if (c.slow) {
         // The next step's picture comes after the first pause: a second later, not at once.
         const auto firstSeen = SteadyClock::now();
-        ASSERT_TRUE(PollUntil([&] { return look.shot() != *first; }, 5000ms));
+        ASSERT_TRUE(test::PollUntil([&] { return look.shot() != *first; }, 5000ms));
         const Ms toNext = Since(firstSeen);
         EXPECT_GT(toNext.count(), 600) << "one picture a step";
         EXPECT_LT(2 * toFirst.count(), toNext.count())
@@ -185,7 +185,7 @@ TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
     Vexascr saver(server.name(), config.path());
     std::optional<Picture> frame = waitForText();
     ASSERT_TRUE(frame) << saver.errors();
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(test::PollUntil(
         [&] {
             Picture p = look.shot();
             if (p == *frame) return false;
@@ -262,7 +262,7 @@ TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
     int wideShots = 0;
     Ms change{0};
     std::optional<Picture> second;
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(test::PollUntil(
         [&] {
             Picture p = look.shot();
             const std::optional<int> width = TextWidth(p);

@@ -1,5 +1,7 @@
 #include "tests/reliability/Harness.h"
 
+#include "tests/support/Poll.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -312,12 +314,9 @@ unsigned long XLook::viewable(const std::string& title) {
 }
 
 unsigned long XLook::waitForViewable(const std::string& title, std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    for (;;) {
-        if (const unsigned long w = viewable(title)) return w;
-        if (std::chrono::steady_clock::now() >= deadline) return 0;
-        std::this_thread::sleep_for(10ms);
-    }
+    unsigned long w = 0;
+    test::PollUntil([&] { return (w = viewable(title)) != 0; }, within, 10ms);
+    return w;
 }
 
 int XLook::children(unsigned long window) {

@@ -15,6 +15,8 @@
 namespace vexa::test {
 namespace {
 
+using namespace std::chrono_literals;
+
 using vexa::x11::X11Cursor;
 using vexa::x11::X11WindowSystem;
 
@@ -27,14 +29,14 @@ protected:
         window = system.createSaverWindow("Palomir Vexa Main");
         window->moveTo(0, 0, 1024 * 15, 768 * 15);
         window->show();
-        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(window->id()); }, 3000));
-        PumpFor(100);
+        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(window->id()); }, 3000ms));
+        PumpFor(100ms);
         ASSERT_FALSE(probe->cursorBlank()) << "the cursor is blank before anything hid it";
     }
 
     // The server shows the cursor it will show after the next few passes.
     bool blankNow() {
-        PumpFor(150);
+        PumpFor(150ms);
         return probe->cursorBlank();
     }
 
@@ -76,7 +78,7 @@ TEST_F(CursorTest, HiddenOverAChildWindowToo) {
     child.setParent(host.get());
     child.setGeometry(312, 234, 400, 300);
     child.show();
-    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000ms));
     X11Cursor cursor;
     cursor.showCursor(false);
     EXPECT_TRUE(blankNow());

@@ -21,6 +21,8 @@
 namespace vexa::test {
 namespace {
 
+using namespace std::chrono_literals;
+
 using vexa::x11::X11SaverWindow;
 using vexa::x11::X11WindowSystem;
 
@@ -75,13 +77,13 @@ protected:
         w.setBackgroundColor(0);
         w.moveTo(0, 0, kScreenW * kTwips, kScreenH * kTwips);
         w.show();
-        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w.id()); }, 3000))
+        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w.id()); }, 3000ms))
             << "the window never came onto the screen";
     }
 
     // The first move, which only tells where the pointer rests, has arrived.
     void awaitPointerAtShow() {
-        ASSERT_TRUE(PumpUntil([&] { return !seen.moves.empty(); }, 3000))
+        ASSERT_TRUE(PumpUntil([&] { return !seen.moves.empty(); }, 3000ms))
             << "no mouse move when the window came up under the pointer";
     }
 
@@ -115,7 +117,7 @@ TEST_P(SaverWindowManagedTest, IsFoundByItsTitleFromCreationAndCoversTheScreenOn
     EXPECT_FALSE(probe->viewable(w->id())) << "on the screen before show()";
 
     showFullScreen(*w);
-    PumpFor(300);  // give a window manager the chance to frame or move it
+    PumpFor(300ms);  // give a window manager the chance to frame or move it
     EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{0, 0, kScreenW, kScreenH}));
     EXPECT_EQ(probe->topLevelOf(w->id()), w->id()) << "framed by a window manager";
     EXPECT_EQ(probe->wmName(w->id()), kTitle);
@@ -153,7 +155,7 @@ TEST_F(SaverWindowTest, TitleIsWrittenExactlyIntoBothNameProperties) {
 TEST_F(SaverWindowTest, FullScreenWindowIsBlack) {
     auto w = create();
     showFullScreen(*w);
-    PumpFor(200);
+    PumpFor(200ms);
     Screenshot shot = probe->screenshot();
     ASSERT_EQ(shot.width, kScreenW);
     EXPECT_TRUE(shot.save(ArtifactName("black")));
@@ -166,7 +168,7 @@ TEST_F(SaverWindowTest, FullScreenWindowIsBlack) {
 TEST_F(SaverWindowTest, WithoutAMoveTheWindowStillCoversTheScreen) {
     auto w = create();
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000ms));
     EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{0, 0, kScreenW, kScreenH}));
     EXPECT_EQ(probe->screenshot().at(kScreenW / 2, kScreenH / 2), kBlack);
 }
@@ -188,7 +190,7 @@ TEST_F(SaverWindowTest, BackgroundFollowsTheColourValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.bgr);
         w->setBackgroundColor(c.bgr);
-        PumpFor(100);
+        PumpFor(100ms);
         Screenshot shot = probe->screenshot();
         EXPECT_EQ(shot.at(kScreenW / 2, kScreenH / 2), c.rgb);
         EXPECT_EQ(shot.at(0, 0), c.rgb);
@@ -215,7 +217,7 @@ TEST_F(SaverWindowTest, MoveToPlacesTheWindowInTwips) {
         SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.width << ","
                                         << c.height);
         w->moveTo(c.left, c.top, c.width, c.height);
-        EXPECT_TRUE(PumpUntil([&] { return probe->rootGeometry(w->id()) == c.pixels; }, 2000))
+        EXPECT_TRUE(PumpUntil([&] { return probe->rootGeometry(w->id()) == c.pixels; }, 2000ms))
             << "at " << probe->rootGeometry(w->id()).x << "," << probe->rootGeometry(w->id()).y
             << " size " << probe->rootGeometry(w->id()).width << "x"
             << probe->rootGeometry(w->id()).height;
@@ -237,7 +239,7 @@ TEST_F(SaverWindowTest, MoveToANonFinitePlaceIsRefused) {
         }
     }
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000ms));
     EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{100, 50, 300, 200})) << "a refused move moved";
 }
 
@@ -254,7 +256,7 @@ TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
     }
     auto w = create();
     showFullScreen(*w);
-    PumpFor(300);
+    PumpFor(300ms);
     EXPECT_GT(probe->stackIndex(w->id()), probe->stackIndex(before));
 
     struct Later {
@@ -273,10 +275,10 @@ TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
         ASSERT_TRUE(probe->viewable(other));
         others.push_back(other);
         EXPECT_TRUE(PumpUntil([&] { return probe->stackIndex(w->id()) > probe->stackIndex(other); },
-                              3000))
+                              3000ms))
             << "the saver window stays below " << l.title;
     }
-    PumpFor(200);
+    PumpFor(200ms);
     Screenshot shot = probe->screenshot();
     EXPECT_TRUE(shot.save(ArtifactName("above")));
     for (XWindow other : others) {
@@ -302,7 +304,7 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
     ASSERT_TRUE(Xdotool("mousemove_relative 1 0"));
     EXPECT_EQ(seen.moves.size(), movesBefore);
     ASSERT_TRUE(PumpUntil([&] { return seen.moves.back() == Move{(x + 1) * kTwips, y * kTwips}; },
-                          2000))
+                          2000ms))
         << "the one-pixel move did not arrive; last " << seen.moves.back().x << ","
         << seen.moves.back().y;
 
@@ -326,8 +328,8 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
         seen.keys.clear();
         ASSERT_TRUE(Xdotool(std::string("key ") + k.xdotoolKeys));
         EXPECT_TRUE(seen.keys.empty());
-        PumpUntil([&] { return seen.keys.size() >= k.downs.size(); }, 2000);
-        PumpFor(50);
+        PumpUntil([&] { return seen.keys.size() >= k.downs.size(); }, 2000ms);
+        PumpFor(50ms);
         EXPECT_EQ(seen.keys, k.downs);
     }
 
@@ -340,8 +342,8 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
         const int total = clickCase.second;
         SCOPED_TRACE(args);
         ASSERT_TRUE(Xdotool(args));
-        PumpUntil([&] { return seen.clicks >= total; }, 2000);
-        PumpFor(50);
+        PumpUntil([&] { return seen.clicks >= total; }, 2000ms);
+        PumpFor(50ms);
         EXPECT_EQ(seen.clicks, total);
     }
 }
@@ -362,25 +364,25 @@ TEST_F(SaverWindowTest, InputOverAChildWindowStillReachesTheSaverWindow) {
         child.setParent(host.get());
         child.setGeometry(312, 234, 400, 300);
         child.show();
-        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000ms));
         EXPECT_EQ(probe->parentOf(child.winId()), w->id());
 
         ASSERT_TRUE(Xdotool("mousemove 500 400"));
         EXPECT_TRUE(PumpUntil([&] { return seen.moves.back() == Move{500 * kTwips, 400 * kTwips}; },
-                              2000))
+                              2000ms))
             << "last move " << seen.moves.back().x << "," << seen.moves.back().y;
         ASSERT_TRUE(Xdotool("mousemove 10 10"));
         EXPECT_TRUE(
-            PumpUntil([&] { return seen.moves.back() == Move{10 * kTwips, 10 * kTwips}; }, 2000));
+            PumpUntil([&] { return seen.moves.back() == Move{10 * kTwips, 10 * kTwips}; }, 2000ms));
         ASSERT_TRUE(Xdotool("mousemove 400 300"));
-        PumpUntil([&] { return seen.moves.back() == Move{400 * kTwips, 300 * kTwips}; }, 2000);
+        PumpUntil([&] { return seen.moves.back() == Move{400 * kTwips, 300 * kTwips}; }, 2000ms);
 
         const int clicks = seen.clicks;
         ASSERT_TRUE(Xdotool("click 1"));
-        EXPECT_TRUE(PumpUntil([&] { return seen.clicks == clicks + 1; }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return seen.clicks == clicks + 1; }, 2000ms));
         seen.keys.clear();
         ASSERT_TRUE(Xdotool("key b"));
-        EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
         EXPECT_EQ(seen.keys, (std::vector<std::pair<int, int>>{{0x42, 0}}));
     }
 }
@@ -405,13 +407,13 @@ TEST_F(SaverWindowTest, TakesTheKeyboardOnceAnotherClientLetsItGo) {
     auto w = create();
     showFullScreen(*w);
     auto& saver = static_cast<X11SaverWindow&>(*w);
-    PumpFor(300);
+    PumpFor(300ms);
     EXPECT_FALSE(saver.inputGrabbed());
     probe->ungrabAll();
-    EXPECT_TRUE(PumpUntil([&] { return saver.inputGrabbed(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return saver.inputGrabbed(); }, 2000ms));
     EXPECT_FALSE(probe->grabKeyboard());
     ASSERT_TRUE(Xdotool("key a"));
-    EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
 }
 
 TEST_P(SaverWindowManagedTest, CloseRequestCallsTheHandlerAndKeepsTheWindow) {
@@ -419,8 +421,8 @@ TEST_P(SaverWindowManagedTest, CloseRequestCallsTheHandlerAndKeepsTheWindow) {
     showFullScreen(*w);
     probe->sendDeleteWindow(w->id());
     EXPECT_EQ(seen.closes, 0);
-    EXPECT_TRUE(PumpUntil([&] { return seen.closes == 1; }, 2000));
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntil([&] { return seen.closes == 1; }, 2000ms));
+    PumpFor(100ms);
     EXPECT_EQ(seen.closes, 1);
     EXPECT_TRUE(probe->viewable(w->id())) << "the window went away by itself";
 }
@@ -445,27 +447,27 @@ TEST_P(SaverWindowManagedTest, MakesWayForTheProgramsOwnDialogAndTakesOverAgainA
     dialog.setGeometry(362, 284, 300, 200);
     dialog.show();
     dialog.requestActivate();
-    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(dialog.winId()); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(dialog.winId()); }, 3000ms));
     auto dialogOnTop = [&] {
         return probe->stackIndex(dialog.winId()) > probe->stackIndex(w->id());
     };
-    EXPECT_TRUE(PumpUntil([&] { return dialogOnTop() && !saver.inputGrabbed(); }, 3000));
-    PumpFor(1500);  // past the period in which the window looks whether it is still on top
+    EXPECT_TRUE(PumpUntil([&] { return dialogOnTop() && !saver.inputGrabbed(); }, 3000ms));
+    PumpFor(1500ms);  // past the period in which the window looks whether it is still on top
     EXPECT_TRUE(dialogOnTop()) << "the saver window came back over the dialog";
     EXPECT_FALSE(saver.inputGrabbed());
     ASSERT_TRUE(Xdotool("mousemove 512 384"));
     ASSERT_TRUE(Xdotool("key a"));
-    EXPECT_TRUE(PumpUntil([&] { return dialog.keys > 0; }, 2000)) << "the dialog got no key";
+    EXPECT_TRUE(PumpUntil([&] { return dialog.keys > 0; }, 2000ms)) << "the dialog got no key";
     EXPECT_TRUE(seen.keys.empty());
 
     dialog.hide();
-    EXPECT_TRUE(PumpUntil([&] { return saver.inputGrabbed(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return saver.inputGrabbed(); }, 3000ms));
     EXPECT_FALSE(probe->grabKeyboard());
     ASSERT_TRUE(Xdotool("key b"));
-    EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
     const XWindow later = probe->mapOtherWindow("Other after", {300, 200, 500, 400}, kWhite, false);
     EXPECT_TRUE(
-        PumpUntil([&] { return probe->stackIndex(w->id()) > probe->stackIndex(later); }, 3000))
+        PumpUntil([&] { return probe->stackIndex(w->id()) > probe->stackIndex(later); }, 3000ms))
         << "the saver window no longer keeps above other programs";
 }
 
@@ -481,8 +483,8 @@ TEST_F(SaverWindowTest, AHandlerMayDestroyTheWindow) {
     showFullScreen(*w);
     const WindowId id = w->id();
     ASSERT_TRUE(Xdotool("click 1"));
-    EXPECT_TRUE(PumpUntil([&] { return clicked; }, 2000));
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntil([&] { return clicked; }, 2000ms));
+    PumpFor(100ms);
     EXPECT_EQ(w, nullptr);
     EXPECT_FALSE(probe->exists(id));
 }

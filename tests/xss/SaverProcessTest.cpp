@@ -20,6 +20,7 @@
 #include "tests/xss/XClient.h"
 
 #include "tests/support/Named.h"
+#include "tests/support/Poll.h"
 
 namespace vexa::test {
 namespace {
@@ -81,10 +82,10 @@ public:
     }
 
     bool drawsInside(const Box& box, std::chrono::milliseconds limit = kStartLimit) {
-        return WaitUntil([&] { return x->picture().litInside(box) > 20; }, limit);
+        return PollUntil([&] { return x->picture().litInside(box) > 20; }, limit);
     }
     bool saverWindowUp() {
-        return WaitUntil([&] { return !x->viewableWithTitle(kSaverTitle).empty(); }, kStartLimit);
+        return PollUntil([&] { return !x->viewableWithTitle(kSaverTitle).empty(); }, kStartLimit);
     }
 
     XServer server;
@@ -173,10 +174,10 @@ TEST_P(EmbeddedSaverTest, DrawsOnlyIntoTheWindowFollowsItsSizeAndEndsOnSigterm) 
         << control().x << "," << control().y << " " << control().width << "x" << control().height;
     x.resize(host, 240, 180);
     const Box smaller{hostBox.x, hostBox.y, 240, 180};
-    EXPECT_TRUE(WaitUntil([&] { return near(control(), Box{0, 0, 240, 180}); }, 3s))
+    EXPECT_TRUE(PollUntil([&] { return near(control(), Box{0, 0, 240, 180}); }, 3s))
         << control().x << "," << control().y << " " << control().width << "x" << control().height;
     EXPECT_TRUE(s.drawsInside(smaller, 3s));
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(PollUntil([&] {
         const Picture p = x.picture();
         return p.litInside(hostBox) == p.litInside(smaller);
     }, 3s)) << "it still draws where the window no longer is";
@@ -232,7 +233,7 @@ TEST(EmbeddedSaverRunsTest, OnTheRootItPaintsOverTheWallpaperAndGivesItBack) {
     ASSERT_TRUE(s.drawsInside(s.x->screen())) << saver.errors();
     EXPECT_NE(s.x->picture().at(5, 5), wallpaper) << "not painted black";
     ExpectOrderlyEnd(saver, SIGTERM);
-    EXPECT_TRUE(WaitUntil([&] { return s.x->picture().at(5, 5) == wallpaper; }, 1s))
+    EXPECT_TRUE(PollUntil([&] { return s.x->picture().at(5, 5) == wallpaper; }, 1s))
         << "the wallpaper did not come back";
 }
 
@@ -326,7 +327,7 @@ TEST(OtherModesEndingTest, SigtermClosesTheDialogWithoutWriting) {
     Session s;
     ASSERT_TRUE(s.ready()) << s.server.error();
     Vexascr dialog({{"/C"}, s.env()});
-    ASSERT_TRUE(WaitUntil([&] { return !s.x->viewableWithTitle(kDialogTitle).empty(); },
+    ASSERT_TRUE(PollUntil([&] { return !s.x->viewableWithTitle(kDialogTitle).empty(); },
                           kStartLimit))
         << dialog.errors();
     ExpectOrderlyEnd(dialog, SIGTERM);
@@ -340,7 +341,7 @@ TEST(ResolutionEndingTest, SigtermPutsTheLoweredResolutionBackBeforeTheEnd) {
     ASSERT_TRUE(s.ready()) << s.server.error();
     s.setAdvanced("Auto Res", "1");
     Vexascr saver({{"/S"}, s.env()});
-    ASSERT_TRUE(WaitUntil([&] { return s.x->screen().width == 800; }, kStartLimit))
+    ASSERT_TRUE(PollUntil([&] { return s.x->screen().width == 800; }, kStartLimit))
         << "never lowered; it said: " << saver.errors();
     ASSERT_TRUE(s.saverWindowUp()) << saver.errors();
     ExpectOrderlyEnd(saver, SIGTERM);
@@ -358,7 +359,7 @@ TEST(ResolutionEndingTest, InAGivenWindowAutoResLeavesTheDisplayAlone) {
     const XWindow host = s.x->makeWindow(all);
     Vexascr saver({{"/S"}, s.env({"XSCREENSAVER_WINDOW=" + Hex(host)})});
     ASSERT_TRUE(s.drawsInside(all)) << saver.errors();
-    EXPECT_FALSE(WaitUntil([&] { return s.x->screen().width != 1024; }, 1500ms));
+    EXPECT_FALSE(PollUntil([&] { return s.x->screen().width != 1024; }, 1500ms));
     ExpectOrderlyEnd(saver, SIGTERM);
     EXPECT_EQ(s.x->screen().width, 1024);
     EXPECT_TRUE(GuardiansFor(s.server.name()).empty());

@@ -19,6 +19,7 @@
 
 #include "tests/preview/e2e/HostDisplay.h"
 #include "tests/preview/e2e/PreviewProcess.h"
+#include "tests/support/Poll.h"
 #include "tests/support/XResources.h"
 #include "tests/support/XServer.h"
 
@@ -64,15 +65,6 @@ bool SameInside(const Picture& a, const Picture& b, const PixelBox& box) {
         for (int x = box.left; x < box.right && x < a.width; ++x)
             if (a.at(x, y) != b.at(x, y)) return false;
     return true;
-}
-
-bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        if (done()) return true;
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
 }
 
 long Milliseconds(Clock::duration d) {
@@ -160,7 +152,7 @@ protected:
                 }
                 return box != 0;
             },
-            kPatience);
+            kPatience, 10ms);
         return box;
     }
 
@@ -172,7 +164,7 @@ protected:
                 shot = host->picture(hostWindow);
                 return shot && BlueInside(*shot, box) >= 20;
             },
-            kPatience);
+            kPatience, 10ms);
         if (shot && BlueInside(*shot, box) >= 20) return shot;
         return std::nullopt;
     }
@@ -275,7 +267,7 @@ TEST_P(PreviewPicture, BlueTurningTextInsideTheHost) {
             later = host->picture(hostWindow);
             return later && !SameInside(*first, *later, c.text);
         },
-        kPatience);
+        kPatience, 10ms);
     EXPECT_TRUE(changed) << "the text stood still" << SavePicture(*first, "a");
 
     host->destroy(hostWindow);
@@ -356,7 +348,7 @@ TEST_P(PreviewEnding, ProcessEndsWithin200Milliseconds) {
             // once the server has let go of the preview's windows.
             EXPECT_TRUE(host->exists(hostWindow));
             EXPECT_TRUE(host->children(hostWindow).empty());
-            EXPECT_TRUE(PollUntil([&] { return host->allWindows() == windowsBefore; }, kPatience))
+            EXPECT_TRUE(PollUntil([&] { return host->allWindows() == windowsBefore; }, kPatience, 10ms))
                 << "the preview's windows outlived it";
             ExpectAllWhite(hostWindow, "after");
         }
@@ -372,7 +364,7 @@ TEST_F(PreviewEndToEnd, CloseRequestGivesTheHostBackAtOnce) {
     const Window box = WaitForPictureBox(hostWindow, preview);
     ASSERT_NE(box, 0u) << preview.errors();
     host->sendDeleteWindow(box);
-    EXPECT_TRUE(PollUntil([&] { return host->children(hostWindow).empty(); }, kPatience));
+    EXPECT_TRUE(PollUntil([&] { return host->children(hostWindow).empty(); }, kPatience, 10ms));
     // Nothing of the preview covers the host any more, although it may still be running.
     ExpectAllWhite(hostWindow, "released");
     auto status = preview.waitExit(kPatience);
