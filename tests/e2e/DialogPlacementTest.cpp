@@ -114,7 +114,7 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c
 // Runs vexascr /C on server and gives the frame and dialog once they have stayed put for half a
 // second; a picture of the screen goes to the shots folder as name.
 std::optional<Placed> SettledDialog(const test::XServer& server, const std::string& name) {
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Display look(server.name());
     if (!look.ok()) return std::nullopt;
     Vexascr dialog(server.name(), config.path(), {"/C"});

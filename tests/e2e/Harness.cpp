@@ -51,16 +51,6 @@ Ms Since(SteadyClock::time_point start) {
     return std::chrono::duration_cast<Ms>(SteadyClock::now() - start);
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexa-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 void WriteSettings(const std::string& configHome, const std::vector<Setting>& settings) {
     const std::filesystem::path folder = std::filesystem::path(configHome) / "vexascr";
     std::filesystem::create_directories(folder);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/Poll.h"
+#include "tests/support/TempFolder.h"
 
 struct _XDisplay;
 
@@ -26,19 +27,6 @@ using SteadyClock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
 Ms Since(SteadyClock::time_point start);
-
-// A folder of its own for one test, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 struct Setting {
     std::string section;

@@ -136,7 +136,7 @@ TEST_P(MonitorsTest, EveryMonitorIsCoveredAndTheTextStaysOnThePrimary) {
     }
     look.shot().saveShot(std::string("monitors-") + l.name + "-before");
 
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Vexascr saver(server.name(), config.path());
     const unsigned long window = WaitForCover(look, screen, 20000ms);
     ASSERT_NE(window, 0u) << "no saver window over the whole screen; it said: " << saver.errors();
@@ -205,7 +205,7 @@ TEST_P(MonitorChangeTest, TheWindowAndTheTextFollowAndTheRunGoesOn) {
     XLook look(server.name());
     ASSERT_TRUE(look.ok());
     look.paintRoot(kRoot);
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Vexascr saver(server.name(), config.path());
     const unsigned long window = WaitForCover(look, {0, 0, c.from.width, c.from.height}, 20000ms);
     ASSERT_NE(window, 0u) << saver.errors();
@@ -300,7 +300,7 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     const auto before = test::Outputs(server.name());
     const Rect screenBefore = look.screen();
 
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     WriteSettings(config.path(), {{"Settings - Advanced", "Auto Res", "1"}});
     Vexascr saver(server.name(), config.path());
     const Rect during{0, 0, 1824, 768};
@@ -381,7 +381,7 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
         look.mapWindow("A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80}, kBright[i % 3]);
     }
 
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Vexascr saver(server.name(), config.path(), {"/S"}, c.env);
     const Rect screen{0, 0, l.width, l.height};
     const unsigned long window = WaitForCover(look, screen, 20000ms);
@@ -438,7 +438,7 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
     ASSERT_TRUE(Xdotool(server.name(), {"mousemove", "300", "300"}));
     XLook look(server.name());
     ASSERT_TRUE(look.ok());
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Vexascr dialog(server.name(), config.path(), {"/C"}, {"QT_SCALE_FACTOR=" + std::to_string(scale)});
     unsigned long window = 0;
     ASSERT_TRUE(test::PollUntil(

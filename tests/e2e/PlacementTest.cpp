@@ -28,7 +28,7 @@ TEST_P(PlacementTest, TheTextSwingsAboutTheMiddleSizedByItsShare) {
     const PlacementCase& c = GetParam();
     test::XServer server;
     ASSERT_TRUE(server.started()) << server.error();
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     WriteSettings(config.path(), {{"Settings - Advanced", "3D Effect", c.effect},
                                   {"Settings - Advanced", "Viewport", c.viewport},
                                   {"Settings - Advanced", "Reduce", "0"}});

@@ -30,7 +30,7 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
     const ResolutionCase& c = GetParam();
     test::XServer server(test::XServer::Kind::Xvnc, c.width, c.height);
     ASSERT_TRUE(server.started()) << server.error();
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     WriteSettings(config.path(), {{"Settings - Advanced", "Auto Res", c.autoRes}});
     XLook look(server.name());
     ASSERT_TRUE(look.ok());

@@ -62,7 +62,7 @@ protected:
     }
 
     test::XServer server;
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     XLook look{server.name()};
     Rect screen;
 };

@@ -87,18 +87,11 @@ int Rounds(int usual) {
 }
 
 Scratch::Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "vexa-reliability.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    root_ = pattern;
+    if (!folder_.ok()) return;
     fs::create_directories(config() / "vexascr");
     fs::create_directories(runtime());
     fs::permissions(runtime(), fs::perms::owner_all);
     fs::create_directories(work());
-}
-
-Scratch::~Scratch() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
 }
 
 void Scratch::writeStore(const std::vector<RawEntry>& entries) const {

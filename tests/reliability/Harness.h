@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 struct _XDisplay;
 
 namespace vexa::reliability {
@@ -36,13 +38,12 @@ struct RawEntry {
 class Scratch {
 public:
     Scratch();
-    ~Scratch();
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    fs::path config() const { return root_ / "config"; }
-    fs::path runtime() const { return root_ / "runtime"; }
-    fs::path work() const { return root_ / "work"; }
+    fs::path config() const { return folder_.path() / "config"; }
+    fs::path runtime() const { return folder_.path() / "runtime"; }
+    fs::path work() const { return folder_.path() / "work"; }
     // The settings file, written as a hand-edited one: sections and keys spelt as the store
     // spells them (a blank is %20), values exactly as given. No entries: no file.
     void writeStore(const std::vector<RawEntry>& entries) const;
@@ -51,7 +52,7 @@ public:
     std::vector<std::string> coreFiles() const;
 
 private:
-    fs::path root_;
+    test::TempFolder folder_{"vexa-reliability"};
 };
 
 // A wait status in words: "exit 0", "signal 11 (core dumped)".

@@ -21,6 +21,7 @@
 
 #include "tests/support/Named.h"
 #include "tests/support/Poll.h"
+#include "tests/support/TempFolder.h"
 
 namespace vexa::test {
 namespace {
@@ -42,31 +43,24 @@ std::string Hex(XWindow w) {
 class Session {
 public:
     explicit Session(XServer::Kind kind = XServer::Kind::Xvfb) : server(kind) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vexa-xss-test.XXXXXX").string();
-        if (mkdtemp(pattern.data())) folder = pattern;
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(folder / "runtime");
-        std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(folder.path() / "config");
+        std::filesystem::create_directories(folder.path() / "runtime");
+        std::filesystem::permissions(folder.path() / "runtime", std::filesystem::perms::owner_all);
         if (server.started()) x = std::make_unique<XClient>(server.name());
     }
-    ~Session() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    bool ready() const { return server.started() && x && x->ok() && !folder.empty(); }
+    bool ready() const { return server.started() && x && x->ok() && folder.ok(); }
 
     // The environment of a saver started on this display; extra as in Start::env.
     std::vector<std::string> env(std::vector<std::string> extra = {}) const {
         std::vector<std::string> e = {"DISPLAY=" + server.name(),
-                                      "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                                      "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
+                                      "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
+                                      "XDG_RUNTIME_DIR=" + (folder.path() / "runtime").string(),
                                       "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW"};
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }
     std::filesystem::path settingsFile() const {
-        return folder / "config" / "vexascr" / "Morvane Vexa SS.ini";
+        return folder.path() / "config" / "vexascr" / "Morvane Vexa SS.ini";
     }
     // One entry of the store, written as the program's own INI encoding has it.
     void setAdvanced(const std::string& key, const std::string& value) {
@@ -89,7 +83,7 @@ public:
     }
 
     XServer server;
-    std::filesystem::path folder;
+    TempFolder folder{"vexa-xss-test"};
     std::unique_ptr<XClient> x;
 
 private:

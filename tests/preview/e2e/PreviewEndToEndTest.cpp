@@ -20,6 +20,7 @@
 #include "tests/preview/e2e/HostDisplay.h"
 #include "tests/preview/e2e/PreviewProcess.h"
 #include "tests/support/Poll.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/XResources.h"
 #include "tests/support/XServer.h"
 
@@ -109,26 +110,22 @@ protected:
         ASSERT_TRUE(server->started()) << server->error();
         host = std::make_unique<HostDisplay>(server->name());
         ASSERT_TRUE(host->open());
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vexa-preview-e2e.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        std::filesystem::create_directories(scratch / "config");
-        std::filesystem::create_directories(scratch / "runtime");
-        std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
+        ASSERT_TRUE(scratch.ok());
+        std::filesystem::create_directories(scratch.path() / "config");
+        std::filesystem::create_directories(scratch.path() / "runtime");
+        std::filesystem::permissions(scratch.path() / "runtime", std::filesystem::perms::owner_all);
     }
     void SetUp() override { StartServer(); }
     void TearDown() override {
         previews.clear();  // kills whatever a failed test left running, before its server goes
         host.reset();
         server.reset();
-        if (!scratch.empty()) std::filesystem::remove_all(scratch);
     }
 
     PreviewProcess& Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> env = {
-            "DISPLAY=" + server->name(), "XDG_CONFIG_HOME=" + (scratch / "config").string(),
-            "XDG_RUNTIME_DIR=" + (scratch / "runtime").string(), "QT_QPA_PLATFORM",
+            "DISPLAY=" + server->name(), "XDG_CONFIG_HOME=" + (scratch.path() / "config").string(),
+            "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(), "QT_QPA_PLATFORM",
             "XSCREENSAVER_WINDOW", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"};
         env.insert(env.end(), extra.begin(), extra.end());
         previews.push_back(std::make_unique<PreviewProcess>(VEXASCR_PATH, args, env));
@@ -203,7 +200,7 @@ protected:
     }
     std::unique_ptr<XServer> server;
     std::unique_ptr<HostDisplay> host;
-    std::filesystem::path scratch;
+    TempFolder scratch{"vexa-preview-e2e"};
     std::vector<std::unique_ptr<PreviewProcess>> previews;
 };
 
