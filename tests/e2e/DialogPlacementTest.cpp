@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
-#include "tests/saverwindow/WindowManager.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::e2e {

@@ -15,7 +15,7 @@
 #include "core/Failure.h"
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/saverwindow/TestSupport.h"
-#include "tests/saverwindow/WindowManager.h"
+#include "tests/support/WindowManager.h"
 #include "tests/saverwindow/XProbe.h"
 
 namespace vexa::test {
