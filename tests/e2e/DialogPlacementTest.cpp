@@ -24,8 +24,8 @@ const char* const kTitle = "  Screen Saver Settings";
 // The manager's frame around the dialog (the root's child that holds it), and the dialog's own
 // window, as the server has them now.
 struct Placed {
-    Rect frame;
-    Rect client;
+    Box frame;
+    Box client;
 };
 
 class Display {
@@ -88,7 +88,7 @@ private:
         return out;
     }
     // w's place on the root and its size with its border.
-    Rect outer(Window w) {
+    Box outer(Window w) {
         XWindowAttributes a{};
         XGetWindowAttributes(dpy_, w, &a);
         int x = 0, y = 0;
@@ -101,7 +101,7 @@ private:
     ::Display* dpy_;
 };
 
-std::string Str(const Rect& r) {
+std::string Str(const Box& r) {
     return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
            "+" + std::to_string(r.y);
 }
@@ -138,15 +138,15 @@ std::optional<Placed> SettledDialog(const test::XServer& server, const std::stri
         ADD_FAILURE() << "the dialog did not come to rest";
         return std::nullopt;
     }
-    XLook shots(server.name());
-    shots.shot().saveShot(name);
+    XClient shots(server.name());
+    SaveShot(shots.picture(), name);
     return settled;
 }
 
 // The frame lies wholly inside monitor and its centre is the monitor's, within the rounding of
 // twips and the halving.
-void ExpectCentredOn(const Placed& placed, const Rect& monitor) {
-    const Rect& frame = placed.frame;
+void ExpectCentredOn(const Placed& placed, const Box& monitor) {
+    const Box& frame = placed.frame;
     // The frame really is a frame: it holds the dialog and a title bar above it.
     EXPECT_LT(frame.y, placed.client.y) << "frame " << Str(frame) << ", dialog "
                                         << Str(placed.client);

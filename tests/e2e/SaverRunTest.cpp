@@ -50,7 +50,7 @@ protected:
         std::optional<Picture> seen;
         test::PollUntil(
             [&] {
-                Picture p = look.shot();
+                Picture p = look.picture();
                 if (p.dominantColor(Centre(screen, 0.4)) == 0) return false;
                 if (std::count(p.pixels.begin(), p.pixels.end(), kOtherWindowGrey) > 0)
                     return false;
@@ -63,15 +63,15 @@ protected:
 
     test::XServer server;
     test::TempFolder config{"vexa-e2e"};
-    XLook look{server.name()};
-    Rect screen;
+    XClient look{server.name()};
+    Box screen;
 };
 
 TEST_F(SaverOnXvfb, CoversTheScreenAboveOtherWindowsWithMovingBlueText) {
     const unsigned long other =
-        look.mapWindow("An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
+        MapWindow(look, "An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
     ASSERT_TRUE(look.viewable(other));
-    look.shot().saveShot("desktop-before");
+    SaveShot(look.picture(), "desktop-before");
 
     Vexascr saver(server.name(), config.path());
     ASSERT_TRUE(saver.started());
@@ -79,26 +79,26 @@ TEST_F(SaverOnXvfb, CoversTheScreenAboveOtherWindowsWithMovingBlueText) {
     ASSERT_NE(window, 0u) << "no saver window came; it said: " << saver.errors();
     EXPECT_EQ(look.wmName(window), kSaverTitle);
     EXPECT_EQ(look.netWmName(window), kSaverTitle);
-    EXPECT_EQ(look.geometry(window), screen);
+    EXPECT_EQ(look.rootGeometry(window), screen);
     EXPECT_GT(look.stackIndex(window), look.stackIndex(other));
 
     const std::optional<Picture> first = waitForText();
     ASSERT_TRUE(first) << "no text in the middle of the screen";
-    first->saveShot("saver-first-text");
+    SaveShot(*first, "saver-first-text");
     // With the store empty the first colour is Blue, and it stays for the first 30 s.
     EXPECT_STREQ(kColorNames[static_cast<std::size_t>(first->dominantColor(screen))], "Blue");
     // Nothing of the other window shows: all that is lit is the text, in its place.
-    const std::optional<Rect> lit = first->litBox();
+    const std::optional<Box> lit = first->litBox();
     ASSERT_TRUE(lit);
-    const Rect textArea = Centre(screen, kDefaultTextShare);
+    const Box textArea = Centre(screen, kDefaultTextShare);
     EXPECT_GE(lit->x, textArea.x - 1);
     EXPECT_GE(lit->y, textArea.y - 1);
     EXPECT_LE(lit->right(), textArea.right() + 1);
     EXPECT_LE(lit->bottom(), textArea.bottom() + 1);
 
     std::this_thread::sleep_for(300ms);
-    const Picture later = look.shot();
-    later.saveShot("saver-300ms-later");
+    const Picture later = look.picture();
+    SaveShot(later, "saver-300ms-later");
     EXPECT_NE(*first, later) << "the text does not move";
     EXPECT_TRUE(saver.running()) << saver.errors();
 }
@@ -130,7 +130,7 @@ TEST_P(FirstPictureTest, ComesWithTheWindowBeforeTheFirstPause) {
     if (c.slow) {
         // The next step's picture comes after the first pause: a second later, not at once.
         const auto firstSeen = SteadyClock::now();
-        ASSERT_TRUE(test::PollUntil([&] { return look.shot() != *first; }, 5000ms));
+        ASSERT_TRUE(test::PollUntil([&] { return look.picture() != *first; }, 5000ms));
         const Ms toNext = Since(firstSeen);
         EXPECT_GT(toNext.count(), 600) << "one picture a step";
         EXPECT_LT(2 * toFirst.count(), toNext.count())
@@ -187,7 +187,7 @@ TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
     ASSERT_TRUE(frame) << saver.errors();
     ASSERT_TRUE(test::PollUntil(
         [&] {
-            Picture p = look.shot();
+            Picture p = look.picture();
             if (p == *frame) return false;
             frame = std::move(p);
             return true;
@@ -216,36 +216,36 @@ TEST_F(SaverOnXvfb, ASecondSaverShowsNothingAndEndsAtOnce) {
     const std::optional<int> code = second.waitFor(10000ms);
     ASSERT_TRUE(code) << "the second saver still runs after 10 s";
     EXPECT_EQ(*code, 0) << second.errors();
-    EXPECT_EQ(look.mapsSeen(), 0) << "the second saver put a window on the screen";
+    EXPECT_EQ(look.takeMaps().size(), 0u) << "the second saver put a window on the screen";
     EXPECT_EQ(look.topLevelsTitled(kSaverTitle), std::vector<unsigned long>{window});
 
     // The first run goes on undisturbed.
     EXPECT_TRUE(first.running()) << first.errors();
-    const Picture a = look.shot();
+    const Picture a = look.picture();
     std::this_thread::sleep_for(200ms);
-    EXPECT_NE(a, look.shot());
+    EXPECT_NE(a, look.picture());
 }
 
 TEST_F(SaverOnXvfb, UnreadableSettingsEndTheRunWithNothingLeftOnTheScreen) {
     // 40000 does not fit the 16 bits of the speed: the settings cannot be loaded.
     WriteSettings(config.path(), {{kAdvanced, "Speed", "40000"}});
-    look.mapWindow("An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
-    const Picture before = look.shot();
+    MapWindow(look, "An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
+    const Picture before = look.picture();
 
     Vexascr saver(server.name(), config.path());
     const std::optional<int> code = saver.waitFor(10000ms);
     ASSERT_TRUE(code) << "still running 10 s after it started";
     EXPECT_EQ(*code, 0) << saver.errors();
     EXPECT_TRUE(look.topLevelsTitled(kSaverTitle).empty());
-    const Picture after = look.shot();
-    after.saveShot("unreadable-settings-after");
+    const Picture after = look.picture();
+    SaveShot(after, "unreadable-settings-after");
     EXPECT_TRUE(after == before) << "the screen differs from what it showed before the run";
 }
 
 // Lit width of the text, which turning about the X axis leaves alone: "Morvane" is several
 // times as wide as "#1" at any distance the zoom gives it.
 std::optional<int> TextWidth(const Picture& p) {
-    const std::optional<Rect> box = p.litBox();
+    const std::optional<Box> box = p.litBox();
     if (!box) return std::nullopt;
     return box->width;
 }
@@ -256,7 +256,7 @@ TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
     const std::optional<Picture> shown = waitForText();
     ASSERT_TRUE(shown) << saver.errors();
     const auto firstSeen = SteadyClock::now();
-    shown->saveShot("message-1");
+    SaveShot(*shown, "message-1");
 
     const int wide = static_cast<int>(screen.width * 0.21);
     int wideShots = 0;
@@ -264,7 +264,7 @@ TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
     std::optional<Picture> second;
     ASSERT_TRUE(test::PollUntil(
         [&] {
-            Picture p = look.shot();
+            Picture p = look.picture();
             const std::optional<int> width = TextWidth(p);
             if (!width) return false;  // edge-on or far away for a moment
             if (*width >= wide) {
@@ -277,7 +277,7 @@ TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
         },
         20000ms, 0ms))
         << "the message did not change";
-    second->saveShot("message-2");
+    SaveShot(*second, "message-2");
     EXPECT_GE(wideShots, 10) << "message 1 was hardly seen";
     // The interval counts from the set-up, which comes after the start of the process.
     EXPECT_GE(change.count(), 5000) << "message 2 came too early";
@@ -286,7 +286,7 @@ TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
     // And it stays: the next change is another interval away.
     const auto end = SteadyClock::now() + 1500ms;
     while (SteadyClock::now() < end) {
-        const std::optional<int> width = TextWidth(look.shot());
+        const std::optional<int> width = TextWidth(look.picture());
         if (width) {
             ASSERT_LT(*width, wide) << "message 1 came back";
         }
@@ -310,14 +310,14 @@ TEST_F(SaverOnXvfb, TheColourChangesOnTimeAmongTheAllowedColours) {
     std::vector<Ms> changes;  // since the start of the process
     const auto end = SteadyClock::now() + 15000ms;
     while (SteadyClock::now() < end && changes.size() < 2) {
-        const Picture p = look.shot();
+        const Picture p = look.picture();
         // Enough lit pixels that the hue is not a few edge pixels' guess.
         const int now = p.dominantColor(screen, 200);
         if (now == 0) continue;
         ASSERT_TRUE(now == 2 || now == 3) << "the text is " << kColorNames[static_cast<std::size_t>(now)];
         if (colour != 0 && now != colour) {
             changes.push_back(Since(saver.startTime()));
-            p.saveShot("colour-change-" + std::to_string(changes.size()));
+            SaveShot(p, "colour-change-" + std::to_string(changes.size()));
         }
         colour = now;
     }

@@ -10,7 +10,7 @@
 #include "platform/x11/X11Cursor.h"
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/saverwindow/TestSupport.h"
-#include "tests/saverwindow/XProbe.h"
+#include "tests/support/XClient.h"
 
 namespace vexa::test {
 namespace {
@@ -23,7 +23,7 @@ using vexa::x11::X11WindowSystem;
 class CursorTest : public testing::Test {
 protected:
     void SetUp() override {
-        probe = std::make_unique<XProbe>(TestDisplay());
+        probe = std::make_unique<XClient>(TestDisplay());
         ASSERT_TRUE(probe->ok());
         ASSERT_TRUE(Xdotool("mousemove 512 384"));
         window = system.createSaverWindow("Palomir Vexa Main");
@@ -42,7 +42,7 @@ protected:
 
     X11WindowSystem system{nullptr};
     std::unique_ptr<SaverWindow> window;
-    std::unique_ptr<XProbe> probe;
+    std::unique_ptr<XClient> probe;
 };
 
 TEST_F(CursorTest, HiddenExactlyWhileTheCountIsBelowZero) {

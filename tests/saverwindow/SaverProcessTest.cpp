@@ -20,7 +20,7 @@
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/saverwindow/TestSupport.h"
-#include "tests/saverwindow/XProbe.h"
+#include "tests/support/XClient.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::test {
@@ -105,10 +105,10 @@ TEST(SaverProcessTest, KeepsCoveringTheScreenWhenItsSizeChanges) {
     const auto line = saver.readLine(std::chrono::milliseconds(20000));
     ASSERT_TRUE(line && line->rfind("shown ", 0) == 0) << "the saver did not come up";
     const XWindow id = std::stoull(line->substr(6));
-    XProbe probe(server.name());
+    XClient probe(server.name());
     ASSERT_TRUE(probe.ok());
 
-    auto coversWithin = [&](XRect expected) {
+    auto coversWithin = [&](Box expected) {
         for (int i = 0; i < 500; ++i) {
             if (probe.rootGeometry(id) == expected) return true;
             QThread::msleep(10);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -16,7 +17,7 @@
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/saverwindow/TestSupport.h"
 #include "tests/support/WindowManager.h"
-#include "tests/saverwindow/XProbe.h"
+#include "tests/support/XClient.h"
 
 namespace vexa::test {
 namespace {
@@ -30,8 +31,20 @@ const std::string kTitle = "Palomir Vexa Main";
 // The test server: 1024 by 768 pixels at 96 dpi, so 15 twips to the pixel.
 constexpr int kScreenW = 1024, kScreenH = 768;
 constexpr float kTwips = 15.0f;
-const Rgb kBlack{0, 0, 0};
-const Rgb kWhite{255, 255, 255};
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// A plain white window of another program, placed where the user asked; a window manager frames
+// it unless overrideRedirect.
+XWindow MapOtherWindow(XClient& x, const std::string& title, Box where, bool overrideRedirect) {
+    NewWindow other;
+    other.where = where;
+    other.rgb = kWhite;
+    other.title = title;
+    other.overrideRedirect = overrideRedirect;
+    other.userPlaced = true;
+    return x.makeWindow(other);
+}
 
 struct Move {
     float x, y;
@@ -56,7 +69,7 @@ std::string ArtifactName(const std::string& what) {
 class SaverWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        probe = std::make_unique<XProbe>(TestDisplay());
+        probe = std::make_unique<XClient>(TestDisplay());
         ASSERT_TRUE(probe->ok()) << "no second connection to " << TestDisplay();
     }
 
@@ -88,7 +101,7 @@ protected:
     }
 
     X11WindowSystem system{nullptr};
-    std::unique_ptr<XProbe> probe;
+    std::unique_ptr<XClient> probe;
     Seen seen;
 };
 
@@ -113,22 +126,22 @@ protected:
 TEST_P(SaverWindowManagedTest, IsFoundByItsTitleFromCreationAndCoversTheScreenOnlyOnceShown) {
     auto w = create();
     probe->sync();
-    EXPECT_EQ(probe->findByTitle(kTitle), std::vector<XWindow>{w->id()});
+    EXPECT_EQ(probe->windowsTitled(kTitle), std::vector<XWindow>{w->id()});
     EXPECT_FALSE(probe->viewable(w->id())) << "on the screen before show()";
 
     showFullScreen(*w);
     PumpFor(300ms);  // give a window manager the chance to frame or move it
-    EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{0, 0, kScreenW, kScreenH}));
+    EXPECT_EQ(probe->rootGeometry(w->id()), (Box{0, 0, kScreenW, kScreenH}));
     EXPECT_EQ(probe->topLevelOf(w->id()), w->id()) << "framed by a window manager";
     EXPECT_EQ(probe->wmName(w->id()), kTitle);
     EXPECT_EQ(probe->netWmName(w->id()), kTitle);
-    EXPECT_EQ(probe->findByTitle(kTitle), std::vector<XWindow>{w->id()});
+    EXPECT_EQ(probe->windowsTitled(kTitle), std::vector<XWindow>{w->id()});
 
     const WindowId id = w->id();
     w.reset();
     probe->sync();
     EXPECT_FALSE(probe->exists(id)) << "the X window outlived its object";
-    EXPECT_TRUE(probe->findByTitle(kTitle).empty());
+    EXPECT_TRUE(probe->windowsTitled(kTitle).empty());
 }
 
 TEST_F(SaverWindowTest, TitleIsWrittenExactlyIntoBothNameProperties) {
@@ -146,9 +159,9 @@ TEST_F(SaverWindowTest, TitleIsWrittenExactlyIntoBothNameProperties) {
         probe->sync();
         EXPECT_EQ(probe->wmName(w->id()), title);
         EXPECT_EQ(probe->netWmName(w->id()), title);
-        EXPECT_EQ(probe->findByTitle(title), std::vector<XWindow>{w->id()});
+        EXPECT_EQ(probe->windowsTitled(title), std::vector<XWindow>{w->id()});
     }
-    EXPECT_TRUE(probe->findByTitle("first").empty()) << "the old title is still found";
+    EXPECT_TRUE(probe->windowsTitled("first").empty()) << "the old title is still found";
     QGuiApplication::setApplicationDisplayName(QString());
 }
 
@@ -156,12 +169,12 @@ TEST_F(SaverWindowTest, FullScreenWindowIsBlack) {
     auto w = create();
     showFullScreen(*w);
     PumpFor(200ms);
-    Screenshot shot = probe->screenshot();
+    Picture shot = probe->picture();
     ASSERT_EQ(shot.width, kScreenW);
     EXPECT_TRUE(shot.save(ArtifactName("black")));
     int notBlack = 0;
-    for (const Rgb& p : shot.pixels)
-        if (!(p == kBlack)) ++notBlack;
+    for (const std::uint32_t p : shot.pixels)
+        if (p != kBlack) ++notBlack;
     EXPECT_EQ(notBlack, 0) << "pixels of the screen that are not black";
 }
 
@@ -169,21 +182,21 @@ TEST_F(SaverWindowTest, WithoutAMoveTheWindowStillCoversTheScreen) {
     auto w = create();
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000ms));
-    EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{0, 0, kScreenW, kScreenH}));
-    EXPECT_EQ(probe->screenshot().at(kScreenW / 2, kScreenH / 2), kBlack);
+    EXPECT_EQ(probe->rootGeometry(w->id()), (Box{0, 0, kScreenW, kScreenH}));
+    EXPECT_EQ(probe->picture().at(kScreenW / 2, kScreenH / 2), kBlack);
 }
 
 TEST_F(SaverWindowTest, BackgroundFollowsTheColourValue) {
     struct Case {
         std::int32_t bgr;
-        Rgb rgb;
+        std::uint32_t rgb;
     };
     const std::vector<Case> cases = {
-        {0x0000FF, {255, 0, 0}},   // red is the low byte
-        {0x00FF00, {0, 255, 0}},
-        {0xFF0000, {0, 0, 255}},   // blue is the high byte
-        {0x123456, {0x56, 0x34, 0x12}},
-        {0x000000, {0, 0, 0}},
+        {0x0000FF, 0xFF0000},   // red is the low byte
+        {0x00FF00, 0x00FF00},
+        {0xFF0000, 0x0000FF},   // blue is the high byte
+        {0x123456, 0x563412},
+        {0x000000, 0x000000},
     };
     auto w = create();
     showFullScreen(*w);
@@ -191,7 +204,7 @@ TEST_F(SaverWindowTest, BackgroundFollowsTheColourValue) {
         SCOPED_TRACE(testing::Message() << std::hex << c.bgr);
         w->setBackgroundColor(c.bgr);
         PumpFor(100ms);
-        Screenshot shot = probe->screenshot();
+        Picture shot = probe->picture();
         EXPECT_EQ(shot.at(kScreenW / 2, kScreenH / 2), c.rgb);
         EXPECT_EQ(shot.at(0, 0), c.rgb);
         EXPECT_EQ(shot.at(kScreenW - 1, kScreenH - 1), c.rgb);
@@ -201,7 +214,7 @@ TEST_F(SaverWindowTest, BackgroundFollowsTheColourValue) {
 TEST_F(SaverWindowTest, MoveToPlacesTheWindowInTwips) {
     struct Case {
         float left, top, width, height;
-        XRect pixels;
+        Box pixels;
     };
     const std::vector<Case> cases = {
         {0, 0, 15360, 11520, {0, 0, 1024, 768}},
@@ -240,18 +253,18 @@ TEST_F(SaverWindowTest, MoveToANonFinitePlaceIsRefused) {
     }
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000ms));
-    EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{100, 50, 300, 200})) << "a refused move moved";
+    EXPECT_EQ(probe->rootGeometry(w->id()), (Box{100, 50, 300, 200})) << "a refused move moved";
 }
 
 TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
     const XWindow before =
-        probe->mapOtherWindow("Other before", {100, 100, 500, 400}, kWhite, false);
+        MapOtherWindow(*probe, "Other before", {100, 100, 500, 400}, false);
     ASSERT_TRUE(probe->viewable(before));
     {
         // The other window really shows until the saver window covers it.
-        Screenshot shot = probe->screenshot();
+        Picture shot = probe->picture();
         EXPECT_TRUE(shot.save(ArtifactName("before")));
-        const XRect r = probe->rootGeometry(before);
+        const Box r = probe->rootGeometry(before);
         ASSERT_EQ(shot.at(r.x + r.width / 2, r.y + r.height / 2), kWhite);
     }
     auto w = create();
@@ -261,7 +274,7 @@ TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
 
     struct Later {
         const char* title;
-        XRect where;
+        Box where;
         bool overrideRedirect;
     };
     const std::vector<Later> later = {
@@ -271,7 +284,7 @@ TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
     std::vector<XWindow> others{before};
     for (const Later& l : later) {
         SCOPED_TRACE(l.title);
-        const XWindow other = probe->mapOtherWindow(l.title, l.where, kWhite, l.overrideRedirect);
+        const XWindow other = MapOtherWindow(*probe, l.title, l.where, l.overrideRedirect);
         ASSERT_TRUE(probe->viewable(other));
         others.push_back(other);
         EXPECT_TRUE(PumpUntil([&] { return probe->stackIndex(w->id()) > probe->stackIndex(other); },
@@ -279,10 +292,10 @@ TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
             << "the saver window stays below " << l.title;
     }
     PumpFor(200ms);
-    Screenshot shot = probe->screenshot();
+    Picture shot = probe->picture();
     EXPECT_TRUE(shot.save(ArtifactName("above")));
     for (XWindow other : others) {
-        const XRect r = probe->rootGeometry(other);
+        const Box r = probe->rootGeometry(other);
         EXPECT_EQ(shot.at(r.x + r.width / 2, r.y + r.height / 2), kBlack)
             << "another window shows through at " << r.x << "," << r.y;
     }
@@ -465,7 +478,7 @@ TEST_P(SaverWindowManagedTest, MakesWayForTheProgramsOwnDialogAndTakesOverAgainA
     EXPECT_FALSE(probe->grabKeyboard());
     ASSERT_TRUE(Xdotool("key b"));
     EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
-    const XWindow later = probe->mapOtherWindow("Other after", {300, 200, 500, 400}, kWhite, false);
+    const XWindow later = MapOtherWindow(*probe, "Other after", {300, 200, 500, 400}, false);
     EXPECT_TRUE(
         PumpUntil([&] { return probe->stackIndex(w->id()) > probe->stackIndex(later); }, 3000ms))
         << "the saver window no longer keeps above other programs";
