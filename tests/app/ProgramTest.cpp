@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/XServer.h"
 
 extern char** environ;
@@ -125,20 +126,16 @@ TEST(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
 
 struct ProgramOnDisplay : ::testing::Test {
     test::XServer server;
-    std::filesystem::path scratch;
+    test::TempFolder scratch{"vexa-program-test"};
     std::vector<std::string> env;
     void SetUp() override {
         ASSERT_TRUE(server.started()) << server.error();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vexa-program-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        std::filesystem::create_directories(scratch / "runtime");
-        std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
-        env = {"DISPLAY=" + server.name(), "XDG_CONFIG_HOME=" + (scratch / "config").string(),
-               "XDG_RUNTIME_DIR=" + (scratch / "runtime").string(), "QT_QPA_PLATFORM"};
+        ASSERT_TRUE(scratch.ok());
+        std::filesystem::create_directories(scratch.path() / "runtime");
+        std::filesystem::permissions(scratch.path() / "runtime", std::filesystem::perms::owner_all);
+        env = {"DISPLAY=" + server.name(), "XDG_CONFIG_HOME=" + (scratch.path() / "config").string(),
+               "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(), "QT_QPA_PLATFORM"};
     }
-    void TearDown() override { std::filesystem::remove_all(scratch); }
 };
 
 // The modes that end by themselves: the password change, no mode at all, and a preview whose host
@@ -162,9 +159,9 @@ TEST_F(ProgramOnDisplay, UnhandledFailureIsOneLineAndAFailingStatus) {
     EXPECT_EQ(o.errors, "vexascr: overflow: the window number after /p is 99999999999, beyond 32 bits\n");
 
     // A hand-edited password flag beyond 16 bits fails the saver's start the same way.
-    std::filesystem::create_directories(scratch / "config" / "vexascr");
+    std::filesystem::create_directories(scratch.path() / "config" / "vexascr");
     {
-        std::FILE* f = std::fopen((scratch / "config" / "vexascr" / "user.reg").c_str(), "w");
+        std::FILE* f = std::fopen((scratch.path() / "config" / "vexascr" / "user.reg").c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs("[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
                    "\"ScreenSaveUsePassword\"=\"40000\"\n", f);
@@ -175,7 +172,7 @@ TEST_F(ProgramOnDisplay, UnhandledFailureIsOneLineAndAFailingStatus) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.errors, "vexascr: overflow: the registry value \"ScreenSaveUsePassword\" of "
                         "[HKEY_CURRENT_USER\\Control Panel\\Desktop] in " +
-                            (scratch / "config" / "vexascr" / "user.reg").string() +
+                            (scratch.path() / "config" / "vexascr" / "user.reg").string() +
                             " is 40000, beyond 16 bits\n");
 }
 

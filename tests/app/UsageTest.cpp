@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/xss/Named.h"
+#include "tests/support/Named.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
-#include "tests/saverwindow/WindowManager.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::e2e {
@@ -24,8 +24,8 @@ const char* const kTitle = "  Screen Saver Settings";
 // The manager's frame around the dialog (the root's child that holds it), and the dialog's own
 // window, as the server has them now.
 struct Placed {
-    Rect frame;
-    Rect client;
+    Box frame;
+    Box client;
 };
 
 class Display {
@@ -88,7 +88,7 @@ private:
         return out;
     }
     // w's place on the root and its size with its border.
-    Rect outer(Window w) {
+    Box outer(Window w) {
         XWindowAttributes a{};
         XGetWindowAttributes(dpy_, w, &a);
         int x = 0, y = 0;
@@ -101,7 +101,7 @@ private:
     ::Display* dpy_;
 };
 
-std::string Str(const Rect& r) {
+std::string Str(const Box& r) {
     return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
            "+" + std::to_string(r.y);
 }
@@ -114,17 +114,17 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c
 // Runs vexascr /C on server and gives the frame and dialog once they have stayed put for half a
 // second; a picture of the screen goes to the shots folder as name.
 std::optional<Placed> SettledDialog(const test::XServer& server, const std::string& name) {
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Display look(server.name());
     if (!look.ok()) return std::nullopt;
     Vexascr dialog(server.name(), config.path(), {"/C"});
     std::optional<Placed> placed;
-    if (!PollUntil([&] { return (placed = look.dialog()).has_value(); }, 20000ms)) {
+    if (!test::PollUntil([&] { return (placed = look.dialog()).has_value(); }, 20000ms)) {
         ADD_FAILURE() << "no framed dialog; the program said: " << dialog.errors();
         return std::nullopt;
     }
     std::optional<Placed> settled;
-    const bool still = PollUntil(
+    const bool still = test::PollUntil(
         [&] {
             std::this_thread::sleep_for(500ms);
             settled = look.dialog();
@@ -138,15 +138,15 @@ std::optional<Placed> SettledDialog(const test::XServer& server, const std::stri
         ADD_FAILURE() << "the dialog did not come to rest";
         return std::nullopt;
     }
-    XLook shots(server.name());
-    shots.shot().saveShot(name);
+    XClient shots(server.name());
+    SaveShot(shots.picture(), name);
     return settled;
 }
 
 // The frame lies wholly inside monitor and its centre is the monitor's, within the rounding of
 // twips and the halving.
-void ExpectCentredOn(const Placed& placed, const Rect& monitor) {
-    const Rect& frame = placed.frame;
+void ExpectCentredOn(const Placed& placed, const Box& monitor) {
+    const Box& frame = placed.frame;
     // The frame really is a frame: it holds the dialog and a title bar above it.
     EXPECT_LT(frame.y, placed.client.y) << "frame " << Str(frame) << ", dialog "
                                         << Str(placed.client);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
+#include "tests/support/Named.h"
 #include "tests/support/RandrLook.h"
 #include "tests/support/VncLayout.h"
 #include "tests/support/XResources.h"
@@ -28,7 +29,7 @@ constexpr std::uint32_t kBright[] = {0xFF8000, 0x80FF00, 0xFF0080};
 
 struct Monitor {
     const char* output;  // for a monitor made by hand: its output, or "none"; else the output
-    Rect area;
+    Box area;
     bool primary = false;
     const char* madeByHand = nullptr;  // the monitor's name when made by hand
 };
@@ -41,7 +42,7 @@ struct Layout {
 
 std::ostream& operator<<(std::ostream& out, const Layout& l) { return out << l.name; }
 
-Rect PrimaryOf(const Layout& l) {
+Box PrimaryOf(const Layout& l) {
     for (const Monitor& m : l.monitors)
         if (m.primary) return m.area;
     return l.monitors.front().area;
@@ -71,12 +72,12 @@ Rect PrimaryOf(const Layout& l) {
 }
 
 // The saver's window, viewable and placed at where; 0 when none is within the deadline.
-unsigned long WaitForCover(XLook& look, const Rect& where, Ms deadline) {
+unsigned long WaitForCover(XClient& look, const Box& where, Ms deadline) {
     unsigned long window = 0;
-    PollUntil(
+    test::PollUntil(
         [&] {
             for (unsigned long w : look.topLevelsTitled(kSaverTitle))
-                if (look.viewable(w) && look.geometry(w) == where) window = w;
+                if (look.viewable(w) && look.rootGeometry(w) == where) window = w;
             return window != 0;
         },
         deadline);
@@ -85,15 +86,15 @@ unsigned long WaitForCover(XLook& look, const Rect& where, Ms deadline) {
 
 // The surface the text is drawn on: the saver window's viewable child. The text control's
 // rectangle lies inside it; the surface covers what the text may reach, the primary monitor.
-std::optional<Rect> TextSurface(XLook& look, unsigned long window) {
+std::optional<Box> TextSurface(XClient& look, unsigned long window) {
     for (unsigned long child : look.children(window))
-        if (look.viewable(child)) return look.geometry(child);
+        if (look.viewable(child)) return look.rootGeometry(child);
     return std::nullopt;
 }
 
 // The surface covers the primary monitor and nothing else, give or take slack pixels at each
 // edge (the logical pixel Qt rounds a scaled window's edges to).
-::testing::AssertionResult SurfaceOn(const Rect& surface, const Rect& primary, int slack = 0) {
+::testing::AssertionResult SurfaceOn(const Box& surface, const Box& primary, int slack = 0) {
     if (std::abs(surface.x - primary.x) > slack || std::abs(surface.y - primary.y) > slack ||
         std::abs(surface.right() - primary.right()) > slack ||
         std::abs(surface.bottom() - primary.bottom()) > slack)
@@ -113,7 +114,7 @@ std::optional<Rect> TextSurface(XLook& look, unsigned long window) {
     return ::testing::AssertionSuccess();
 }
 
-bool Inside(const Rect& box, const Rect& area) {
+bool Inside(const Box& box, const Box& area) {
     return box.x >= area.x && box.y >= area.y && box.right() <= area.right() && box.bottom() <= area.bottom();
 }
 
@@ -124,33 +125,33 @@ TEST_P(MonitorsTest, EveryMonitorIsCoveredAndTheTextStaysOnThePrimary) {
     test::XServer server(test::XServer::Kind::Xvnc, l.width, l.height);
     ASSERT_TRUE(server.started()) << server.error();
     ASSERT_TRUE(LayOut(server, l));
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
-    const Rect screen{0, 0, l.width, l.height};
+    const Box screen{0, 0, l.width, l.height};
     ASSERT_EQ(look.screen(), screen);
     look.paintRoot(kRoot);
     for (std::size_t i = 0; i < l.monitors.size(); ++i) {
-        const Rect& a = l.monitors[i].area;
-        look.mapWindow("A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80}, kBright[i % 3]);
+        const Box& a = l.monitors[i].area;
+        MapWindow(look, "A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80}, kBright[i % 3]);
     }
-    look.shot().saveShot(std::string("monitors-") + l.name + "-before");
+    SaveShot(look.picture(), std::string("monitors-") + l.name + "-before");
 
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Vexascr saver(server.name(), config.path());
     const unsigned long window = WaitForCover(look, screen, 20000ms);
     ASSERT_NE(window, 0u) << "no saver window over the whole screen; it said: " << saver.errors();
-    const Rect primary = PrimaryOf(l);
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
-    const std::optional<Rect> surface = TextSurface(look, window);
+    const Box primary = PrimaryOf(l);
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms)) << "no text";
+    const std::optional<Box> surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
     EXPECT_TRUE(SurfaceOn(*surface, primary));
 
     Picture widest;
-    const std::optional<Rect> all = SwingBox(look, kFramesOfATurn, &widest);
+    const std::optional<Box> all = SwingBox(look, kFramesOfATurn, &widest);
     ASSERT_TRUE(all) << "fewer than a turn of frames in a minute";
-    widest.saveShot(std::string("monitors-") + l.name + "-during");
+    SaveShot(widest, std::string("monitors-") + l.name + "-during");
     EXPECT_TRUE(NothingBelowShows(widest));
-    EXPECT_TRUE(NothingBelowShows(look.shot()));
+    EXPECT_TRUE(NothingBelowShows(look.picture()));
     // Everything lit over a whole turn lies on the primary monitor, about its middle.
     EXPECT_TRUE(Inside(*all, primary)) << all->x << "," << all->y << " to " << all->right() << "," << all->bottom();
     EXPECT_TRUE(SwingsAboutTheMiddle(*all, primary, kTextShare));
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Stacked, the primary below, none marked: the first monitor is the primary one.
         Layout{"StackedMadeByHand", 1024, 1536,
                {{"none", {0, 768, 1024, 768}, false, "Below"}, {"VNC-0", {0, 0, 1024, 768}, false, "Above"}}}),
-    [](const ::testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
+    test::Named());
 
 // ---- changes during a run ----------------------------------------------------------------------
 
@@ -186,8 +187,8 @@ struct Change {
     const char* name;
     Layout from;
     std::function<bool(const test::XServer&)> change;
-    Rect screen;   // the X screen afterwards
-    Rect primary;  // the primary monitor afterwards
+    Box screen;   // the X screen afterwards
+    Box primary;  // the primary monitor afterwards
 };
 
 std::ostream& operator<<(std::ostream& out, const Change& c) { return out << c.name; }
@@ -201,33 +202,33 @@ TEST_P(MonitorChangeTest, TheWindowAndTheTextFollowAndTheRunGoesOn) {
     test::XServer server(test::XServer::Kind::Xvnc, c.from.width, c.from.height);
     ASSERT_TRUE(server.started()) << server.error();
     ASSERT_TRUE(LayOut(server, c.from));
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
     look.paintRoot(kRoot);
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Vexascr saver(server.name(), config.path());
     const unsigned long window = WaitForCover(look, {0, 0, c.from.width, c.from.height}, 20000ms);
     ASSERT_NE(window, 0u) << saver.errors();
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms)) << "no text";
 
     ASSERT_TRUE(c.change(server));
     const auto changed = SteadyClock::now();
-    ASSERT_TRUE(PollUntil([&] { return look.screen() == c.screen; }, 5000ms)) << "the server did not change";
+    ASSERT_TRUE(test::PollUntil([&] { return look.screen() == c.screen; }, 5000ms)) << "the server did not change";
     ASSERT_EQ(WaitForCover(look, c.screen, 1000ms - std::min(Since(changed), 1000ms)), window)
         << "the window does not cover the new screen a second after the change; it is "
-        << look.geometry(window).width << "x" << look.geometry(window).height;
-    EXPECT_TRUE(PollUntil(
+        << look.rootGeometry(window).width << "x" << look.rootGeometry(window).height;
+    EXPECT_TRUE(test::PollUntil(
         [&] {
             const auto surface = TextSurface(look, window);
             return surface && SurfaceOn(*surface, c.primary);
         },
         1000ms))
-        << SurfaceOn(TextSurface(look, window).value_or(Rect{}), c.primary).message();
-    const std::optional<Rect> all = SwingBox(look, kFramesOfATurn / 2);
+        << SurfaceOn(TextSurface(look, window).value_or(Box{}), c.primary).message();
+    const std::optional<Box> all = SwingBox(look, kFramesOfATurn / 2);
     ASSERT_TRUE(all) << "the text stopped";
     EXPECT_TRUE(Inside(*all, c.primary));
-    const Picture after = look.shot();
-    after.saveShot(std::string("monitor-change-") + c.name);
+    const Picture after = look.picture();
+    SaveShot(after, std::string("monitor-change-") + c.name);
     EXPECT_TRUE(NothingBelowShows(after));
     EXPECT_TRUE(saver.running()) << "the change ended the run: " << saver.errors();
 
@@ -268,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"AMonitorDeleted", kHalves,
                [](const test::XServer& s) { return test::DeleteMonitor(s.name(), "L"); },
                {0, 0, 2048, 768}, {1024, 0, 1024, 768}}),
-    [](const ::testing::TestParamInfo<Change>& param) { return std::string(param.param.name); });
+    test::Named());
 
 // ---- a lowered resolution on two monitors ------------------------------------------------------
 
@@ -291,19 +292,19 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     test::XServer server(test::XServer::Kind::Xvnc, l.width, l.height);
     ASSERT_TRUE(server.started()) << server.error();
     ASSERT_TRUE(LayOut(server, l));
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
     look.paintRoot(kRoot);
-    look.mapWindow("A bright window", {40, 40, 944, 688}, kBright[0]);
-    look.mapWindow("A bright window", {1064, 40, 944, 688}, kBright[1]);
+    MapWindow(look, "A bright window", {40, 40, 944, 688}, kBright[0]);
+    MapWindow(look, "A bright window", {1064, 40, 944, 688}, kBright[1]);
     const auto before = test::Outputs(server.name());
-    const Rect screenBefore = look.screen();
+    const Box screenBefore = look.screen();
 
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     WriteSettings(config.path(), {{"Settings - Advanced", "Auto Res", "1"}});
     Vexascr saver(server.name(), config.path());
-    const Rect during{0, 0, 1824, 768};
-    ASSERT_TRUE(PollUntil([&] { return look.screen() == during; }, 20000ms))
+    const Box during{0, 0, 1824, 768};
+    ASSERT_TRUE(test::PollUntil([&] { return look.screen() == during; }, 20000ms))
         << "the screen is " << look.screen().width << "x" << look.screen().height << "; " << saver.errors();
     const unsigned long window = WaitForCover(look, during, 5000ms);
     ASSERT_NE(window, 0u) << "the window does not cover the lowered screen; " << saver.errors();
@@ -311,15 +312,15 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
         const test::Area want = o.name == "VNC-1" ? test::Area{1024, 0, 800, 600} : test::Area{0, 0, 1024, 768};
         EXPECT_EQ(o.area, want) << o.name;
     }
-    const Rect primary{1024, 0, 800, 600};
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
+    const Box primary{1024, 0, 800, 600};
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms)) << "no text";
     const auto surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
     EXPECT_TRUE(SurfaceOn(*surface, primary));
     Picture widest;
-    const std::optional<Rect> all = SwingBox(look, kFramesOfATurn / 2, &widest);
+    const std::optional<Box> all = SwingBox(look, kFramesOfATurn / 2, &widest);
     ASSERT_TRUE(all);
-    widest.saveShot(std::string("lowered-two-monitors-") + c.name);
+    SaveShot(widest, std::string("lowered-two-monitors-") + c.name);
     EXPECT_TRUE(Inside(*all, primary));
     EXPECT_TRUE(NothingBelowShows(widest));
 
@@ -333,7 +334,7 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     if (c.ending == Ending::Sigkill) {
         EXPECT_EQ(*code, 128 + SIGKILL);
         // The guardian puts it back a moment later.
-        EXPECT_TRUE(PollUntil([&] { return look.screen() == screenBefore; }, 2500ms));
+        EXPECT_TRUE(test::PollUntil([&] { return look.screen() == screenBefore; }, 2500ms));
     } else {
         EXPECT_EQ(*code, 0) << saver.errors();
     }
@@ -344,7 +345,7 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
 INSTANTIATE_TEST_SUITE_P(Endings, LoweredOnTwoMonitorsTest,
                          ::testing::Values(LoweredCase{"Key", Ending::Key}, LoweredCase{"Sigterm", Ending::Sigterm},
                                            LoweredCase{"Sigkill", Ending::Sigkill}),
-                         [](const ::testing::TestParamInfo<LoweredCase>& param) { return std::string(param.param.name); });
+                         test::Named());
 
 // ---- HiDPI ---------------------------------------------------------------------------------------
 
@@ -372,29 +373,29 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
     if (*c.resources) {
         ASSERT_TRUE(test::SetXResources(server.name(), c.resources));
     }
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
     look.paintRoot(kRoot);
     for (std::size_t i = 0; i < l.monitors.size(); ++i) {
-        const Rect& a = l.monitors[i].area;
-        look.mapWindow("A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80}, kBright[i % 3]);
+        const Box& a = l.monitors[i].area;
+        MapWindow(look, "A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80}, kBright[i % 3]);
     }
 
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Vexascr saver(server.name(), config.path(), {"/S"}, c.env);
-    const Rect screen{0, 0, l.width, l.height};
+    const Box screen{0, 0, l.width, l.height};
     const unsigned long window = WaitForCover(look, screen, 20000ms);
     ASSERT_NE(window, 0u) << "no saver window over every device pixel; it said: " << saver.errors();
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms)) << "no text";
-    const Rect primary = PrimaryOf(l);
-    const std::optional<Rect> surface = TextSurface(look, window);
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms)) << "no text";
+    const Box primary = PrimaryOf(l);
+    const std::optional<Box> surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
     EXPECT_TRUE(SurfaceOn(*surface, primary, c.scale));
 
     Picture widest;
-    const std::optional<Rect> all = SwingBox(look, kFramesOfATurn / 2, &widest);
+    const std::optional<Box> all = SwingBox(look, kFramesOfATurn / 2, &widest);
     ASSERT_TRUE(all);
-    widest.saveShot(std::string("hidpi-") + c.name);
+    SaveShot(widest, std::string("hidpi-") + c.name);
     EXPECT_TRUE(NothingBelowShows(widest));
     EXPECT_TRUE(Inside(*all, primary));
     // Sized by its share of the primary monitor's device pixels, not of its logical ones.
@@ -421,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // way round.
                       HiDpiCase{"ScaledPrimary", kRightPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 2},
                       HiDpiCase{"ScaledNeighbour", kLeftPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 1}),
-    [](const ::testing::TestParamInfo<HiDpiCase>& param) { return std::string(param.param.name); });
+    test::Named());
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
@@ -435,12 +436,12 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
     ASSERT_TRUE(server.started()) << server.error();
     ASSERT_TRUE(LayOut(server, kRightPrimary));
     ASSERT_TRUE(Xdotool(server.name(), {"mousemove", "300", "300"}));
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     Vexascr dialog(server.name(), config.path(), {"/C"}, {"QT_SCALE_FACTOR=" + std::to_string(scale)});
     unsigned long window = 0;
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(test::PollUntil(
         [&] {
             for (unsigned long w : look.topLevelsTitled("  Screen Saver Settings"))
                 if (look.viewable(w)) window = w;
@@ -448,13 +449,13 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
         },
         20000ms))
         << dialog.errors();
-    const Rect g = look.geometry(window);
+    const Box g = look.rootGeometry(window);
     // For a person to look at: the whole dialog drawn, nothing cut off at its scale.
     Picture drawn;
-    PollUntil([&] { drawn = look.shot(); return drawn.litBox(g).has_value(); }, 5000ms);
+    test::PollUntil([&] { drawn = look.picture(); return drawn.litBox(g).has_value(); }, 5000ms);
     std::this_thread::sleep_for(300ms);
-    look.shot().saveShot("dialog-two-monitors-scale-" + std::to_string(scale));
-    const Rect primary = PrimaryOf(kRightPrimary);
+    SaveShot(look.picture(), "dialog-two-monitors-scale-" + std::to_string(scale));
+    const Box primary = PrimaryOf(kRightPrimary);
     EXPECT_LE(std::abs(g.x + g.width / 2 - (primary.x + primary.width / 2)), scale);
     EXPECT_LE(std::abs(g.y + g.height / 2 - (primary.y + primary.height / 2)), scale);
     EXPECT_TRUE(Inside(g, primary));

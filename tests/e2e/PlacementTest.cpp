@@ -28,21 +28,21 @@ TEST_P(PlacementTest, TheTextSwingsAboutTheMiddleSizedByItsShare) {
     const PlacementCase& c = GetParam();
     test::XServer server;
     ASSERT_TRUE(server.started()) << server.error();
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     WriteSettings(config.path(), {{"Settings - Advanced", "3D Effect", c.effect},
                                   {"Settings - Advanced", "Viewport", c.viewport},
                                   {"Settings - Advanced", "Reduce", "0"}});
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
-    const Rect screen = look.screen();
+    const Box screen = look.screen();
 
     Vexascr saver(server.name(), config.path());
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms))
         << "no text on the screen; the saver said: " << saver.errors();
     Picture widest;
-    const std::optional<Rect> swing = SwingBox(look, kFramesOfATurn, &widest);
+    const std::optional<Box> swing = SwingBox(look, kFramesOfATurn, &widest);
     ASSERT_TRUE(swing) << "fewer than a turn of frames in a minute";
-    widest.saveShot(std::string("effect-") + c.effect + "-viewport-" + c.viewport);
+    SaveShot(widest, std::string("effect-") + c.effect + "-viewport-" + c.viewport);
     EXPECT_TRUE(SwingsAboutTheMiddle(*swing, screen, c.share));
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "Escape"}));

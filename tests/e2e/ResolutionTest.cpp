@@ -30,21 +30,21 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
     const ResolutionCase& c = GetParam();
     test::XServer server(test::XServer::Kind::Xvnc, c.width, c.height);
     ASSERT_TRUE(server.started()) << server.error();
-    TempDir config;
+    test::TempFolder config{"vexa-e2e"};
     WriteSettings(config.path(), {{"Settings - Advanced", "Auto Res", c.autoRes}});
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
-    const Rect before{0, 0, c.width, c.height};
+    const Box before{0, 0, c.width, c.height};
     ASSERT_EQ(look.screen(), before);
 
     Vexascr saver(server.name(), config.path());
-    const Rect during{0, 0, c.runWidth, c.runHeight};
+    const Box during{0, 0, c.runWidth, c.runHeight};
     unsigned long window = 0;
-    const bool covered = PollUntil(
+    const bool covered = test::PollUntil(
         [&] {
             if (look.screen() != during) return false;
             for (unsigned long w : look.topLevelsTitled(kSaverTitle))
-                if (look.viewable(w) && look.geometry(w) == during) window = w;
+                if (look.viewable(w) && look.rootGeometry(w) == during) window = w;
             return window != 0;
         },
         20000ms);
@@ -53,14 +53,14 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
 
     // The text keeps to the middle of the screen it runs on: over a whole turn, the box around
     // everything it lit is centred there, sized by the text's share of the screen.
-    ASSERT_TRUE(PollUntil([&] { return look.shot().litBox().has_value(); }, 20000ms))
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms))
         << "no text on the screen";
     Picture widest;
-    const std::optional<Rect> all = SwingBox(look, kFramesOfATurn, &widest);
+    const std::optional<Box> all = SwingBox(look, kFramesOfATurn, &widest);
     ASSERT_TRUE(all) << "fewer than a turn of frames in a minute";
     const std::string name = std::string("autores-") + c.autoRes + "-" + std::to_string(c.width) +
                              "x" + std::to_string(c.height);
-    widest.saveShot(name + "-during");
+    SaveShot(widest, name + "-during");
     EXPECT_TRUE(SwingsAboutTheMiddle(*all, during, 0.6));
     EXPECT_EQ(look.screen(), during);
 
@@ -70,7 +70,7 @@ TEST_P(ResolutionTest, TheRunShowsItsSizeAndTheScreenComesBack) {
     EXPECT_EQ(*code, 0) << saver.errors();
     // Back before the program ended, not some time later.
     EXPECT_EQ(look.screen(), before);
-    look.shot().saveShot(name + "-after");
+    SaveShot(look.picture(), name + "-after");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ResolutionTest,

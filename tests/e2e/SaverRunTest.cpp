@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
+#include "tests/support/Named.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::e2e {
@@ -33,7 +34,7 @@ protected:
     // The saver's window once it is on the screen; 0 if none comes.
     unsigned long waitForSaverWindow(Ms deadline = 20000ms) {
         unsigned long found = 0;
-        PollUntil(
+        test::PollUntil(
             [&] {
                 for (unsigned long w : look.topLevelsTitled(kSaverTitle))
                     if (look.viewable(w)) found = w;
@@ -47,9 +48,9 @@ protected:
     // nullopt when none does before the deadline.
     std::optional<Picture> waitForText(Ms deadline = 20000ms) {
         std::optional<Picture> seen;
-        PollUntil(
+        test::PollUntil(
             [&] {
-                Picture p = look.shot();
+                Picture p = look.picture();
                 if (p.dominantColor(Centre(screen, 0.4)) == 0) return false;
                 if (std::count(p.pixels.begin(), p.pixels.end(), kOtherWindowGrey) > 0)
                     return false;
@@ -61,16 +62,16 @@ protected:
     }
 
     test::XServer server;
-    TempDir config;
-    XLook look{server.name()};
-    Rect screen;
+    test::TempFolder config{"vexa-e2e"};
+    XClient look{server.name()};
+    Box screen;
 };
 
 TEST_F(SaverOnXvfb, CoversTheScreenAboveOtherWindowsWithMovingBlueText) {
     const unsigned long other =
-        look.mapWindow("An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
+        MapWindow(look, "An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
     ASSERT_TRUE(look.viewable(other));
-    look.shot().saveShot("desktop-before");
+    SaveShot(look.picture(), "desktop-before");
 
     Vexascr saver(server.name(), config.path());
     ASSERT_TRUE(saver.started());
@@ -78,26 +79,26 @@ TEST_F(SaverOnXvfb, CoversTheScreenAboveOtherWindowsWithMovingBlueText) {
     ASSERT_NE(window, 0u) << "no saver window came; it said: " << saver.errors();
     EXPECT_EQ(look.wmName(window), kSaverTitle);
     EXPECT_EQ(look.netWmName(window), kSaverTitle);
-    EXPECT_EQ(look.geometry(window), screen);
+    EXPECT_EQ(look.rootGeometry(window), screen);
     EXPECT_GT(look.stackIndex(window), look.stackIndex(other));
 
     const std::optional<Picture> first = waitForText();
     ASSERT_TRUE(first) << "no text in the middle of the screen";
-    first->saveShot("saver-first-text");
+    SaveShot(*first, "saver-first-text");
     // With the store empty the first colour is Blue, and it stays for the first 30 s.
     EXPECT_STREQ(kColorNames[static_cast<std::size_t>(first->dominantColor(screen))], "Blue");
     // Nothing of the other window shows: all that is lit is the text, in its place.
-    const std::optional<Rect> lit = first->litBox();
+    const std::optional<Box> lit = first->litBox();
     ASSERT_TRUE(lit);
-    const Rect textArea = Centre(screen, kDefaultTextShare);
+    const Box textArea = Centre(screen, kDefaultTextShare);
     EXPECT_GE(lit->x, textArea.x - 1);
     EXPECT_GE(lit->y, textArea.y - 1);
     EXPECT_LE(lit->right(), textArea.right() + 1);
     EXPECT_LE(lit->bottom(), textArea.bottom() + 1);
 
     std::this_thread::sleep_for(300ms);
-    const Picture later = look.shot();
-    later.saveShot("saver-300ms-later");
+    const Picture later = look.picture();
+    SaveShot(later, "saver-300ms-later");
     EXPECT_NE(*first, later) << "the text does not move";
     EXPECT_TRUE(saver.running()) << saver.errors();
 }
@@ -129,7 +130,7 @@ TEST_P(FirstPictureTest, ComesWithTheWindowBeforeTheFirstPause) {
     if (c.slow) {
         // The next step's picture comes after the first pause: a second later, not at once.
         const auto firstSeen = SteadyClock::now();
-        ASSERT_TRUE(PollUntil([&] { return look.shot() != *first; }, 5000ms));
+        ASSERT_TRUE(test::PollUntil([&] { return look.picture() != *first; }, 5000ms));
         const Ms toNext = Since(firstSeen);
         EXPECT_GT(toNext.count(), 600) << "one picture a step";
         EXPECT_LT(2 * toFirst.count(), toNext.count())
@@ -145,9 +146,7 @@ TEST_P(FirstPictureTest, ComesWithTheWindowBeforeTheFirstPause) {
 INSTANTIATE_TEST_SUITE_P(Speeds, FirstPictureTest,
                          ::testing::Values(FirstPictureCase{"Speed1", "1", true},
                                            FirstPictureCase{"Speed9", "9", false}),
-                         [](const ::testing::TestParamInfo<FirstPictureCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         test::Named());
 
 struct InputCase {
     const char* name;
@@ -178,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InputCase{"Key", {"key", "a"}}, InputCase{"ShiftAlone", {"key", "Shift_L"}},
                       InputCase{"Click", {"click", "1"}},
                       InputCase{"OnePixelMove", {"mousemove_relative", "--", "1", "0"}}),
-    [](const ::testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
+    test::Named());
 
 TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
     // Speed 1 pauses a second after each frame; the key comes right at the start of a pause.
@@ -186,9 +185,9 @@ TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
     Vexascr saver(server.name(), config.path());
     std::optional<Picture> frame = waitForText();
     ASSERT_TRUE(frame) << saver.errors();
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(test::PollUntil(
         [&] {
-            Picture p = look.shot();
+            Picture p = look.picture();
             if (p == *frame) return false;
             frame = std::move(p);
             return true;
@@ -217,36 +216,36 @@ TEST_F(SaverOnXvfb, ASecondSaverShowsNothingAndEndsAtOnce) {
     const std::optional<int> code = second.waitFor(10000ms);
     ASSERT_TRUE(code) << "the second saver still runs after 10 s";
     EXPECT_EQ(*code, 0) << second.errors();
-    EXPECT_EQ(look.mapsSeen(), 0) << "the second saver put a window on the screen";
+    EXPECT_EQ(look.takeMaps().size(), 0u) << "the second saver put a window on the screen";
     EXPECT_EQ(look.topLevelsTitled(kSaverTitle), std::vector<unsigned long>{window});
 
     // The first run goes on undisturbed.
     EXPECT_TRUE(first.running()) << first.errors();
-    const Picture a = look.shot();
+    const Picture a = look.picture();
     std::this_thread::sleep_for(200ms);
-    EXPECT_NE(a, look.shot());
+    EXPECT_NE(a, look.picture());
 }
 
 TEST_F(SaverOnXvfb, UnreadableSettingsEndTheRunWithNothingLeftOnTheScreen) {
     // 40000 does not fit the 16 bits of the speed: the settings cannot be loaded.
     WriteSettings(config.path(), {{kAdvanced, "Speed", "40000"}});
-    look.mapWindow("An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
-    const Picture before = look.shot();
+    MapWindow(look, "An ordinary window", {100, 100, 824, 568}, kOtherWindowGrey);
+    const Picture before = look.picture();
 
     Vexascr saver(server.name(), config.path());
     const std::optional<int> code = saver.waitFor(10000ms);
     ASSERT_TRUE(code) << "still running 10 s after it started";
     EXPECT_EQ(*code, 0) << saver.errors();
     EXPECT_TRUE(look.topLevelsTitled(kSaverTitle).empty());
-    const Picture after = look.shot();
-    after.saveShot("unreadable-settings-after");
+    const Picture after = look.picture();
+    SaveShot(after, "unreadable-settings-after");
     EXPECT_TRUE(after == before) << "the screen differs from what it showed before the run";
 }
 
 // Lit width of the text, which turning about the X axis leaves alone: "Morvane" is several
 // times as wide as "#1" at any distance the zoom gives it.
 std::optional<int> TextWidth(const Picture& p) {
-    const std::optional<Rect> box = p.litBox();
+    const std::optional<Box> box = p.litBox();
     if (!box) return std::nullopt;
     return box->width;
 }
@@ -257,15 +256,15 @@ TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
     const std::optional<Picture> shown = waitForText();
     ASSERT_TRUE(shown) << saver.errors();
     const auto firstSeen = SteadyClock::now();
-    shown->saveShot("message-1");
+    SaveShot(*shown, "message-1");
 
     const int wide = static_cast<int>(screen.width * 0.21);
     int wideShots = 0;
     Ms change{0};
     std::optional<Picture> second;
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(test::PollUntil(
         [&] {
-            Picture p = look.shot();
+            Picture p = look.picture();
             const std::optional<int> width = TextWidth(p);
             if (!width) return false;  // edge-on or far away for a moment
             if (*width >= wide) {
@@ -278,7 +277,7 @@ TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
         },
         20000ms, 0ms))
         << "the message did not change";
-    second->saveShot("message-2");
+    SaveShot(*second, "message-2");
     EXPECT_GE(wideShots, 10) << "message 1 was hardly seen";
     // The interval counts from the set-up, which comes after the start of the process.
     EXPECT_GE(change.count(), 5000) << "message 2 came too early";
@@ -287,7 +286,7 @@ TEST_F(SaverOnXvfb, TheSecondMessageFollowsAfterTheTextInterval) {
     // And it stays: the next change is another interval away.
     const auto end = SteadyClock::now() + 1500ms;
     while (SteadyClock::now() < end) {
-        const std::optional<int> width = TextWidth(look.shot());
+        const std::optional<int> width = TextWidth(look.picture());
         if (width) {
             ASSERT_LT(*width, wide) << "message 1 came back";
         }
@@ -311,14 +310,14 @@ TEST_F(SaverOnXvfb, TheColourChangesOnTimeAmongTheAllowedColours) {
     std::vector<Ms> changes;  // since the start of the process
     const auto end = SteadyClock::now() + 15000ms;
     while (SteadyClock::now() < end && changes.size() < 2) {
-        const Picture p = look.shot();
+        const Picture p = look.picture();
         // Enough lit pixels that the hue is not a few edge pixels' guess.
         const int now = p.dominantColor(screen, 200);
         if (now == 0) continue;
         ASSERT_TRUE(now == 2 || now == 3) << "the text is " << kColorNames[static_cast<std::size_t>(now)];
         if (colour != 0 && now != colour) {
             changes.push_back(Since(saver.startTime()));
-            p.saveShot("colour-change-" + std::to_string(changes.size()));
+            SaveShot(p, "colour-change-" + std::to_string(changes.size()));
         }
         colour = now;
     }

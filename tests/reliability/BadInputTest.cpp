@@ -72,13 +72,13 @@ TEST_P(CommandLineTest, EndsAsTheRulesSay) {
     const CommandCase& c = GetParam();
     test::XServer server;
     ASSERT_TRUE(server.started()) << server.error();
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
     std::vector<std::string> args = c.args;
     for (auto& a : args) {
         if (a != "$GONE") continue;
-        const unsigned long gone = look.makeWindow(100, 80);
-        look.destroyWindow(gone);
+        const unsigned long gone = MakeWindow(look, 100, 80);
+        look.destroy(gone);
         a = std::to_string(gone);
     }
     for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
@@ -163,7 +163,8 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
 
         Scratch scratch;
         scratch.writeStore({{entry.section, entry.key, bad.text}});
-        XLook look(server_.name());
+        XClient look(server_.name());
+        look.watchScreenChanges();
         ASSERT_EQ(look.screenSize(), std::make_pair(1024, 768));
         Program saver({"/S"}, scratch, server_.name(), {.coreDumps = true, .env = {}, .launcher = {}});
         if (overflow) {
@@ -174,7 +175,7 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
             EXPECT_TRUE(look.screenChanges().empty());
         } else {
-            ASSERT_NE(look.waitForViewable(kSaverCaption, 20s), 0u)
+            ASSERT_NE(look.waitForViewableTopLevel(kSaverCaption, 20s), 0u)
                 << "the run did not come up: " << saver.errors();
             std::this_thread::sleep_for(300ms);
             ASSERT_FALSE(saver.wait(0ms)) << "the run ended by itself: " << saver.errors();
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(HandEditedStore, StoreEntryTest, ::testing::ValuesIn(kE
 TEST(LargeStoreTest, SaverShowsWithinSecondsAndAnswersAKey) {
     test::XServer server;
     ASSERT_TRUE(server.started()) << server.error();
-    XLook look(server.name());
+    XClient look(server.name());
     for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
         Scratch scratch;
         scratch.writeStore({{"Settings - General", "Text TotSec", "30"}});
@@ -233,7 +234,7 @@ TEST(LargeStoreTest, SaverShowsWithinSecondsAndAnswersAKey) {
         ASSERT_GT(fs::file_size(scratch.config() / "vexascr" / "Morvane Vexa SS.ini"), 100'000'000u);
         const auto start = std::chrono::steady_clock::now();
         Program saver({"/S"}, scratch, server.name());
-        ASSERT_NE(look.waitForViewable("Palomir Vexa Main", 10s), 0u)
+        ASSERT_NE(look.waitForViewableTopLevel("Palomir Vexa Main", 10s), 0u)
             << "no window 10 s later: " << saver.errors();
         const auto shown = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(PressKey(server.name()));
@@ -253,7 +254,7 @@ TEST(LargeStoreTest, SaverShowsWithinSecondsAndAnswersAKey) {
 TEST(FifoStoreTest, TheSaverEndsAndTheDialogEndsOnSigterm) {
     test::XServer server;
     ASSERT_TRUE(server.started()) << server.error();
-    XLook look(server.name());
+    XClient look(server.name());
     for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
         Scratch scratch;
         const fs::path file = scratch.config() / "vexascr" / "Morvane Vexa SS.ini";
@@ -266,7 +267,7 @@ TEST(FifoStoreTest, TheSaverEndsAndTheDialogEndsOnSigterm) {
         EXPECT_TRUE(WIFEXITED(*ran) && WEXITSTATUS(*ran) == 0) << Describe(*ran);
 
         Program dialog({"/C"}, scratch, server.name());
-        ASSERT_NE(look.waitForViewable("Screen Saver Settings", 10s), 0u)
+        ASSERT_NE(look.waitForViewableTopLevel("Screen Saver Settings", 10s), 0u)
             << "the dialog did not come up: " << dialog.errors();
         dialog.signal(SIGTERM);
         const auto ended = dialog.wait(2s);

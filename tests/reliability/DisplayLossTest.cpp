@@ -84,7 +84,7 @@ TEST_P(DisplayLossTest, ProgramEndsWithinASecond) {
         const bool lowered = loss.mode == Mode::LoweredSaver;
         test::XServer server(lowered ? test::XServer::Kind::Xvnc : test::XServer::Kind::Xvfb);
         ASSERT_TRUE(server.started()) << server.error();
-        XLook look(server.name());
+        XClient look(server.name());
         ASSERT_TRUE(look.ok());
         Scratch scratch;
         if (lowered) scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
@@ -95,7 +95,7 @@ TEST_P(DisplayLossTest, ProgramEndsWithinASecond) {
             case Mode::Saver:
             case Mode::LoweredSaver: args = {"/S"}; break;
             case Mode::Preview:
-                host = look.makeWindow(152, 112);
+                host = MakeWindow(look, 152, 112);
                 args = {"/P", std::to_string(host)};
                 break;
             case Mode::Dialog: args = {"/C"}; break;
@@ -106,13 +106,13 @@ TEST_P(DisplayLossTest, ProgramEndsWithinASecond) {
         // Up and running before the server goes.
         if (loss.mode == Mode::Preview) {
             const auto deadline = Clock::now() + 20s;
-            while (look.children(host) == 0 && Clock::now() < deadline)
+            while (look.children(host).empty() && Clock::now() < deadline)
                 std::this_thread::sleep_for(10ms);
-            ASSERT_GT(look.children(host), 0) << "the preview never came into its host";
+            ASSERT_FALSE(look.children(host).empty()) << "the preview never came into its host";
         } else {
             const char* title = loss.mode == Mode::Dialog ? "Screen Saver Settings"
                                                           : "Palomir Vexa Main";
-            ASSERT_NE(look.waitForViewable(title, 20s), 0u) << program.errors();
+            ASSERT_NE(look.waitForViewableTopLevel(title, 20s), 0u) << program.errors();
         }
         std::vector<pid_t> guardians;
         if (lowered) {

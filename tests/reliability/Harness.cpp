@@ -1,5 +1,7 @@
 #include "tests/reliability/Harness.h"
 
+#include "tests/support/Poll.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,10 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,33 +45,6 @@ std::string StoreName(const std::string& name) {
     return out;
 }
 
-std::string Title(Display* d, Window w) {
-    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    if (title.empty()) {
-        char* name = nullptr;
-        if (XFetchName(d, w, &name) && name) {
-            title = name;
-            XFree(name);
-        }
-    }
-    return title;
-}
-
-// Windows vanish while we look; an error about one of them is no reason to end the test.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
 }  // namespace
 
 int Rounds(int usual) {
@@ -85,18 +56,11 @@ int Rounds(int usual) {
 }
 
 Scratch::Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "vexa-reliability.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    root_ = pattern;
+    if (!folder_.ok()) return;
     fs::create_directories(config() / "vexascr");
     fs::create_directories(runtime());
     fs::permissions(runtime(), fs::perms::owner_all);
     fs::create_directories(work());
-}
-
-Scratch::~Scratch() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
 }
 
 void Scratch::writeStore(const std::vector<RawEntry>& entries) const {
@@ -279,102 +243,12 @@ std::string Program::errors() const {
     return text.str();
 }
 
-XLook::XLook(const std::string& display) {
-    XSetErrorHandler(&IgnoreXError);
-    display_ = XOpenDisplay(display.c_str());
-    if (!display_) return;
-    int error = 0;
-    if (XRRQueryExtension(display_, &randrEvents_, &error))
-        XRRSelectInput(display_, DefaultRootWindow(display_), RRScreenChangeNotifyMask);
-    XSync(display_, False);
-}
-
-XLook::~XLook() {
-    if (display_) XCloseDisplay(display_);
-}
-
-void XLook::abandon() { display_ = nullptr; }
-
-unsigned long XLook::viewable(const std::string& title) {
-    if (!display_) return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    unsigned long found = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned int i = count; i-- > 0 && !found;) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
-        if (Title(display_, children[i]).find(title) != std::string::npos) found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-unsigned long XLook::waitForViewable(const std::string& title, std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    for (;;) {
-        if (const unsigned long w = viewable(title)) return w;
-        if (std::chrono::steady_clock::now() >= deadline) return 0;
-        std::this_thread::sleep_for(10ms);
-    }
-}
-
-int XLook::children(unsigned long window) {
-    if (!display_) return 0;
-    Window root = 0, parent = 0, *kids = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display_, window, &root, &parent, &kids, &count)) return 0;
-    if (kids) XFree(kids);
-    return static_cast<int>(count);
-}
-
-unsigned long XLook::makeWindow(int width, int height) {
-    if (!display_) return 0;
-    const int s = DefaultScreen(display_);
-    const Window w = XCreateSimpleWindow(display_, RootWindow(display_, s), 0, 0,
-                                         static_cast<unsigned>(width),
-                                         static_cast<unsigned>(height), 0, BlackPixel(display_, s),
-                                         BlackPixel(display_, s));
-    XStoreName(display_, w, "vexa reliability host");
-    XMapWindow(display_, w);
-    XSync(display_, False);
-    return w;
-}
-
-void XLook::destroyWindow(unsigned long window) {
-    if (!display_) return;
-    XDestroyWindow(display_, window);
-    XSync(display_, False);
-}
-
-void XLook::killClientOf(unsigned long window) {
-    if (!display_) return;
-    XKillClient(display_, window);
-    XSync(display_, False);
-}
-
-std::pair<int, int> XLook::screenSize() {
-    if (!display_) return {0, 0};
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
-    if (res) XRRFreeScreenResources(res);  // a round trip that brings in RandR's news
-    XWindowAttributes a;
-    XGetWindowAttributes(display_, DefaultRootWindow(display_), &a);
-    return {a.width, a.height};
-}
-
-std::vector<std::pair<int, int>> XLook::screenChanges() {
-    if (!display_) return changes_;
-    XSync(display_, False);
-    while (XPending(display_)) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (randrEvents_ >= 0 && event.type == randrEvents_ + RRScreenChangeNotify) {
-            const auto* change = reinterpret_cast<XRRScreenChangeNotifyEvent*>(&event);
-            changes_.emplace_back(change->width, change->height);
-        }
-    }
-    return changes_;
+unsigned long MakeWindow(XClient& look, int width, int height) {
+    test::NewWindow window;
+    window.where = {0, 0, width, height};
+    window.title = "vexa reliability host";
+    window.waitViewable = false;
+    return look.makeWindow(window);
 }
 
 struct FakeDisplay::Shared {

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-struct _XDisplay;
+#include "tests/support/TempFolder.h"
+#include "tests/support/XClient.h"
 
 namespace vexa::reliability {
 
@@ -36,13 +37,12 @@ struct RawEntry {
 class Scratch {
 public:
     Scratch();
-    ~Scratch();
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    fs::path config() const { return root_ / "config"; }
-    fs::path runtime() const { return root_ / "runtime"; }
-    fs::path work() const { return root_ / "work"; }
+    fs::path config() const { return folder_.path() / "config"; }
+    fs::path runtime() const { return folder_.path() / "runtime"; }
+    fs::path work() const { return folder_.path() / "work"; }
     // The settings file, written as a hand-edited one: sections and keys spelt as the store
     // spells them (a blank is %20), values exactly as given. No entries: no file.
     void writeStore(const std::vector<RawEntry>& entries) const;
@@ -51,7 +51,7 @@ public:
     std::vector<std::string> coreFiles() const;
 
 private:
-    fs::path root_;
+    test::TempFolder folder_{"vexa-reliability"};
 };
 
 // A wait status in words: "exit 0", "signal 11 (core dumped)".
@@ -135,37 +135,10 @@ private:
     std::thread thread_;
 };
 
-// A connection of the test's own to an X display.
-class XLook {
-public:
-    explicit XLook(const std::string& display);
-    ~XLook();
-    XLook(const XLook&) = delete;
-    XLook& operator=(const XLook&) = delete;
+using test::XClient;
 
-    bool ok() const { return display_ != nullptr; }
-    // A top-level window whose title holds `title` and that is on the screen; 0 when none.
-    unsigned long viewable(const std::string& title);
-    unsigned long waitForViewable(const std::string& title, std::chrono::milliseconds within);
-    // How many windows the window has as children.
-    int children(unsigned long window);
-    // A plain window of the test's, mapped; and its end.
-    unsigned long makeWindow(int width, int height);
-    void destroyWindow(unsigned long window);
-    // Ends the client that made `window` (what xkill does).
-    void killClientOf(unsigned long window);
-    // The screen's size now.
-    std::pair<int, int> screenSize();
-    // Every screen size that RandR announced since this connection was made, in order.
-    std::vector<std::pair<int, int>> screenChanges();
-    // For a server about to go away: the connection is dropped without a word to it.
-    void abandon();
-
-private:
-    ::_XDisplay* display_ = nullptr;
-    int randrEvents_ = -1;
-    std::vector<std::pair<int, int>> changes_;
-};
+// A plain black window of the test's own at the top left, mapped.
+unsigned long MakeWindow(XClient& look, int width, int height);
 
 // Runs a shell command with DISPLAY set; its exit status (-1 when it could not run).
 int RunOnDisplay(const std::string& display, const std::string& command);

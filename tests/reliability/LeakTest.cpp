@@ -87,10 +87,10 @@ TEST(LeakTest, ShortSaverRunLeaksNothingOfItsOwn) {
                         {"Settings - General", "Text TotSec", "1"},
                         {"Settings - General", "Color TotSec", "2"}});
     const std::string log = (scratch.work() / "memcheck.log").string();
-    XLook look(server.name());
+    XClient look(server.name());
     Program saver({"/S"}, scratch, server.name(),
                   {.coreDumps = false, .env = {}, .launcher = Memcheck(log)});
-    ASSERT_NE(look.waitForViewable("Palomir Vexa Main", 120s), 0u) << saver.errors();
+    ASSERT_NE(look.waitForViewableTopLevel("Palomir Vexa Main", 120s), 0u) << saver.errors();
     EXPECT_EQ(look.screenSize(), std::make_pair(800, 600));
     std::this_thread::sleep_for(5s);
     ASSERT_TRUE(PressKey(server.name()));

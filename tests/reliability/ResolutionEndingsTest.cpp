@@ -84,7 +84,8 @@ TEST_P(ResolutionEndingsTest, DisplayComesBack) {
         if (ending.textInterval)
             store.push_back({"Settings - General", "Text TotSec", ending.textInterval});
         scratch.writeStore(store);
-        XLook look(server_.name());
+        XClient look(server_.name());
+        look.watchScreenChanges();
         ASSERT_TRUE(look.ok());
         ASSERT_EQ(look.screenSize(), kFull);
 
@@ -92,7 +93,7 @@ TEST_P(ResolutionEndingsTest, DisplayComesBack) {
         ASSERT_TRUE(saver.started());
         std::vector<pid_t> guardians;
         if (ending.how != How::ByItself) {
-            const unsigned long window = look.waitForViewable(kSaverCaption, 20s);
+            const unsigned long window = look.waitForViewableTopLevel(kSaverCaption, 20s);
             ASSERT_NE(window, 0u) << "the saver did not come up: " << saver.errors();
             ASSERT_EQ(look.screenSize(), kLowered) << "the saver did not lower the display";
             guardians = GuardiansFor(server_.name());
@@ -183,12 +184,12 @@ TEST_P(GuardianFaultTest, DisplayComesBack) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         Scratch scratch;
         scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
-        XLook look(server_.name());
+        XClient look(server_.name());
         ASSERT_TRUE(look.ok());
         ASSERT_EQ(look.screenSize(), kFull);
         Program saver({"/S"}, scratch, server_.name());
         ASSERT_TRUE(saver.started());
-        ASSERT_NE(look.waitForViewable(kSaverCaption, 20s), 0u) << saver.errors();
+        ASSERT_NE(look.waitForViewableTopLevel(kSaverCaption, 20s), 0u) << saver.errors();
         ASSERT_EQ(look.screenSize(), kLowered);
         auto guardians = GuardiansFor(server_.name());
         ASSERT_EQ(guardians.size(), 1u);
@@ -235,7 +236,8 @@ TEST(NoOpenGLTest, RunEndsBeforeTheDisplayIsTouched) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         Scratch scratch;
         scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
-        XLook look(server.name());
+        XClient look(server.name());
+        look.watchScreenChanges();
         Program saver({"/S"}, scratch, server.name(),
                       {.coreDumps = false, .env = {"QT_XCB_GL_INTEGRATION=none"}, .launcher = {}});
         const auto status = saver.wait(20s);
@@ -271,12 +273,12 @@ TEST(RestoreFailureTest, SaverEndsAtOnceWithItsLineWhenTheSavedModeIsGone) {
                                                       output + " --mode 1000x700_vexa"),
                       0);
         }
-        XLook look(server.name());
+        XClient look(server.name());
         ASSERT_EQ(look.screenSize(), std::make_pair(1000, 700));
         Scratch scratch;
         scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
         Program saver({"/S"}, scratch, server.name());
-        ASSERT_NE(look.waitForViewable(kSaverCaption, 20s), 0u) << saver.errors();
+        ASSERT_NE(look.waitForViewableTopLevel(kSaverCaption, 20s), 0u) << saver.errors();
         ASSERT_EQ(look.screenSize(), kLowered);
         const auto guardians = GuardiansFor(server.name());
         ASSERT_EQ(RunOnDisplay(server.name(), "xrandr --delmode " + output + " 1000x700_vexa"), 0);

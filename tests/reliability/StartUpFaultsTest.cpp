@@ -90,7 +90,7 @@ std::string Target(pid_t pid, int fd) {
 TEST(ClosedStandardDescriptorsTest, AreOnDevNullAndTheRunGoesOn) {
     test::XServer server;
     ASSERT_TRUE(server.started()) << server.error();
-    XLook look(server.name());
+    XClient look(server.name());
     for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
         Scratch scratch;
         Program saver({"/S"}, scratch, server.name(),
@@ -99,7 +99,7 @@ TEST(ClosedStandardDescriptorsTest, AreOnDevNullAndTheRunGoesOn) {
                        .launcher = {},
                        .traced = false,
                        .standardClosed = true});
-        ASSERT_NE(look.waitForViewable("Palomir Vexa Main", 20s), 0u) << "the saver did not come up";
+        ASSERT_NE(look.waitForViewableTopLevel("Palomir Vexa Main", 20s), 0u) << "the saver did not come up";
         for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(Target(saver.pid(), fd), "/dev/null") << "descriptor " << fd;
         ASSERT_TRUE(PressKey(server.name()));
         const auto status = saver.wait(2s);
@@ -119,7 +119,7 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
     AdoptOrphans();
     test::XServer server(test::XServer::Kind::Xvnc);
     ASSERT_TRUE(server.started()) << server.error();
-    XLook look(server.name());
+    XClient look(server.name());
     ASSERT_TRUE(look.ok());
     int tried = 0, reported = 0, ran = 0;
     for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
@@ -137,7 +137,7 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
             bool shown = false;
             for (const auto deadline = Clock::now() + 20s; !status && Clock::now() < deadline;) {
                 status = saver.wait(100ms);
-                if (!status && !shown && look.viewable("Palomir Vexa Main") != 0) {
+                if (!status && !shown && look.viewableTopLevelNamed("Palomir Vexa Main") != 0) {
                     shown = true;
                     std::this_thread::sleep_for(300ms);
                     PressKey(server.name());

@@ -25,6 +25,7 @@
 
 #include "core/Failure.h"
 #include "platform/x11/IniSettingsStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace vexa {
 namespace {
@@ -87,12 +88,7 @@ void PrintTo(const Remnant& remnant, std::ostream* out) { *out << remnant.name; 
 
 class StoreLockTest : public ::testing::TestWithParam<Remnant> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vexa-store-lock.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_TRUE(folder_.ok()); }
 
     void put(const std::string& path, const char* content) {
         if (!content) return;
@@ -109,11 +105,11 @@ protected:
         return fs::path(std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0)).filename();
     }
 
-    fs::path folder_;
+    test::TempFolder folder_{"vexa-store-lock"};
 };
 
 TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
-    x11::IniSettingsStore store(folder_.string());
+    x11::IniSettingsStore store(folder_.path().string());
     store.save(kApp, "Settings - Advanced", "Speed", "4");
     const std::string file = store.filePath(kApp);
     put(file + ".lock", GetParam().lock);
@@ -124,7 +120,7 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         try {
-            x11::IniSettingsStore writer(folder_.string());
+            x11::IniSettingsStore writer(folder_.path().string());
             writer.save(kApp, "Settings - Advanced", "Speed", "7");
         } catch (...) {
             _exit(1);
@@ -138,7 +134,7 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
     EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Speed", "?"), "7");
     // The remnants are gone with the save, and nothing new is left beside the file.
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(folder_.path())) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{fs::path(file).filename()});
 }
 
@@ -146,16 +142,13 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
 class StoreFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vexa-store-files.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(root_.ok());
         fs::create_directories(folder());
         fs::create_directories(outside());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    fs::path folder() const { return root_ / "config"; }
-    fs::path outside() const { return root_ / "elsewhere"; }
+    fs::path folder() const { return root_.path() / "config"; }
+    fs::path outside() const { return root_.path() / "elsewhere"; }
     static void Write(const fs::path& path, const std::string& text, long secondsFromNow = 0) {
         std::ofstream(path, std::ios::binary) << text;
         fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
@@ -171,7 +164,7 @@ protected:
         return names;
     }
 
-    fs::path root_;
+    test::TempFolder root_{"vexa-store-files"};
 };
 
 // A save killed at any point leaves its remnants only in its saving folder ("<file>.saving"):

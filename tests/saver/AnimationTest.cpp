@@ -9,7 +9,7 @@
 
 #include "tests/saver/SaverTestSupport.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 constexpr double kEps = 1e-9;
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EffectCase{"XYZHighZoom", "8", true, true, true, -20, 1},
                       // Unknown effects keep the fresh bounds of 0 and 0: Depth swings round 0.
                       EffectCase{"Unknown", "9", true, true, true, 0, 0}),
-    CaseName());
+    Named());
 
 TEST_F(SaverRunTest, DepthStartingFarOutsideFallsIntoTheRangeFirst) {
     Advanced("3D Effect", "0");
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, FirstPictureTest,
                          ::testing::Values(PictureCase{"Speed1", "1", 1000},
                                            PictureCase{"Speed5", "5", 150},
                                            PictureCase{"Speed9", "9", 1}),
-                         CaseName());
+                         Named());
 
 TEST_F(SaverRunTest, WithATextIntervalOfZeroTheFirstMessageIsSeen) {
     General("Text TotSec", "0");
@@ -274,4 +274,4 @@ TEST_F(SaverRunTest, WithATextIntervalOfZeroTheFirstMessageIsSeen) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -9,7 +9,7 @@
 #include "tests/saver/SaverTestSupport.h"
 #include "theme/Messages.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 class CyclingTest : public SaverRunTest {
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ThreeHundred", "300", 310000, 620000},
         // A tick every second and a change at every tick.
         ChangeCase{"Zero", "0", 1000, 2000}),
-    CaseName());
+    Named());
 
 TEST_F(CyclingTest, MessagesRunThroughTheTableAndStartAgain) {
     Advanced("Speed", "1");
@@ -138,7 +138,7 @@ TEST_P(TwoColoursTest, AlternateStrictly) {
 INSTANTIATE_TEST_SUITE_P(Timers, TwoColoursTest,
                          ::testing::Values(AlternateCase{"WithTheText", "0", "0"},
                                            AlternateCase{"OwnTimer", "30", "0"}),
-                         CaseName());
+                         Named());
 
 TEST_F(CyclingTest, OwnColourTimerChangesIndependentlyOfTheMessages) {
     AllowOnly({"Blue", "Red", "Green"});
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailingChangeCase{"MessageText", "renderer.putText", "30", 32000},
                       FailingChangeCase{"ColourWithTheMessage", "renderer.putColor", "30", 32000},
                       FailingChangeCase{"ColourOfItsOwn", "renderer.putColor", "60", 63000}),
-    CaseName());
+    Named());
 
 // ---- the colour procedures themselves ---------------------------------------------------------
 
@@ -236,4 +236,4 @@ TEST(PickNextColorTest, DrawsEveryAllowedOtherColour) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -13,7 +13,7 @@
 #include "platform/Registry.h"
 #include "tests/saver/SaverTestSupport.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 class FormTest : public SaverRunTest {
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ControlAlone", [](fake::FakePlatform& f) { f.windows.keyDown(17, 2); }},
         // A window manager's close ends the run like any input.
         InputCase{"CloseRequest", [](fake::FakePlatform& f) { f.windows.requestClose(); }}),
-    CaseName());
+    Named());
 
 struct Move {
     std::uint64_t t;
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{100, 0, 0}, {200, 300, 300}, {300, 300, 300}, {400, 301, 300}},
                   400},
         MouseCase{"BackToOriginAfterwards", {{100, 300, 300}, {200, 0, 0}}, 200}),
-    CaseName());
+    Named());
 
 // ---- the password ----------------------------------------------------------------------------
 
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, PasswordTest,
                                            PasswordCase{"DwordZero", 1, DwordFlag(0), false},
                                            PasswordCase{"Missing", 1, NoFlag(), false},
                                            PasswordCase{"NtFamily", 2, TextFlag("1"), false}),
-                         CaseName());
+                         Named());
 
 TEST_F(FormTest, FailedSetUpStillShowsTheWindowForAnInstantAndAsksThePassword) {
     PasswordInUse();
@@ -309,4 +309,4 @@ TEST(SaverFormContextTest, EachContextHasItsOwnFormWhichGoesWithIt) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

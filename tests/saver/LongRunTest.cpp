@@ -8,7 +8,7 @@
 #include "tests/saver/SaverTestSupport.h"
 #include "theme/Messages.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 TEST_F(SaverRunTest, FiftyDaysAcrossTheCounterWrapKeepTheSchedule) {
@@ -58,4 +58,4 @@ TEST_F(SaverRunTest, FiftyDaysAcrossTheCounterWrapKeepTheSchedule) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

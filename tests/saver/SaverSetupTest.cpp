@@ -10,7 +10,7 @@
 #include "core/TextColor.h"
 #include "tests/saver/SaverTestSupport.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 using Resolution = std::pair<std::int32_t, std::int32_t>;
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   3},
         ColorCase{"NoneAllowedShowsBlue", {}, {}, kBlue, 1, false, false, false, 0}),
-    CaseName());
+    Named());
 
 TEST_F(SetupTest, OneColourStaysForTheWholeRun) {
     AllowOnly({"Red"});
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Overflow, BadPeriodTest,
                              BadPeriodCase{"NegativeInterval", "-100", "30", true},
                              // Int(-0.5) + 1 is 0: a timer that never ticks, but no failure.
                              BadPeriodCase{"ZeroPeriod", "-5", "30", false}),
-                         CaseName());
+                         Named());
 
 // ---- settings that cannot be read --------------------------------------------------------------
 
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 1080.5},
                       PlaceCase{"FourKAt60", 3840, 2160, "1", 0.6f, 19440, 34560, 11520, 6480},
                       PlaceCase{"FourKAt90", 3840, 2160, "4", 0.9f, 29159, 51839, 2880.5, 1620.5}),
-    CaseName());
+    Named());
 
 TEST_F(SetupTest, FailingPlacementEndsTheRunBeforeTheTimers) {
     fake.log.failOn("renderer.putLeft");
@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResCase{"To800FromNarrowButTall", "1", {800, 1200}, {}, 12599},
                       ResCase{"Off", "0", {1024, 768}, {}, 8063},
                       ResCase{"Unknown", "3", {1024, 768}, {}, 8063}),
-    CaseName());
+    Named());
 
 TEST_F(SetupTest, RestoreComesAfterTheLoopBeforeTheCursorShows) {
     Advanced("Auto Res", "1");
@@ -537,4 +537,4 @@ TEST_F(SetupTest, ResolutionTheDisplayCannotShowEndsTheRunWithNothingToRestore) 
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

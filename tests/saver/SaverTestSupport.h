@@ -14,20 +14,13 @@
 #include "platform/fake/FakePlatform.h"
 #include "saver/FrmSaver.h"
 #include "settings/store/Store.h"
+#include "tests/support/Named.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 
 constexpr std::uint64_t kSecond = 1000;
 constexpr std::uint64_t kMinute = 60 * kSecond;
 constexpr std::uint64_t kDay = 24 * 60 * kMinute;
-
-// Names a parameterised case after its `name` field.
-struct CaseName {
-    template <class P>
-    std::string operator()(const ::testing::TestParamInfo<P>& p) const {
-        return p.param.name;
-    }
-};
 
 class SaverRunTest : public ::testing::Test {
 protected:
@@ -113,4 +106,4 @@ protected:
     bool Unloaded() const { return ctx.loadedForms == 0 && fake.windows.saverWindow() == nullptr; }
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -10,10 +10,12 @@
 #include "platform/x11/X11Cursor.h"
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/saverwindow/TestSupport.h"
-#include "tests/saverwindow/XProbe.h"
+#include "tests/support/XClient.h"
 
 namespace vexa::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 using vexa::x11::X11Cursor;
 using vexa::x11::X11WindowSystem;
@@ -21,26 +23,26 @@ using vexa::x11::X11WindowSystem;
 class CursorTest : public testing::Test {
 protected:
     void SetUp() override {
-        probe = std::make_unique<XProbe>(TestDisplay());
+        probe = std::make_unique<XClient>(TestDisplay());
         ASSERT_TRUE(probe->ok());
         ASSERT_TRUE(Xdotool("mousemove 512 384"));
         window = system.createSaverWindow("Palomir Vexa Main");
         window->moveTo(0, 0, 1024 * 15, 768 * 15);
         window->show();
-        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(window->id()); }, 3000));
-        PumpFor(100);
+        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(window->id()); }, 3000ms));
+        PumpFor(100ms);
         ASSERT_FALSE(probe->cursorBlank()) << "the cursor is blank before anything hid it";
     }
 
     // The server shows the cursor it will show after the next few passes.
     bool blankNow() {
-        PumpFor(150);
+        PumpFor(150ms);
         return probe->cursorBlank();
     }
 
     X11WindowSystem system{nullptr};
     std::unique_ptr<SaverWindow> window;
-    std::unique_ptr<XProbe> probe;
+    std::unique_ptr<XClient> probe;
 };
 
 TEST_F(CursorTest, HiddenExactlyWhileTheCountIsBelowZero) {
@@ -76,7 +78,7 @@ TEST_F(CursorTest, HiddenOverAChildWindowToo) {
     child.setParent(host.get());
     child.setGeometry(312, 234, 400, 300);
     child.show();
-    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000ms));
     X11Cursor cursor;
     cursor.showCursor(false);
     EXPECT_TRUE(blankNow());

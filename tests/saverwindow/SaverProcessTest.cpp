@@ -18,9 +18,9 @@
 
 #include "platform/x11/X11Cursor.h"
 #include "platform/x11/X11SaverWindow.h"
-#include "tests/saverwindow/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/saverwindow/TestSupport.h"
-#include "tests/saverwindow/XProbe.h"
+#include "tests/support/XClient.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::test {
@@ -85,12 +85,12 @@ TEST(SaverProcessTest, EndsWithoutACrashOrHangWhenTheXServerGoesAway) {
         ASSERT_TRUE(server.started()) << server.error();
         ChildProcess saver({SelfPath(), kHelperFlag, mode}, server.name());
         ASSERT_TRUE(saver.started());
-        const auto line = saver.readLine(20000);
+        const auto line = saver.readLine(std::chrono::milliseconds(20000));
         ASSERT_TRUE(line && line->rfind("shown ", 0) == 0) << "the saver did not come up";
         QThread::msleep(300);
 
         server.kill();
-        const auto status = saver.waitFor(10000);
+        const auto status = saver.waitFor(std::chrono::milliseconds(10000));
         ASSERT_TRUE(status.has_value()) << "the saver still runs 10 s after its X server went away";
         EXPECT_TRUE(WIFEXITED(*status)) << "ended by " << Describe(*status);
         EXPECT_NE(WEXITSTATUS(*status), kStillRunning) << "it never noticed";
@@ -102,13 +102,13 @@ TEST(SaverProcessTest, KeepsCoveringTheScreenWhenItsSizeChanges) {
     XServer server(XServer::Kind::Xvnc);
     ASSERT_TRUE(server.started()) << server.error();
     ChildProcess saver({SelfPath(), kHelperFlag, "passes"}, server.name());
-    const auto line = saver.readLine(20000);
+    const auto line = saver.readLine(std::chrono::milliseconds(20000));
     ASSERT_TRUE(line && line->rfind("shown ", 0) == 0) << "the saver did not come up";
     const XWindow id = std::stoull(line->substr(6));
-    XProbe probe(server.name());
+    XClient probe(server.name());
     ASSERT_TRUE(probe.ok());
 
-    auto coversWithin = [&](XRect expected) {
+    auto coversWithin = [&](Box expected) {
         for (int i = 0; i < 500; ++i) {
             if (probe.rootGeometry(id) == expected) return true;
             QThread::msleep(10);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -15,11 +16,13 @@
 #include "core/Failure.h"
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/saverwindow/TestSupport.h"
-#include "tests/saverwindow/WindowManager.h"
-#include "tests/saverwindow/XProbe.h"
+#include "tests/support/WindowManager.h"
+#include "tests/support/XClient.h"
 
 namespace vexa::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 using vexa::x11::X11SaverWindow;
 using vexa::x11::X11WindowSystem;
@@ -28,8 +31,20 @@ const std::string kTitle = "Palomir Vexa Main";
 // The test server: 1024 by 768 pixels at 96 dpi, so 15 twips to the pixel.
 constexpr int kScreenW = 1024, kScreenH = 768;
 constexpr float kTwips = 15.0f;
-const Rgb kBlack{0, 0, 0};
-const Rgb kWhite{255, 255, 255};
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// A plain white window of another program, placed where the user asked; a window manager frames
+// it unless overrideRedirect.
+XWindow MapOtherWindow(XClient& x, const std::string& title, Box where, bool overrideRedirect) {
+    NewWindow other;
+    other.where = where;
+    other.rgb = kWhite;
+    other.title = title;
+    other.overrideRedirect = overrideRedirect;
+    other.userPlaced = true;
+    return x.makeWindow(other);
+}
 
 struct Move {
     float x, y;
@@ -54,7 +69,7 @@ std::string ArtifactName(const std::string& what) {
 class SaverWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        probe = std::make_unique<XProbe>(TestDisplay());
+        probe = std::make_unique<XClient>(TestDisplay());
         ASSERT_TRUE(probe->ok()) << "no second connection to " << TestDisplay();
     }
 
@@ -75,18 +90,18 @@ protected:
         w.setBackgroundColor(0);
         w.moveTo(0, 0, kScreenW * kTwips, kScreenH * kTwips);
         w.show();
-        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w.id()); }, 3000))
+        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w.id()); }, 3000ms))
             << "the window never came onto the screen";
     }
 
     // The first move, which only tells where the pointer rests, has arrived.
     void awaitPointerAtShow() {
-        ASSERT_TRUE(PumpUntil([&] { return !seen.moves.empty(); }, 3000))
+        ASSERT_TRUE(PumpUntil([&] { return !seen.moves.empty(); }, 3000ms))
             << "no mouse move when the window came up under the pointer";
     }
 
     X11WindowSystem system{nullptr};
-    std::unique_ptr<XProbe> probe;
+    std::unique_ptr<XClient> probe;
     Seen seen;
 };
 
@@ -111,22 +126,22 @@ protected:
 TEST_P(SaverWindowManagedTest, IsFoundByItsTitleFromCreationAndCoversTheScreenOnlyOnceShown) {
     auto w = create();
     probe->sync();
-    EXPECT_EQ(probe->findByTitle(kTitle), std::vector<XWindow>{w->id()});
+    EXPECT_EQ(probe->windowsTitled(kTitle), std::vector<XWindow>{w->id()});
     EXPECT_FALSE(probe->viewable(w->id())) << "on the screen before show()";
 
     showFullScreen(*w);
-    PumpFor(300);  // give a window manager the chance to frame or move it
-    EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{0, 0, kScreenW, kScreenH}));
+    PumpFor(300ms);  // give a window manager the chance to frame or move it
+    EXPECT_EQ(probe->rootGeometry(w->id()), (Box{0, 0, kScreenW, kScreenH}));
     EXPECT_EQ(probe->topLevelOf(w->id()), w->id()) << "framed by a window manager";
     EXPECT_EQ(probe->wmName(w->id()), kTitle);
     EXPECT_EQ(probe->netWmName(w->id()), kTitle);
-    EXPECT_EQ(probe->findByTitle(kTitle), std::vector<XWindow>{w->id()});
+    EXPECT_EQ(probe->windowsTitled(kTitle), std::vector<XWindow>{w->id()});
 
     const WindowId id = w->id();
     w.reset();
     probe->sync();
     EXPECT_FALSE(probe->exists(id)) << "the X window outlived its object";
-    EXPECT_TRUE(probe->findByTitle(kTitle).empty());
+    EXPECT_TRUE(probe->windowsTitled(kTitle).empty());
 }
 
 TEST_F(SaverWindowTest, TitleIsWrittenExactlyIntoBothNameProperties) {
@@ -144,52 +159,52 @@ TEST_F(SaverWindowTest, TitleIsWrittenExactlyIntoBothNameProperties) {
         probe->sync();
         EXPECT_EQ(probe->wmName(w->id()), title);
         EXPECT_EQ(probe->netWmName(w->id()), title);
-        EXPECT_EQ(probe->findByTitle(title), std::vector<XWindow>{w->id()});
+        EXPECT_EQ(probe->windowsTitled(title), std::vector<XWindow>{w->id()});
     }
-    EXPECT_TRUE(probe->findByTitle("first").empty()) << "the old title is still found";
+    EXPECT_TRUE(probe->windowsTitled("first").empty()) << "the old title is still found";
     QGuiApplication::setApplicationDisplayName(QString());
 }
 
 TEST_F(SaverWindowTest, FullScreenWindowIsBlack) {
     auto w = create();
     showFullScreen(*w);
-    PumpFor(200);
-    Screenshot shot = probe->screenshot();
+    PumpFor(200ms);
+    Picture shot = probe->picture();
     ASSERT_EQ(shot.width, kScreenW);
     EXPECT_TRUE(shot.save(ArtifactName("black")));
     int notBlack = 0;
-    for (const Rgb& p : shot.pixels)
-        if (!(p == kBlack)) ++notBlack;
+    for (const std::uint32_t p : shot.pixels)
+        if (p != kBlack) ++notBlack;
     EXPECT_EQ(notBlack, 0) << "pixels of the screen that are not black";
 }
 
 TEST_F(SaverWindowTest, WithoutAMoveTheWindowStillCoversTheScreen) {
     auto w = create();
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000));
-    EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{0, 0, kScreenW, kScreenH}));
-    EXPECT_EQ(probe->screenshot().at(kScreenW / 2, kScreenH / 2), kBlack);
+    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000ms));
+    EXPECT_EQ(probe->rootGeometry(w->id()), (Box{0, 0, kScreenW, kScreenH}));
+    EXPECT_EQ(probe->picture().at(kScreenW / 2, kScreenH / 2), kBlack);
 }
 
 TEST_F(SaverWindowTest, BackgroundFollowsTheColourValue) {
     struct Case {
         std::int32_t bgr;
-        Rgb rgb;
+        std::uint32_t rgb;
     };
     const std::vector<Case> cases = {
-        {0x0000FF, {255, 0, 0}},   // red is the low byte
-        {0x00FF00, {0, 255, 0}},
-        {0xFF0000, {0, 0, 255}},   // blue is the high byte
-        {0x123456, {0x56, 0x34, 0x12}},
-        {0x000000, {0, 0, 0}},
+        {0x0000FF, 0xFF0000},   // red is the low byte
+        {0x00FF00, 0x00FF00},
+        {0xFF0000, 0x0000FF},   // blue is the high byte
+        {0x123456, 0x563412},
+        {0x000000, 0x000000},
     };
     auto w = create();
     showFullScreen(*w);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.bgr);
         w->setBackgroundColor(c.bgr);
-        PumpFor(100);
-        Screenshot shot = probe->screenshot();
+        PumpFor(100ms);
+        Picture shot = probe->picture();
         EXPECT_EQ(shot.at(kScreenW / 2, kScreenH / 2), c.rgb);
         EXPECT_EQ(shot.at(0, 0), c.rgb);
         EXPECT_EQ(shot.at(kScreenW - 1, kScreenH - 1), c.rgb);
@@ -199,7 +214,7 @@ TEST_F(SaverWindowTest, BackgroundFollowsTheColourValue) {
 TEST_F(SaverWindowTest, MoveToPlacesTheWindowInTwips) {
     struct Case {
         float left, top, width, height;
-        XRect pixels;
+        Box pixels;
     };
     const std::vector<Case> cases = {
         {0, 0, 15360, 11520, {0, 0, 1024, 768}},
@@ -215,7 +230,7 @@ TEST_F(SaverWindowTest, MoveToPlacesTheWindowInTwips) {
         SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.width << ","
                                         << c.height);
         w->moveTo(c.left, c.top, c.width, c.height);
-        EXPECT_TRUE(PumpUntil([&] { return probe->rootGeometry(w->id()) == c.pixels; }, 2000))
+        EXPECT_TRUE(PumpUntil([&] { return probe->rootGeometry(w->id()) == c.pixels; }, 2000ms))
             << "at " << probe->rootGeometry(w->id()).x << "," << probe->rootGeometry(w->id()).y
             << " size " << probe->rootGeometry(w->id()).width << "x"
             << probe->rootGeometry(w->id()).height;
@@ -237,29 +252,29 @@ TEST_F(SaverWindowTest, MoveToANonFinitePlaceIsRefused) {
         }
     }
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000));
-    EXPECT_EQ(probe->rootGeometry(w->id()), (XRect{100, 50, 300, 200})) << "a refused move moved";
+    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(w->id()); }, 3000ms));
+    EXPECT_EQ(probe->rootGeometry(w->id()), (Box{100, 50, 300, 200})) << "a refused move moved";
 }
 
 TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
     const XWindow before =
-        probe->mapOtherWindow("Other before", {100, 100, 500, 400}, kWhite, false);
+        MapOtherWindow(*probe, "Other before", {100, 100, 500, 400}, false);
     ASSERT_TRUE(probe->viewable(before));
     {
         // The other window really shows until the saver window covers it.
-        Screenshot shot = probe->screenshot();
+        Picture shot = probe->picture();
         EXPECT_TRUE(shot.save(ArtifactName("before")));
-        const XRect r = probe->rootGeometry(before);
+        const Box r = probe->rootGeometry(before);
         ASSERT_EQ(shot.at(r.x + r.width / 2, r.y + r.height / 2), kWhite);
     }
     auto w = create();
     showFullScreen(*w);
-    PumpFor(300);
+    PumpFor(300ms);
     EXPECT_GT(probe->stackIndex(w->id()), probe->stackIndex(before));
 
     struct Later {
         const char* title;
-        XRect where;
+        Box where;
         bool overrideRedirect;
     };
     const std::vector<Later> later = {
@@ -269,18 +284,18 @@ TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
     std::vector<XWindow> others{before};
     for (const Later& l : later) {
         SCOPED_TRACE(l.title);
-        const XWindow other = probe->mapOtherWindow(l.title, l.where, kWhite, l.overrideRedirect);
+        const XWindow other = MapOtherWindow(*probe, l.title, l.where, l.overrideRedirect);
         ASSERT_TRUE(probe->viewable(other));
         others.push_back(other);
         EXPECT_TRUE(PumpUntil([&] { return probe->stackIndex(w->id()) > probe->stackIndex(other); },
-                              3000))
+                              3000ms))
             << "the saver window stays below " << l.title;
     }
-    PumpFor(200);
-    Screenshot shot = probe->screenshot();
+    PumpFor(200ms);
+    Picture shot = probe->picture();
     EXPECT_TRUE(shot.save(ArtifactName("above")));
     for (XWindow other : others) {
-        const XRect r = probe->rootGeometry(other);
+        const Box r = probe->rootGeometry(other);
         EXPECT_EQ(shot.at(r.x + r.width / 2, r.y + r.height / 2), kBlack)
             << "another window shows through at " << r.x << "," << r.y;
     }
@@ -302,7 +317,7 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
     ASSERT_TRUE(Xdotool("mousemove_relative 1 0"));
     EXPECT_EQ(seen.moves.size(), movesBefore);
     ASSERT_TRUE(PumpUntil([&] { return seen.moves.back() == Move{(x + 1) * kTwips, y * kTwips}; },
-                          2000))
+                          2000ms))
         << "the one-pixel move did not arrive; last " << seen.moves.back().x << ","
         << seen.moves.back().y;
 
@@ -326,8 +341,8 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
         seen.keys.clear();
         ASSERT_TRUE(Xdotool(std::string("key ") + k.xdotoolKeys));
         EXPECT_TRUE(seen.keys.empty());
-        PumpUntil([&] { return seen.keys.size() >= k.downs.size(); }, 2000);
-        PumpFor(50);
+        PumpUntil([&] { return seen.keys.size() >= k.downs.size(); }, 2000ms);
+        PumpFor(50ms);
         EXPECT_EQ(seen.keys, k.downs);
     }
 
@@ -340,8 +355,8 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
         const int total = clickCase.second;
         SCOPED_TRACE(args);
         ASSERT_TRUE(Xdotool(args));
-        PumpUntil([&] { return seen.clicks >= total; }, 2000);
-        PumpFor(50);
+        PumpUntil([&] { return seen.clicks >= total; }, 2000ms);
+        PumpFor(50ms);
         EXPECT_EQ(seen.clicks, total);
     }
 }
@@ -362,25 +377,25 @@ TEST_F(SaverWindowTest, InputOverAChildWindowStillReachesTheSaverWindow) {
         child.setParent(host.get());
         child.setGeometry(312, 234, 400, 300);
         child.show();
-        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000ms));
         EXPECT_EQ(probe->parentOf(child.winId()), w->id());
 
         ASSERT_TRUE(Xdotool("mousemove 500 400"));
         EXPECT_TRUE(PumpUntil([&] { return seen.moves.back() == Move{500 * kTwips, 400 * kTwips}; },
-                              2000))
+                              2000ms))
             << "last move " << seen.moves.back().x << "," << seen.moves.back().y;
         ASSERT_TRUE(Xdotool("mousemove 10 10"));
         EXPECT_TRUE(
-            PumpUntil([&] { return seen.moves.back() == Move{10 * kTwips, 10 * kTwips}; }, 2000));
+            PumpUntil([&] { return seen.moves.back() == Move{10 * kTwips, 10 * kTwips}; }, 2000ms));
         ASSERT_TRUE(Xdotool("mousemove 400 300"));
-        PumpUntil([&] { return seen.moves.back() == Move{400 * kTwips, 300 * kTwips}; }, 2000);
+        PumpUntil([&] { return seen.moves.back() == Move{400 * kTwips, 300 * kTwips}; }, 2000ms);
 
         const int clicks = seen.clicks;
         ASSERT_TRUE(Xdotool("click 1"));
-        EXPECT_TRUE(PumpUntil([&] { return seen.clicks == clicks + 1; }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return seen.clicks == clicks + 1; }, 2000ms));
         seen.keys.clear();
         ASSERT_TRUE(Xdotool("key b"));
-        EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
         EXPECT_EQ(seen.keys, (std::vector<std::pair<int, int>>{{0x42, 0}}));
     }
 }
@@ -405,13 +420,13 @@ TEST_F(SaverWindowTest, TakesTheKeyboardOnceAnotherClientLetsItGo) {
     auto w = create();
     showFullScreen(*w);
     auto& saver = static_cast<X11SaverWindow&>(*w);
-    PumpFor(300);
+    PumpFor(300ms);
     EXPECT_FALSE(saver.inputGrabbed());
     probe->ungrabAll();
-    EXPECT_TRUE(PumpUntil([&] { return saver.inputGrabbed(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return saver.inputGrabbed(); }, 2000ms));
     EXPECT_FALSE(probe->grabKeyboard());
     ASSERT_TRUE(Xdotool("key a"));
-    EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
 }
 
 TEST_P(SaverWindowManagedTest, CloseRequestCallsTheHandlerAndKeepsTheWindow) {
@@ -419,8 +434,8 @@ TEST_P(SaverWindowManagedTest, CloseRequestCallsTheHandlerAndKeepsTheWindow) {
     showFullScreen(*w);
     probe->sendDeleteWindow(w->id());
     EXPECT_EQ(seen.closes, 0);
-    EXPECT_TRUE(PumpUntil([&] { return seen.closes == 1; }, 2000));
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntil([&] { return seen.closes == 1; }, 2000ms));
+    PumpFor(100ms);
     EXPECT_EQ(seen.closes, 1);
     EXPECT_TRUE(probe->viewable(w->id())) << "the window went away by itself";
 }
@@ -445,27 +460,27 @@ TEST_P(SaverWindowManagedTest, MakesWayForTheProgramsOwnDialogAndTakesOverAgainA
     dialog.setGeometry(362, 284, 300, 200);
     dialog.show();
     dialog.requestActivate();
-    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(dialog.winId()); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return probe->viewable(dialog.winId()); }, 3000ms));
     auto dialogOnTop = [&] {
         return probe->stackIndex(dialog.winId()) > probe->stackIndex(w->id());
     };
-    EXPECT_TRUE(PumpUntil([&] { return dialogOnTop() && !saver.inputGrabbed(); }, 3000));
-    PumpFor(1500);  // past the period in which the window looks whether it is still on top
+    EXPECT_TRUE(PumpUntil([&] { return dialogOnTop() && !saver.inputGrabbed(); }, 3000ms));
+    PumpFor(1500ms);  // past the period in which the window looks whether it is still on top
     EXPECT_TRUE(dialogOnTop()) << "the saver window came back over the dialog";
     EXPECT_FALSE(saver.inputGrabbed());
     ASSERT_TRUE(Xdotool("mousemove 512 384"));
     ASSERT_TRUE(Xdotool("key a"));
-    EXPECT_TRUE(PumpUntil([&] { return dialog.keys > 0; }, 2000)) << "the dialog got no key";
+    EXPECT_TRUE(PumpUntil([&] { return dialog.keys > 0; }, 2000ms)) << "the dialog got no key";
     EXPECT_TRUE(seen.keys.empty());
 
     dialog.hide();
-    EXPECT_TRUE(PumpUntil([&] { return saver.inputGrabbed(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return saver.inputGrabbed(); }, 3000ms));
     EXPECT_FALSE(probe->grabKeyboard());
     ASSERT_TRUE(Xdotool("key b"));
-    EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000));
-    const XWindow later = probe->mapOtherWindow("Other after", {300, 200, 500, 400}, kWhite, false);
+    EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
+    const XWindow later = MapOtherWindow(*probe, "Other after", {300, 200, 500, 400}, false);
     EXPECT_TRUE(
-        PumpUntil([&] { return probe->stackIndex(w->id()) > probe->stackIndex(later); }, 3000))
+        PumpUntil([&] { return probe->stackIndex(w->id()) > probe->stackIndex(later); }, 3000ms))
         << "the saver window no longer keeps above other programs";
 }
 
@@ -481,8 +496,8 @@ TEST_F(SaverWindowTest, AHandlerMayDestroyTheWindow) {
     showFullScreen(*w);
     const WindowId id = w->id();
     ASSERT_TRUE(Xdotool("click 1"));
-    EXPECT_TRUE(PumpUntil([&] { return clicked; }, 2000));
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntil([&] { return clicked; }, 2000ms));
+    PumpFor(100ms);
     EXPECT_EQ(w, nullptr);
     EXPECT_FALSE(probe->exists(id));
 }

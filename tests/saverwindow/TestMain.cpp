@@ -2,7 +2,6 @@
 // first, then the one QGuiApplication, bound to that server.
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <filesystem>
 
 #include "tests/saverwindow/TestSupport.h"
+#include "tests/support/Poll.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::test {
@@ -23,18 +23,18 @@ std::string g_display;
 const std::string& TestDisplay() { return g_display; }
 void SetTestDisplay(const std::string& name) { g_display = name; }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within) {
+    return PollUntil(
+        [&] {
+            if (done()) return true;
+            QCoreApplication::processEvents();
+            return false;
+        },
+        within, std::chrono::milliseconds(5));
 }
 
-void PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
+void PumpFor(std::chrono::milliseconds time) {
+    PumpUntil([] { return false; }, time);
 }
 
 bool Xdotool(const std::string& args) {

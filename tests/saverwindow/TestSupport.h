@@ -1,6 +1,7 @@
 #pragma once
 // What the saver window tests share: the display the process's Qt runs on, event passes as the
 // saver loop makes them, xdotool on that display, and the helper program mode of this binary.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -10,9 +11,9 @@ namespace vexa::test {
 const std::string& TestDisplay();
 void SetTestDisplay(const std::string& name);
 
-// Passes over the event queue (processEvents) until done() holds or timeoutMs has passed.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
-void PumpFor(int ms);
+// Passes over the event queue (processEvents) until done() holds or `within` has passed.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within);
+void PumpFor(std::chrono::milliseconds time);
 
 // Runs xdotool with args on the test display; true when it succeeded.
 bool Xdotool(const std::string& args);

@@ -9,7 +9,7 @@
 #include "theme/Messages.h"
 #include "theme/SelectMessage.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 class SelectMessageTest : public SaverRunTest {
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Indices, SelectTest,
                                            SelectCase{"Zero", 0, "before"},
                                            SelectCase{"ThirtyTwo", 32, "before"},
                                            SelectCase{"Negative", -1, "before"}),
-                         CaseName());
+                         Named());
 
 TEST_F(SelectMessageTest, SixteenIsSeventeenCharactersOnTwoLines) {
     const std::int16_t n = 16;
@@ -82,4 +82,4 @@ TEST_F(SelectMessageTest, FailingPutReachesTheCallerWithTheTextAlreadyChanged) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

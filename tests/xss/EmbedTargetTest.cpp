@@ -5,7 +5,7 @@
 
 #include "app/EmbedTarget.h"
 #include "core/Failure.h"
-#include "tests/xss/Named.h"
+#include "tests/support/Named.h"
 
 namespace vexa {
 namespace {

@@ -17,9 +17,11 @@
 
 #include "tests/support/XServer.h"
 #include "tests/xss/Vexascr.h"
-#include "tests/xss/XClient.h"
 
-#include "tests/xss/Named.h"
+#include "tests/support/Named.h"
+#include "tests/support/Poll.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XClient.h"
 
 namespace vexa::test {
 namespace {
@@ -31,6 +33,18 @@ constexpr auto kEndLimit = 1000ms;
 constexpr const char* kSaverTitle = "Palomir Vexa Main";
 constexpr const char* kDialogTitle = "  Screen Saver Settings";
 
+// A black override-redirect window on the root, as a saver daemon makes them, mapped and
+// waited for.
+XWindow MakeHost(XClient& x, const Box& where) {
+    NewWindow host;
+    host.where = where;
+    host.title = "saver host";
+    host.overrideRedirect = true;
+    host.listens = true;
+    host.raised = true;
+    return x.makeWindow(host);
+}
+
 std::string Hex(XWindow w) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", w);
@@ -41,31 +55,24 @@ std::string Hex(XWindow w) {
 class Session {
 public:
     explicit Session(XServer::Kind kind = XServer::Kind::Xvfb) : server(kind) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vexa-xss-test.XXXXXX").string();
-        if (mkdtemp(pattern.data())) folder = pattern;
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(folder / "runtime");
-        std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(folder.path() / "config");
+        std::filesystem::create_directories(folder.path() / "runtime");
+        std::filesystem::permissions(folder.path() / "runtime", std::filesystem::perms::owner_all);
         if (server.started()) x = std::make_unique<XClient>(server.name());
     }
-    ~Session() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    bool ready() const { return server.started() && x && x->ok() && !folder.empty(); }
+    bool ready() const { return server.started() && x && x->ok() && folder.ok(); }
 
     // The environment of a saver started on this display; extra as in Start::env.
     std::vector<std::string> env(std::vector<std::string> extra = {}) const {
         std::vector<std::string> e = {"DISPLAY=" + server.name(),
-                                      "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                                      "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
+                                      "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
+                                      "XDG_RUNTIME_DIR=" + (folder.path() / "runtime").string(),
                                       "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW"};
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }
     std::filesystem::path settingsFile() const {
-        return folder / "config" / "vexascr" / "Morvane Vexa SS.ini";
+        return folder.path() / "config" / "vexascr" / "Morvane Vexa SS.ini";
     }
     // One entry of the store, written as the program's own INI encoding has it.
     void setAdvanced(const std::string& key, const std::string& value) {
@@ -81,14 +88,14 @@ public:
     }
 
     bool drawsInside(const Box& box, std::chrono::milliseconds limit = kStartLimit) {
-        return WaitUntil([&] { return x->picture().litInside(box) > 20; }, limit);
+        return PollUntil([&] { return x->picture().litInside(box) > 20; }, limit);
     }
     bool saverWindowUp() {
-        return WaitUntil([&] { return !x->viewableWithTitle(kSaverTitle).empty(); }, kStartLimit);
+        return PollUntil([&] { return !x->viewableTitled(kSaverTitle).empty(); }, kStartLimit);
     }
 
     XServer server;
-    std::filesystem::path folder;
+    TempFolder folder{"vexa-xss-test"};
     std::unique_ptr<XClient> x;
 
 private:
@@ -124,7 +131,7 @@ TEST_P(EmbeddedSaverTest, DrawsOnlyIntoTheWindowFollowsItsSizeAndEndsOnSigterm) 
     ASSERT_TRUE(s.ready()) << s.server.error();
     XClient& x = *s.x;
     const Box hostBox{100, 80, 480, 360};
-    const XWindow host = x.makeWindow(hostBox);
+    const XWindow host = MakeHost(x, hostBox);
     const std::set<XWindow> topLevelsBefore = [&] {
         auto v = x.viewableTopLevels();
         return std::set<XWindow>(v.begin(), v.end());
@@ -146,11 +153,11 @@ TEST_P(EmbeddedSaverTest, DrawsOnlyIntoTheWindowFollowsItsSizeAndEndsOnSigterm) 
     const auto topLevels = x.viewableTopLevels();
     EXPECT_EQ(std::set<XWindow>(topLevels.begin(), topLevels.end()), topLevelsBefore)
         << "a window of its own appeared on the screen";
-    EXPECT_TRUE(x.viewableWithTitle(kSaverTitle).empty());
+    EXPECT_TRUE(x.viewableTitled(kSaverTitle).empty());
     EXPECT_EQ(x.geometry(host)->width, hostBox.width) << "the host window was changed";
     // The daemon owns the input and the cursor.
-    EXPECT_TRUE(x.canGrabKeyboard());
-    EXPECT_TRUE(x.canGrabPointer());
+    EXPECT_TRUE(x.grabKeyboard());
+    EXPECT_TRUE(x.grabPointer());
     x.warpPointer(hostBox.x + hostBox.width / 2, hostBox.y + hostBox.height / 2);
     EXPECT_FALSE(x.cursorBlank()) << "the cursor was hidden over the window";
     // Run as the daemon runs it, at nice 10: no thread of it runs at a higher priority (Mesa
@@ -173,10 +180,10 @@ TEST_P(EmbeddedSaverTest, DrawsOnlyIntoTheWindowFollowsItsSizeAndEndsOnSigterm) 
         << control().x << "," << control().y << " " << control().width << "x" << control().height;
     x.resize(host, 240, 180);
     const Box smaller{hostBox.x, hostBox.y, 240, 180};
-    EXPECT_TRUE(WaitUntil([&] { return near(control(), Box{0, 0, 240, 180}); }, 3s))
+    EXPECT_TRUE(PollUntil([&] { return near(control(), Box{0, 0, 240, 180}); }, 3s))
         << control().x << "," << control().y << " " << control().width << "x" << control().height;
     EXPECT_TRUE(s.drawsInside(smaller, 3s));
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(PollUntil([&] {
         const Picture p = x.picture();
         return p.litInside(hostBox) == p.litInside(smaller);
     }, 3s)) << "it still draws where the window no longer is";
@@ -197,7 +204,7 @@ TEST(EmbeddedSaverRunsTest, OneSaverPerWindowAllRunAtOnce) {
     Session s;
     ASSERT_TRUE(s.ready()) << s.server.error();
     const Box left{0, 0, 500, 380}, right{520, 0, 500, 380};
-    const XWindow a = s.x->makeWindow(left), b = s.x->makeWindow(right);
+    const XWindow a = MakeHost(*s.x, left), b = MakeHost(*s.x, right);
     Vexascr first({{"/S"}, s.env({"XSCREENSAVER_WINDOW=" + Hex(a)})});
     Vexascr second({{"/S"}, s.env({"XSCREENSAVER_WINDOW=" + Hex(b)})});
     EXPECT_TRUE(s.drawsInside(left)) << first.errors();
@@ -212,7 +219,7 @@ TEST(EmbeddedSaverRunsTest, EndsCleanlyWhenTheWindowIsDestroyed) {
     Session s;
     ASSERT_TRUE(s.ready()) << s.server.error();
     const Box box{50, 50, 400, 300};
-    const XWindow host = s.x->makeWindow(box);
+    const XWindow host = MakeHost(*s.x, box);
     Vexascr saver({{"/S", "--window-id", Hex(host)}, s.env()});
     ASSERT_TRUE(s.drawsInside(box)) << saver.errors();
     s.x->destroy(host);
@@ -226,13 +233,13 @@ TEST(EmbeddedSaverRunsTest, EndsCleanlyWhenTheWindowIsDestroyed) {
 TEST(EmbeddedSaverRunsTest, OnTheRootItPaintsOverTheWallpaperAndGivesItBack) {
     Session s;
     ASSERT_TRUE(s.ready()) << s.server.error();
-    s.x->setRootBackground(0x406040);
+    s.x->paintRoot(0x406040);
     const unsigned long wallpaper = s.x->picture().at(5, 5);
     Vexascr saver({{"/S", "--root"}, s.env()});
     ASSERT_TRUE(s.drawsInside(s.x->screen())) << saver.errors();
     EXPECT_NE(s.x->picture().at(5, 5), wallpaper) << "not painted black";
     ExpectOrderlyEnd(saver, SIGTERM);
-    EXPECT_TRUE(WaitUntil([&] { return s.x->picture().at(5, 5) == wallpaper; }, 1s))
+    EXPECT_TRUE(PollUntil([&] { return s.x->picture().at(5, 5) == wallpaper; }, 1s))
         << "the wallpaper did not come back";
 }
 
@@ -256,7 +263,7 @@ TEST_P(BadWindowTest, SaysWhatIsWrongInOneLineAndEndsWithStatus1) {
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
     EXPECT_EQ(saver.errors(), std::string(c.says) + "\n");
-    EXPECT_TRUE(s.x->viewableWithTitle(kSaverTitle).empty());
+    EXPECT_TRUE(s.x->viewableTitled(kSaverTitle).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,8 +304,8 @@ TEST_P(FullScreenEndingTest, EndsWithinASecondWithStatus0) {
     ASSERT_TRUE(s.saverWindowUp()) << saver.errors();
     ASSERT_TRUE(s.drawsInside(s.x->screen())) << saver.errors();
     ExpectOrderlyEnd(saver, GetParam().signal, GetParam().limit);
-    EXPECT_TRUE(s.x->viewableWithTitle(kSaverTitle).empty());
-    EXPECT_TRUE(s.x->canGrabKeyboard()) << "its grab outlived it";
+    EXPECT_TRUE(s.x->viewableTitled(kSaverTitle).empty());
+    EXPECT_TRUE(s.x->grabKeyboard()) << "its grab outlived it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FullScreenEndingTest,
@@ -315,7 +322,7 @@ TEST(OtherModesEndingTest, SigtermEndsThePreview) {
     Session s;
     ASSERT_TRUE(s.ready()) << s.server.error();
     const Box box{200, 200, 200, 150};
-    const XWindow host = s.x->makeWindow(box);
+    const XWindow host = MakeHost(*s.x, box);
     Vexascr preview({{"/P", std::to_string(host)}, s.env()});
     ASSERT_TRUE(s.drawsInside(box)) << preview.errors();
     ExpectOrderlyEnd(preview, SIGTERM);
@@ -326,7 +333,7 @@ TEST(OtherModesEndingTest, SigtermClosesTheDialogWithoutWriting) {
     Session s;
     ASSERT_TRUE(s.ready()) << s.server.error();
     Vexascr dialog({{"/C"}, s.env()});
-    ASSERT_TRUE(WaitUntil([&] { return !s.x->viewableWithTitle(kDialogTitle).empty(); },
+    ASSERT_TRUE(PollUntil([&] { return !s.x->viewableTitled(kDialogTitle).empty(); },
                           kStartLimit))
         << dialog.errors();
     ExpectOrderlyEnd(dialog, SIGTERM);
@@ -340,7 +347,7 @@ TEST(ResolutionEndingTest, SigtermPutsTheLoweredResolutionBackBeforeTheEnd) {
     ASSERT_TRUE(s.ready()) << s.server.error();
     s.setAdvanced("Auto Res", "1");
     Vexascr saver({{"/S"}, s.env()});
-    ASSERT_TRUE(WaitUntil([&] { return s.x->screen().width == 800; }, kStartLimit))
+    ASSERT_TRUE(PollUntil([&] { return s.x->screen().width == 800; }, kStartLimit))
         << "never lowered; it said: " << saver.errors();
     ASSERT_TRUE(s.saverWindowUp()) << saver.errors();
     ExpectOrderlyEnd(saver, SIGTERM);
@@ -355,10 +362,10 @@ TEST(ResolutionEndingTest, InAGivenWindowAutoResLeavesTheDisplayAlone) {
     ASSERT_TRUE(s.ready()) << s.server.error();
     s.setAdvanced("Auto Res", "1");
     const Box all{0, 0, 1024, 768};
-    const XWindow host = s.x->makeWindow(all);
+    const XWindow host = MakeHost(*s.x, all);
     Vexascr saver({{"/S"}, s.env({"XSCREENSAVER_WINDOW=" + Hex(host)})});
     ASSERT_TRUE(s.drawsInside(all)) << saver.errors();
-    EXPECT_FALSE(WaitUntil([&] { return s.x->screen().width != 1024; }, 1500ms));
+    EXPECT_FALSE(PollUntil([&] { return s.x->screen().width != 1024; }, 1500ms));
     ExpectOrderlyEnd(saver, SIGTERM);
     EXPECT_EQ(s.x->screen().width, 1024);
     EXPECT_TRUE(GuardiansFor(s.server.name()).empty());

@@ -18,7 +18,7 @@
 #include "platform/x11/SignalTermination.h"
 #include "platform/x11/SystemClock.h"
 
-#include "tests/xss/Named.h"
+#include "tests/support/Named.h"
 
 namespace vexa::x11 {
 namespace {

@@ -15,7 +15,7 @@
 #include "settings/SettingsForm.h"
 #include "tests/saver/SaverTestSupport.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 class SaverTerminationTest : public SaverRunTest {
@@ -113,4 +113,4 @@ TEST(DialogTerminationTest, ClosesTheDialogAsCancelDoesWritingNothing) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -50,7 +50,4 @@ std::string DescribeStatus(int status);
 // Processes of the resolution guardian that still watch display (":N").
 std::vector<pid_t> GuardiansFor(const std::string& display);
 
-// Polls condition every 20 ms until it holds or timeout has passed.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
-
 }  // namespace vexa::test

@@ -19,6 +19,7 @@
 #include "controls/renderer/GLTextWindow.h"
 #include "controls/renderer/Shaders.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "tests/support/Named.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::gltext {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {nullptr, nullptr, nullptr, true}, 15, 0},
         ThreadCase{"UsersCountKeptUnderALimit", {false, k4K}, {nullptr, nullptr, "6", true}, 15,
                    std::nullopt}),
-    [](const testing::TestParamInfo<ThreadCase>& param) { return std::string(param.param.name); });
+    vexa::test::Named());
 
 TEST(SoftwareGL, XvfbOffersNoDirectRendering) {
     int screen = 0;

@@ -1,5 +1,7 @@
 #include "tests/controls/reschanger/Probe.h"
 
+#include "tests/support/Poll.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -56,13 +58,12 @@ std::optional<ScreenSize> ReadScreen(const std::string& display) {
 }
 
 bool WaitForScreen(const std::string& display, int width, int height, std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    for (;;) {
-        const auto size = ReadScreen(display);
-        if (size && size->width == width && size->height == height) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
+    return test::PollUntil(
+        [&] {
+            const auto size = ReadScreen(display);
+            return size && size->width == width && size->height == height;
+        },
+        within);
 }
 
 std::optional<ProcessStat> StatOf(pid_t pid) {

@@ -58,17 +58,17 @@ struct ShellFixture : ::testing::Test {
 };
 
 TEST_F(ShellFixture, BareFileNameResolvesAgainstTheCurrentFolder) {
-    test::WriteWholeFile(folder.path() + "/vexascr.hlp", "help");
+    test::WriteWholeFile(folder.path().string() + "/vexascr.hlp", "help");
     const QUrl url = ShellTargetUrl("vexascr.hlp");
     ASSERT_TRUE(url.isValid());
     EXPECT_TRUE(url.isLocalFile());
     EXPECT_EQ(std::filesystem::canonical(url.toLocalFile().toStdString()),
-              std::filesystem::canonical(folder.path() + "/vexascr.hlp"));
+              std::filesystem::canonical(folder.path().string() + "/vexascr.hlp"));
 }
 
 TEST_F(ShellFixture, MissingFilesAndCommandLinesOpenNothing) {
     DesktopShell shell;
-    const std::string marker = folder.path() + "/ran";
+    const std::string marker = folder.path().string() + "/ran";
     for (std::string target : {std::string("vexascr.hlp"), std::string(""),
                                "touch " + marker, "sh -c 'touch " + marker + "'",
                                "; touch " + marker, "$(touch " + marker + ")"}) {
@@ -95,7 +95,7 @@ TEST_F(ShellFixture, UrlsAreHandedOverAsUrls) {
 }
 
 TEST_F(ShellFixture, OpenHandsTheUrlToTheDesktop) {
-    test::WriteWholeFile(folder.path() + "/vexascr.hlp", "help");
+    test::WriteWholeFile(folder.path().string() + "/vexascr.hlp", "help");
     UrlCatcher catcher;
     DesktopShell shell;
     EXPECT_TRUE(shell.open("https://www.example.org/vexa"));
@@ -106,7 +106,7 @@ TEST_F(ShellFixture, OpenHandsTheUrlToTheDesktop) {
     EXPECT_EQ(catcher.urls[1].path().toStdString(), "support@example.org");
     EXPECT_EQ(catcher.urls[1].query(QUrl::FullyDecoded).toStdString(), "Subject=Vexa Screen Saver");
     EXPECT_EQ(std::filesystem::canonical(catcher.urls[2].toLocalFile().toStdString()),
-              std::filesystem::canonical(folder.path() + "/vexascr.hlp"));
+              std::filesystem::canonical(folder.path().string() + "/vexascr.hlp"));
 }
 
 TEST(MessageBoxTest, Style48IsOkWithTheExclamationIcon) {

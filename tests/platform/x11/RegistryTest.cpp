@@ -33,7 +33,7 @@ struct RegistryFixture : ::testing::Test {
     Context ctx{withFile};
 
     void write(const std::string& text) {
-        std::filesystem::create_directories(config.path() + "/vexascr");
+        std::filesystem::create_directories(config.path().string() + "/vexascr");
         test::WriteWholeFile(registry.path(), text);
     }
     std::string read(const std::string& name = "ScreenSaveUsePassword") {
@@ -42,7 +42,7 @@ struct RegistryFixture : ::testing::Test {
 };
 
 TEST_F(RegistryFixture, FileLivesBesideTheSettings) {
-    EXPECT_EQ(registry.path(), config.path() + "/vexascr/user.reg");
+    EXPECT_EQ(registry.path(), config.path().string() + "/vexascr/user.reg");
 }
 
 TEST_F(RegistryFixture, TextAndDwordValuesReadAsTheProgramExpects) {

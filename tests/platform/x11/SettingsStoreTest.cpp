@@ -23,7 +23,7 @@ constexpr const char* kApp = "Morvane Vexa SS";
 struct StoreFixture : ::testing::Test {
     TempFolder config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
-    std::string file() const { return config.path() + "/vexascr/Morvane Vexa SS.ini"; }
+    std::string file() const { return config.path().string() + "/vexascr/Morvane Vexa SS.ini"; }
 };
 
 TEST_F(StoreFixture, EveryTextComesBackExactly) {
@@ -80,13 +80,13 @@ TEST_F(StoreFixture, FileLivesInTheUserConfigFolderAndHoldsNothingElse) {
     EXPECT_NE(text.find("Text%20TotSec=60"), std::string::npos) << text;
     // The new file replaced the old one whole: no temporary or lock file stays behind.
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(config.path() + "/vexascr"))
+    for (const auto& e : fs::directory_iterator(config.path().string() + "/vexascr"))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Morvane Vexa SS.ini"});
 }
 
 TEST_F(StoreFixture, HandWrittenPlainNamesAreReadToo) {
-    fs::create_directories(config.path() + "/vexascr");
+    fs::create_directories(config.path().string() + "/vexascr");
     test::WriteWholeFile(file(), "[Settings - Advanced]\nSpeed = 4\n3D Effect=1, 2\n");
     IniSettingsStore store;
     EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Speed", ""), "4");
@@ -94,7 +94,7 @@ TEST_F(StoreFixture, HandWrittenPlainNamesAreReadToo) {
 }
 
 TEST_F(StoreFixture, DamagedFileGivesWhatCanBeReadAndIsWrittenCleanAgain) {
-    fs::create_directories(config.path() + "/vexascr");
+    fs::create_directories(config.path().string() + "/vexascr");
     test::WriteWholeFile(file(), std::string("[Settings - General\nBlue=0\n\x01\xff\xfe=\n", 29));
     IniSettingsStore store;
     EXPECT_NO_THROW(store.get(kApp, "Settings - General", "Blue", "1"));
@@ -105,7 +105,7 @@ TEST_F(StoreFixture, DamagedFileGivesWhatCanBeReadAndIsWrittenCleanAgain) {
 // A header broken by a line continuation, then the same section whole: the entry in it reads
 // the same before a save as the save keeps it.
 TEST_F(StoreFixture, DamagedFileReadsAsTheNextSaveWritesIt) {
-    fs::create_directories(config.path() + "/vexascr");
+    fs::create_directories(config.path().string() + "/vexascr");
     test::WriteWholeFile(file(), "[App%20General\\\n\x01\n[App%20General]\nVersion=2.0\n");
     IniSettingsStore store;
     EXPECT_EQ(store.get(kApp, "Settings - General", "Blue", "1"), "1");
@@ -131,7 +131,7 @@ TEST_F(StoreFixture, UnreadableOrUnwritableStoreIsAStoreFailure) {
 
     // A file where the program's folder should be.
     TempFolder other;
-    test::WriteWholeFile(other.path() + "/vexascr", "not a folder");
+    test::WriteWholeFile(other.path().string() + "/vexascr", "not a folder");
     ScopedEnv xdg2("XDG_CONFIG_HOME", other.path().c_str());
     IniSettingsStore blocked;
     EXPECT_EQ(blocked.get(kApp, "Settings - General", "Blue", "1"), "1");
@@ -190,12 +190,12 @@ TEST(ConfigFolderTest, XdgConfigHomeElseDotConfig) {
     }
     {
         ScopedEnv x("XDG_CONFIG_HOME", nullptr);
-        EXPECT_EQ(UserConfigFolder(), home.path() + "/.config");
-        EXPECT_EQ(ProgramConfigFolder(), home.path() + "/.config/vexascr");
+        EXPECT_EQ(UserConfigFolder(), home.path().string() + "/.config");
+        EXPECT_EQ(ProgramConfigFolder(), home.path().string() + "/.config/vexascr");
     }
     {
         ScopedEnv x("XDG_CONFIG_HOME", "relative/path");
-        EXPECT_EQ(UserConfigFolder(), home.path() + "/.config") << "a relative value is ignored";
+        EXPECT_EQ(UserConfigFolder(), home.path().string() + "/.config") << "a relative value is ignored";
     }
 }
 

@@ -1,26 +1,15 @@
 #pragma once
 // What the real-platform tests share: the private X server that the test main started (DISPLAY
-// names it), the test program's own path, and a temporary folder that removes itself.
+// names it), the test program's own path, and the temporary folder of tests/support.
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::test {
 
 extern std::string gTestProgram;
 extern XServer* gServer;
-
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Sets an environment variable for the life of the object, then puts the old value back.
 class ScopedEnv {

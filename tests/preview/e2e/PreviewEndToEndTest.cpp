@@ -17,8 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/preview/e2e/HostDisplay.h"
+#include <X11/Xlib.h>
+
 #include "tests/preview/e2e/PreviewProcess.h"
+#include "tests/support/Poll.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XClient.h"
 #include "tests/support/XResources.h"
 #include "tests/support/XServer.h"
 
@@ -66,17 +70,19 @@ bool SameInside(const Picture& a, const Picture& b, const PixelBox& box) {
     return true;
 }
 
-bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        if (done()) return true;
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-}
-
 long Milliseconds(Clock::duration d) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+// The host program's window: a mapped top-level window with a white inside, as large as asked, at
+// 40, 40; the client hears of every window mapped inside it.
+Window MakeHost(XClient& x, int width, int height) {
+    NewWindow host;
+    host.where = {40, 40, width, height};
+    host.rgb = 0xFFFFFF;
+    host.watchesChildren = true;
+    host.waitViewable = false;
+    return x.makeWindow(host);
 }
 
 std::string Decimal(Window w) { return std::to_string(static_cast<unsigned long>(w)); }
@@ -115,28 +121,24 @@ protected:
     void StartServer(int dpi = 96) {
         server = std::make_unique<XServer>(XServer::Kind::Xvfb, 1024, 768, 24, dpi);
         ASSERT_TRUE(server->started()) << server->error();
-        host = std::make_unique<HostDisplay>(server->name());
-        ASSERT_TRUE(host->open());
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vexa-preview-e2e.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        std::filesystem::create_directories(scratch / "config");
-        std::filesystem::create_directories(scratch / "runtime");
-        std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
+        host = std::make_unique<XClient>(server->name());
+        ASSERT_TRUE(host->ok());
+        ASSERT_TRUE(scratch.ok());
+        std::filesystem::create_directories(scratch.path() / "config");
+        std::filesystem::create_directories(scratch.path() / "runtime");
+        std::filesystem::permissions(scratch.path() / "runtime", std::filesystem::perms::owner_all);
     }
     void SetUp() override { StartServer(); }
     void TearDown() override {
         previews.clear();  // kills whatever a failed test left running, before its server goes
         host.reset();
         server.reset();
-        if (!scratch.empty()) std::filesystem::remove_all(scratch);
     }
 
     PreviewProcess& Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> env = {
-            "DISPLAY=" + server->name(), "XDG_CONFIG_HOME=" + (scratch / "config").string(),
-            "XDG_RUNTIME_DIR=" + (scratch / "runtime").string(), "QT_QPA_PLATFORM",
+            "DISPLAY=" + server->name(), "XDG_CONFIG_HOME=" + (scratch.path() / "config").string(),
+            "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(), "QT_QPA_PLATFORM",
             "XSCREENSAVER_WINDOW", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"};
         env.insert(env.end(), extra.begin(), extra.end());
         previews.push_back(std::make_unique<PreviewProcess>(VEXASCR_PATH, args, env));
@@ -152,15 +154,12 @@ protected:
                 if (!preview.running() || preview.waitExit(0ms)) return true;
                 auto kids = host->children(hostWindow);
                 if (kids.size() != 1) return false;
-                auto g = host->geometry(kids[0]);
-                if (!g || !g->viewable) return false;
-                for (Window inner : host->children(kids[0])) {
-                    auto ig = host->geometry(inner);
-                    if (ig && ig->viewable) box = kids[0];
-                }
+                if (!host->viewable(kids[0])) return false;
+                for (Window inner : host->children(kids[0]))
+                    if (host->viewable(inner)) box = kids[0];
                 return box != 0;
             },
-            kPatience);
+            kPatience, 10ms);
         return box;
     }
 
@@ -172,7 +171,7 @@ protected:
                 shot = host->picture(hostWindow);
                 return shot && BlueInside(*shot, box) >= 20;
             },
-            kPatience);
+            kPatience, 10ms);
         if (shot && BlueInside(*shot, box) >= 20) return shot;
         return std::nullopt;
     }
@@ -197,21 +196,20 @@ protected:
     // Where the host and the top-level windows are, for a failure's message.
     std::string Diagnose(Window h) {
         std::string out = " host " + std::to_string(h);
-        auto g = host->geometry(h);
-        out += g ? (g->viewable ? " viewable" : " NOT viewable") : " gone";
+        out += !host->exists(h) ? " gone" : host->viewable(h) ? " viewable" : " NOT viewable";
         for (Window w : host->children(host->root())) {
             auto wg = host->geometry(w);
             if (!wg) continue;
             out += "\n top " + std::to_string(w) + " " + std::to_string(wg->width) + "x" +
                    std::to_string(wg->height) + "+" + std::to_string(wg->x) + "+" +
-                   std::to_string(wg->y) + (wg->viewable ? " viewable" : "");
+                   std::to_string(wg->y) + (host->viewable(w) ? " viewable" : "");
             for (Window c : host->children(w)) out += " child " + std::to_string(c);
         }
         return out;
     }
     std::unique_ptr<XServer> server;
-    std::unique_ptr<HostDisplay> host;
-    std::filesystem::path scratch;
+    std::unique_ptr<XClient> host;
+    TempFolder scratch{"vexa-preview-e2e"};
     std::vector<std::unique_ptr<PreviewProcess>> previews;
 };
 
@@ -239,7 +237,7 @@ TEST_P(PreviewPicture, BlueTurningTextInsideTheHost) {
     if (*c.resources) {
         ASSERT_TRUE(SetXResources(server->name(), c.resources));
     }
-    const Window hostWindow = host->makeHost(c.width, c.height);
+    const Window hostWindow = MakeHost(*host, c.width, c.height);
     PreviewProcess& preview = Start({"/p", Decimal(hostWindow)}, c.env);
     ASSERT_TRUE(preview.started());
 
@@ -275,7 +273,7 @@ TEST_P(PreviewPicture, BlueTurningTextInsideTheHost) {
             later = host->picture(hostWindow);
             return later && !SameInside(*first, *later, c.text);
         },
-        kPatience);
+        kPatience, 10ms);
     EXPECT_TRUE(changed) << "the text stood still" << SavePicture(*first, "a");
 
     host->destroy(hostWindow);
@@ -322,7 +320,7 @@ class PreviewEnding : public PreviewEndToEnd, public ::testing::WithParamInterfa
 TEST_P(PreviewEnding, ProcessEndsWithin200Milliseconds) {
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
-        const Window hostWindow = host->makeHost(152, 112);
+        const Window hostWindow = MakeHost(*host, 152, 112);
         const std::vector<Window> windowsBefore = host->allWindows();
         PreviewProcess& preview = Start({"/p", Decimal(hostWindow)});
         const Window box = WaitForPictureBox(hostWindow, preview);
@@ -356,7 +354,7 @@ TEST_P(PreviewEnding, ProcessEndsWithin200Milliseconds) {
             // once the server has let go of the preview's windows.
             EXPECT_TRUE(host->exists(hostWindow));
             EXPECT_TRUE(host->children(hostWindow).empty());
-            EXPECT_TRUE(PollUntil([&] { return host->allWindows() == windowsBefore; }, kPatience))
+            EXPECT_TRUE(PollUntil([&] { return host->allWindows() == windowsBefore; }, kPatience, 10ms))
                 << "the preview's windows outlived it";
             ExpectAllWhite(hostWindow, "after");
         }
@@ -367,12 +365,12 @@ TEST_P(PreviewEnding, ProcessEndsWithin200Milliseconds) {
 // The close request takes the picture box out of the host at once, before the tick that ends
 // the process.
 TEST_F(PreviewEndToEnd, CloseRequestGivesTheHostBackAtOnce) {
-    const Window hostWindow = host->makeHost(152, 112);
+    const Window hostWindow = MakeHost(*host, 152, 112);
     PreviewProcess& preview = Start({"/p", Decimal(hostWindow)});
     const Window box = WaitForPictureBox(hostWindow, preview);
     ASSERT_NE(box, 0u) << preview.errors();
     host->sendDeleteWindow(box);
-    EXPECT_TRUE(PollUntil([&] { return host->children(hostWindow).empty(); }, kPatience));
+    EXPECT_TRUE(PollUntil([&] { return host->children(hostWindow).empty(); }, kPatience, 10ms));
     // Nothing of the preview covers the host any more, although it may still be running.
     ExpectAllWhite(hostWindow, "released");
     auto status = preview.waitExit(kPatience);
@@ -396,7 +394,7 @@ TEST_F(PreviewEndToEnd, FiftyStartsAndStopsLeaveNothingBehind) {
     ASSERT_TRUE(screenBefore);
     for (int i = 0; i < 50; ++i) {
         SCOPED_TRACE("preview " + std::to_string(i + 1));
-        const Window hostWindow = host->makeHost(152, 112);
+        const Window hostWindow = MakeHost(*host, 152, 112);
         PreviewProcess& preview = Start({"/p", Decimal(hostWindow)});
         ASSERT_TRUE(preview.started());
         if (i % 5 == 4) {
@@ -425,7 +423,7 @@ TEST_F(PreviewEndToEnd, FiftyStartsAndStopsLeaveNothingBehind) {
 // Drawing a picture of about a hundred by eighty pixels ten times a second needs no thread
 // per core.
 TEST_F(PreviewEndToEnd, KeepsToAFewThreads) {
-    const Window hostWindow = host->makeHost(152, 112);
+    const Window hostWindow = MakeHost(*host, 152, 112);
     PreviewProcess& preview = Start({"/p", Decimal(hostWindow)});
     ASSERT_NE(WaitForPictureBox(hostWindow, preview), 0u) << preview.errors();
     ASSERT_TRUE(WaitForBlue(hostWindow, {11, 10, 114, 87}));
@@ -439,8 +437,8 @@ TEST_F(PreviewEndToEnd, KeepsToAFewThreads) {
 // Nothing of the program is mapped anywhere, the bystander window is left alone, and the
 // process ends by itself with a success status.
 TEST_F(PreviewEndToEnd, NumbersThatNameNoWindowEndAtOnceWithoutDrawing) {
-    const Window bystander = host->makeHost(152, 112);
-    const Window gone = host->makeHost(152, 112);
+    const Window bystander = MakeHost(*host, 152, 112);
+    const Window gone = MakeHost(*host, 152, 112);
     host->destroy(gone);
     host->watchMaps();
     const auto screenBefore = host->picture(host->root());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/x11/X11HostWindows.h"
+#include "tests/support/Poll.h"
 #include "tests/support/XServer.h"
 
 // Xlib's macros (None, CursorShape, ...) must come after every Qt header.
@@ -50,19 +51,18 @@ protected:
         return w;
     }
 
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            XSync(dpy, False);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    bool PumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds within = std::chrono::milliseconds(3000)) {
+        return test::PollUntil(
+            [&] {
+                XSync(dpy, False);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                return done();
+            },
+            within, std::chrono::milliseconds(5));
     }
-    void Pump(int ms) {
-        PumpUntil([] { return false; }, ms);
+    void Pump(std::chrono::milliseconds time) {
+        PumpUntil([] { return false; }, time);
     }
 
     std::vector<Window> ChildrenOf(Window w) {
@@ -229,7 +229,7 @@ TEST_F(X11HostWindowsTest, DeleteWindowReachesTheProcedureChainAsClose) {
 
     SendDeleteWindow(box->id());
     ASSERT_TRUE(PumpUntil([&] { return Saw(kWmClose); }));
-    Pump(100);
+    Pump(std::chrono::milliseconds(100));
     EXPECT_TRUE(hosts.isWindow(box->id())) << "a close that is not passed on destroys nothing";
     EXPECT_TRUE(IsChild(host, box->id()));
 
@@ -275,7 +275,7 @@ TEST_F(X11HostWindowsTest, DestroyingTheHostTakesThePictureBoxAlongAndNothingBre
     box->moveTo(0, 0, 120 * twipsPerPixel, 90 * twipsPerPixel);
     ASSERT_TRUE(hosts.setParent(box->id(), host));
     const std::uintptr_t mine = HookRecorder(box->id());
-    Pump(50);
+    Pump(std::chrono::milliseconds(50));
 
     XDestroyWindow(dpy, host);
     XSync(dpy, False);
@@ -290,7 +290,7 @@ TEST_F(X11HostWindowsTest, DestroyingTheHostTakesThePictureBoxAlongAndNothingBre
 
     box.reset();
     form.reset();
-    Pump(200);
+    Pump(std::chrono::milliseconds(200));
     // The connection is sound afterwards.
     const Window next = MakeHost(20, 20);
     EXPECT_TRUE(hosts.isWindow(next));

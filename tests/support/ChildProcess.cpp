@@ -1,4 +1,4 @@
-#include "tests/saverwindow/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -48,8 +48,8 @@ ChildProcess::~ChildProcess() {
     if (out_ >= 0) close(out_);
 }
 
-std::optional<std::string> ChildProcess::readLine(int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
     while (true) {
         if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
             std::string line = buffer_.substr(0, nl);
@@ -68,10 +68,10 @@ std::optional<std::string> ChildProcess::readLine(int timeoutMs) {
     }
 }
 
-std::optional<int> ChildProcess::waitFor(int timeoutMs) {
+std::optional<int> ChildProcess::waitFor(std::chrono::milliseconds within) {
     if (status_) return status_;
     if (pid_ <= 0) return std::nullopt;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + within;
     do {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -87,9 +87,9 @@ std::optional<int> ChildProcess::waitFor(int timeoutMs) {
 void ChildProcess::stop() {
     if (pid_ <= 0 || status_) return;
     kill(pid_, SIGTERM);
-    if (waitFor(3000)) return;
+    if (waitFor(std::chrono::milliseconds(3000))) return;
     kill(pid_, SIGKILL);
-    waitFor(3000);
+    waitFor(std::chrono::milliseconds(3000));
 }
 
 }  // namespace vexa::test

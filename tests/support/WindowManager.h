@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/saverwindow/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace vexa::test {
 

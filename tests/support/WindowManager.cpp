@@ -1,4 +1,4 @@
-#include "tests/saverwindow/WindowManager.h"
+#include "tests/support/WindowManager.h"
 
 #include <chrono>
 #include <thread>
@@ -43,7 +43,7 @@ WindowManager::WindowManager(const std::string& display) {
         return;
     }
     for (int i = 0; i < 50; ++i) {
-        if (process_->waitFor(0)) {
+        if (process_->waitFor(std::chrono::milliseconds(0))) {
             error_ = "openbox ended at once (is it installed? scripts/bootstrap installs it)";
             return;
         }

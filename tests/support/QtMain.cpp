@@ -1,4 +1,4 @@
-// One QApplication for every test of the binary; the dialogs need it.
+// One QApplication for every test of the binary: the dialogs, and the signal notifier, need it.
 #include <QApplication>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #pragma once
 // A program started by a test, with its standard output readable line by line; stopped and
 // reaped at the end of the test whatever happens.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -19,9 +20,9 @@ public:
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
     // The next line of output without its newline; nullopt at the end of output or timeout.
-    std::optional<std::string> readLine(int timeoutMs);
-    // The wait status once the child has ended within timeoutMs; nullopt while it still runs.
-    std::optional<int> waitFor(int timeoutMs);
+    std::optional<std::string> readLine(std::chrono::milliseconds within);
+    // The wait status once the child has ended within `within`; nullopt while it still runs.
+    std::optional<int> waitFor(std::chrono::milliseconds within);
     // SIGTERM, then SIGKILL if it does not end.
     void stop();
 

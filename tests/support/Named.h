@@ -9,7 +9,7 @@ namespace vexa::test {
 struct Named {
     template <class P>
     std::string operator()(const ::testing::TestParamInfo<P>& p) const {
-        return p.param.name;
+        return std::string(p.param.name);
     }
 };
 
