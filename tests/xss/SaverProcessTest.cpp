@@ -236,8 +236,10 @@ TEST(EmbeddedSaverRunsTest, OnTheRootItPaintsOverTheWallpaperAndGivesItBack) {
     s.x->paintRoot(0x406040);
     const unsigned long wallpaper = s.x->picture().at(5, 5);
     Vexascr saver({{"/S", "--root"}, s.env()});
+    // The wallpaper itself is lit: the text is looked for once the black is there.
+    ASSERT_TRUE(PollUntil([&] { return s.x->picture().at(5, 5) != wallpaper; }, kStartLimit))
+        << "not painted black; " << saver.errors();
     ASSERT_TRUE(s.drawsInside(s.x->screen())) << saver.errors();
-    EXPECT_NE(s.x->picture().at(5, 5), wallpaper) << "not painted black";
     ExpectOrderlyEnd(saver, SIGTERM);
     EXPECT_TRUE(PollUntil([&] { return s.x->picture().at(5, 5) == wallpaper; }, 1s))
         << "the wallpaper did not come back";
