@@ -11,7 +11,7 @@
 #include "app/EmbeddedServices.h"
 #include "app/Forms.h"
 #include "app/Windows.h"
-#include "core/Context.h"
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "platform/x11/DisplayWatch.h"
 #include "platform/x11/RealPlatform.h"

@@ -4,7 +4,7 @@
 // is gone or asks the picture box to close.
 #include <memory>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/HostWindows.h"
 
 namespace vexa {

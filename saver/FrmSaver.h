@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/Controls.h"
 #include "platform/EventLoop.h"
 #include "platform/Windows.h"

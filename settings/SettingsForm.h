@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "settings/DialogControls.h"
 #include "settings/DialogLook.h"

@@ -2,7 +2,7 @@
 // Making a message the saver run's current text.
 #include <cstdint>
 
-#include "core/Context.h"
+#include "context/Context.h"
 
 namespace vexa::Theme {
 

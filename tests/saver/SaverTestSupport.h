@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
 #include "saver/FrmSaver.h"
 #include "settings/store/Store.h"

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/SettingsForm.h"
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "context/SaverRecords.h"
 #include "platform/Platform.h"
-#include "saver/SaverRecords.h"
 
 namespace vexa {
 
