@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "fuzz/FuzzSupport.h"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Numbers.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Registry.h"

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/TextColor.h"

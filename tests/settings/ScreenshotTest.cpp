@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context/Context.h"
 #include "platform/SystemQueries.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/x11/LinuxSystemQueries.h"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/x11/RegFileRegistry.h"
 #include "saver/SaverServices.h"
