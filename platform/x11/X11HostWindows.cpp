@@ -12,7 +12,7 @@
 
 #include "core/Failure.h"
 
-namespace vexa {
+namespace vexa::x11 {
 namespace {
 
 // X resource ids keep their top three bits clear; anything else names no window, and a
@@ -292,4 +292,4 @@ bool X11HostWindows::nativeEventFilter(const QByteArray& eventType, void* messag
     return !dispatch.passOn;
 }
 
-}  // namespace vexa
+}  // namespace vexa::x11

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/x11/X11Cursor.h"
+#include "platform/x11/QtCursor.h"
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/saverwindow/TestSupport.h"
 #include "tests/saverwindow/XProbe.h"
@@ -15,7 +15,7 @@
 namespace vexa::test {
 namespace {
 
-using vexa::x11::X11Cursor;
+using vexa::x11::QtCursor;
 using vexa::x11::X11WindowSystem;
 
 class CursorTest : public testing::Test {
@@ -58,7 +58,7 @@ TEST_F(CursorTest, HiddenExactlyWhileTheCountIsBelowZero) {
         {{true, false, false}, -1},
     };
     for (const Case& c : cases) {
-        X11Cursor cursor;
+        QtCursor cursor;
         std::int32_t last = 0;
         for (bool show : c.calls) last = cursor.showCursor(show);
         SCOPED_TRACE(testing::Message() << "ending at count " << c.count);
@@ -77,7 +77,7 @@ TEST_F(CursorTest, HiddenOverAChildWindowToo) {
     child.setGeometry(312, 234, 400, 300);
     child.show();
     ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000));
-    X11Cursor cursor;
+    QtCursor cursor;
     cursor.showCursor(false);
     EXPECT_TRUE(blankNow());
     cursor.showCursor(true);

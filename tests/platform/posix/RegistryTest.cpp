@@ -8,11 +8,11 @@
 
 #include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
-#include "platform/x11/RegFileRegistry.h"
+#include "platform/posix/RegFileRegistry.h"
 #include "saver/SaverServices.h"
 #include "tests/platform/x11/X11TestEnv.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 namespace {
 
 using test::ScopedEnv;
@@ -189,4 +189,4 @@ TEST(ParseRegTextTest, RootsByNameAndAbbreviation) {
 }
 
 }  // namespace
-}  // namespace vexa::x11
+}  // namespace vexa::posix

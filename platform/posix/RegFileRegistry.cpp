@@ -1,4 +1,4 @@
-#include "platform/x11/RegFileRegistry.h"
+#include "platform/posix/RegFileRegistry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/x11/ConfigFolder.h"
+#include "platform/posix/ConfigFolder.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 namespace {
 
 std::string Lower(std::string_view text) {
@@ -341,4 +341,4 @@ bool RegFileRegistry::queryValue(Key key, const std::string& valueName, std::uin
 
 void RegFileRegistry::closeKey(Key key) { open_.erase(key); }
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix
