@@ -10,7 +10,7 @@
 #include "app/EmbedTarget.h"
 #include "app/EmbeddedServices.h"
 #include "app/Forms.h"
-#include "app/Windows.h"
+#include "app/WindowServices.h"
 #include "context/Context.h"
 #include "core/Failure.h"
 #include "platform/posix/SignalTermination.h"

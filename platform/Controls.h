@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/ResolutionChanger.h"
+#include "platform/SaverWindow.h"
 #include "platform/TextRenderer.h"
 #include "platform/Types.h"
-#include "platform/Windows.h"
 
 namespace vexa {
 

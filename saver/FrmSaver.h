@@ -7,7 +7,7 @@
 #include "context/Context.h"
 #include "platform/Controls.h"
 #include "platform/EventLoop.h"
-#include "platform/Windows.h"
+#include "platform/SaverWindow.h"
 
 namespace vexa {
 

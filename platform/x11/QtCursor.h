@@ -4,7 +4,7 @@
 // per window, so it goes with the windows when the process ends, however it ends.
 #include <cstdint>
 
-#include "platform/Windows.h"
+#include "platform/SaverWindow.h"
 
 namespace vexa::x11 {
 

@@ -1,4 +1,4 @@
-#include "app/Windows.h"
+#include "app/WindowServices.h"
 
 #include <string>
 
