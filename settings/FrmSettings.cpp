@@ -1,6 +1,6 @@
 // The dialog frame: load sequence, tab switching, Apply / OK / Cancel, Help, the two links, the
 // information pages and the system summary.
-#include "settings/FrmSettings.h"
+#include "settings/SettingsForm.h"
 
 #include <QDir>
 #include <QEvent>
@@ -14,7 +14,6 @@
 
 #include "core/Failure.h"
 #include "core/TextColor.h"
-#include "settings/SettingsForm.h"
 #include "settings/SettingsRules.h"
 #include "settings/store/Store.h"
 

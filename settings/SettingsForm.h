@@ -1,7 +1,7 @@
 #pragma once
 // frmSettings: the settings dialog with its General, Advanced, Support and About pages.
-// ShowSettingsDialog (FrmSettings.h) makes one, runs Form_Load and shows it modally; tests make
-// one themselves and drive it like a user.
+// ShowSettingsDialog (below) makes one, runs Form_Load and shows it modally; tests make one
+// themselves and drive it like a user.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -188,5 +188,9 @@ private:
     QLabel* lblSubTitle_ = nullptr;
     QLabel* lblVersion_ = nullptr;
 };
+
+// Shows the settings dialog modally and returns when it has closed. A failure while the dialog
+// is created or loaded is thrown to the caller. Needs the process's QApplication.
+void ShowSettingsDialog(Context& ctx);
 
 }  // namespace vexa

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "preview/FrmPreview.h"
-#include "settings/FrmSettings.h"
 #include "settings/SettingsForm.h"
 #include "tests/saver/SaverTestSupport.h"
 
