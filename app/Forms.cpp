@@ -2,7 +2,7 @@
 
 #include "preview/FrmPreview.h"
 #include "saver/FrmSaver.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 
 namespace vexa {
 

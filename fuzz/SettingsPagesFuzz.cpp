@@ -28,7 +28,7 @@
 #include "core/TextColor.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 #include "settings/store/Store.h"
 
 namespace vexa::fuzz {

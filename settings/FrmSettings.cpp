@@ -1,6 +1,6 @@
 // The dialog frame: load sequence, tab switching, Apply / OK / Cancel, Help, the two links, the
 // information pages and the system summary.
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 
 #include <QDir>
 #include <QEvent>

@@ -20,7 +20,7 @@
 
 #include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 
 namespace vexa::test {
 

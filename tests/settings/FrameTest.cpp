@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "core/Failure.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 #include "settings/SettingsRules.h"
 #include "tests/settings/DialogFixture.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "preview/FrmPreview.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 #include "tests/saver/SaverTestSupport.h"
 
 namespace vexa::testing {
