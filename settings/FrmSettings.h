@@ -1,7 +1,8 @@
 #pragma once
 // frmSettings: the settings dialog with its General, Advanced, Support and About pages.
 // ShowSettingsDialog (below) makes one, runs Form_Load and shows it modally; tests make one
-// themselves and drive it like a user.
+// themselves and drive it like a user. Its members are named after the dialog's controls and
+// event handlers (SSTab_Click, cmdOK_Click, optRes_Click), so each handler reads as the form's own.
 #include <array>
 #include <cstdint>
 #include <memory>
