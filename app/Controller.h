@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "core/Context.h"
+#include "context/Context.h"
 
 namespace vexa::Controller {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Context.h"
+#include "context/Context.h"
 
 namespace vexa {
 

@@ -10,12 +10,12 @@
 #include "app/EmbedTarget.h"
 #include "app/EmbeddedServices.h"
 #include "app/Forms.h"
-#include "app/Windows.h"
-#include "core/Context.h"
+#include "app/WindowServices.h"
+#include "context/Context.h"
 #include "core/Failure.h"
+#include "platform/posix/SignalTermination.h"
 #include "platform/x11/DisplayWatch.h"
 #include "platform/x11/RealPlatform.h"
-#include "platform/x11/SignalTermination.h"
 #include "platform/x11/X11WindowFinder.h"
 
 namespace vexa {
@@ -42,7 +42,7 @@ std::string JoinArguments(int argc, const char* const* argv) {
 int RunProgram(const std::string& commandLine) {
     try {
         // From here SIGTERM, SIGINT and SIGHUP end the run the orderly way, with status 0.
-        x11::SignalTermination termination;
+        posix::SignalTermination termination;
         const EmbedTarget target =
             FindEmbedTarget(commandLine, std::getenv(kXScreenSaverWindowVariable));
 

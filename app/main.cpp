@@ -14,8 +14,8 @@
 #include "app/Usage.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/kit/QtX11.h"
+#include "platform/posix/StandardDescriptors.h"
 #include "platform/x11/DisplayWatch.h"
-#include "platform/x11/StandardDescriptors.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 
 int main(int argc, char** argv) {
     // Before anything opens a file: a closed standard error must not become the X connection.
-    vexa::x11::KeepStandardDescriptorsOpen();
+    vexa::posix::KeepStandardDescriptorsOpen();
 
     // A write to a connection whose X server is gone fails like any other use of it, instead of
     // ending the process without a word.

@@ -16,11 +16,12 @@
 #include <string>
 #include <utility>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/fake/FakePlatform.h"
-#include "platform/x11/IniSettingsStore.h"
+#include "platform/posix/IniSettingsStore.h"
 #include "saver/Saver.h"
 #include "settings/store/Store.h"
 
@@ -85,7 +86,7 @@ void RemoveFolderAtExit(const std::string& folder) {
     (void)once;
 }
 
-std::array<std::string, kEntries.size()> ReadAll(x11::IniSettingsStore& store) {
+std::array<std::string, kEntries.size()> ReadAll(posix::IniSettingsStore& store) {
     std::array<std::string, kEntries.size()> values;
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
         try {
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string folder = NewFolder();
     RemoveFolderAtExit(folder);
     QDir().mkpath(QString::fromStdString(folder));
-    x11::IniSettingsStore store(folder);
+    posix::IniSettingsStore store(folder);
     {
         std::ofstream out(store.filePath(kAppName), std::ios::binary);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -159,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // not come back as it was read, whoever saves. The store's save may lose no more than that.
     const std::string qtFolder = folder + "/qt";
     QDir().mkpath(QString::fromStdString(qtFolder));
-    x11::IniSettingsStore qtCopy(qtFolder);
+    posix::IniSettingsStore qtCopy(qtFolder);
     {
         const std::string staged = qtFolder + "/staged.ini";
         {

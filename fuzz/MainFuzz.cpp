@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/Controller.h"
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "fuzz/FuzzSupport.h"

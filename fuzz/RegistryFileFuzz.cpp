@@ -11,11 +11,12 @@
 #include <fstream>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Numbers.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Registry.h"
 #include "platform/fake/FakePlatform.h"
-#include "platform/x11/RegFileRegistry.h"
+#include "platform/posix/RegFileRegistry.h"
 #include "saver/SaverServices.h"
 
 namespace vexa::fuzz {
@@ -53,7 +54,7 @@ std::string ReadFlag(const std::string& content, const std::string& subKey,
                      const std::string& valueName) {
     Write(content);
     fake::FakePlatform fake;
-    x11::RegFileRegistry registry(File());
+    posix::RegFileRegistry registry(File());
     Platform p{fake.clock,       fake.random,     fake.events,   fake.windows, fake.cursor,
                fake.hosts,       registry,        fake.screenSaver, fake.display, fake.shell,
                fake.messageBox,  fake.system,     fake.controls, fake.store,   fake.process};
@@ -70,7 +71,7 @@ std::string ReadFlag(const std::string& content, const std::string& subKey,
 
 // The registry rule for a value's bytes: the query fails beyond 255 bytes; a DWORD becomes
 // its number with at least three digits; the text is cut to the size less one.
-std::string Expected(const x11::RegKeys& keys) {
+std::string Expected(const posix::RegKeys& keys) {
     auto key = keys.find({kHkeyCurrentUser, "control panel\\desktop"});
     if (key == keys.end()) return "";
     auto value = key->second.find("screensaveusepassword");
@@ -96,7 +97,7 @@ std::string Utf16le(const std::string& ascii) {
 }
 
 void CheckAnyContent(const std::string& content) {
-    const x11::RegKeys keys = x11::ParseRegText(content);
+    const posix::RegKeys keys = posix::ParseRegText(content);
     for (const auto& [address, values] : keys) {
         for (char c : address.second)
             FUZZ_EXPECT(c < 'A' || c > 'Z', "key paths are kept in lower case");

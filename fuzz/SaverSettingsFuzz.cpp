@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/TextColor.h"

@@ -22,12 +22,13 @@
 #include <memory>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/TextColor.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 #include "settings/store/Store.h"
 
 namespace vexa::fuzz {

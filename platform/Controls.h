@@ -3,10 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ResolutionChanger.h"
+#include "platform/SaverWindow.h"
+#include "platform/TextRenderer.h"
 #include "platform/Types.h"
-#include "platform/Windows.h"
-#include "saver/renderer/ResolutionChanger.h"
-#include "saver/renderer/TextRenderer.h"
 
 namespace vexa {
 

@@ -5,10 +5,10 @@
 #include "platform/EventLoop.h"
 #include "platform/HostWindows.h"
 #include "platform/Registry.h"
+#include "platform/SaverWindow.h"
 #include "platform/Services.h"
 #include "platform/SystemQueries.h"
 #include "platform/Termination.h"
-#include "platform/Windows.h"
 
 namespace vexa {
 

@@ -1,10 +1,11 @@
 #pragma once
 // frmPreview: the hidden form behind "/P <window>". Its picture box picPreview, holding the text
 // control preGLText, is moved into the host window and animated from tmrPreview until the host
-// is gone or asks the picture box to close.
+// is gone or asks the picture box to close. Its members are named after the form's controls and
+// event handlers (picPreview, tmrPreview_Timer).
 #include <memory>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/HostWindows.h"
 
 namespace vexa {

@@ -2,7 +2,7 @@
 // The window procedure that keeps picPreview alive when its host asks it to close.
 #include <cstdint>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/Types.h"
 
 namespace vexa {

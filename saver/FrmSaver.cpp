@@ -42,6 +42,7 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
     // monitor reaches.
     GLText = p.controls.createTextRenderer(RendererKind::Saver, window->id(),
                                            [w = window.get()] { return w->primaryArea(); });
+    ctx.saverText = {GLText.get(), &Saver::PickNextColor};
     ResChange = p.controls.createResolutionChanger();
     tmrText = MakeTimer(p.events, "tmrText", 2000, [this] { tmrText_Timer(); });
     tmrColor = MakeTimer(p.events, "tmrColor", 2000, [this] { tmrColor_Timer(); });
@@ -121,6 +122,7 @@ void FrmSaver::Unload(int unloadMode) {
     tmrText.reset();
     tmrColor.reset();
     trmReduce.reset();
+    ctx_.saverText.control = nullptr;
     GLText.reset();
     ResChange.reset();
     window.reset();

@@ -1,13 +1,15 @@
 #pragma once
 // The saver window: a black, borderless, topmost full-screen window that carries a whole saver
-// run in its load handler and unloads itself from a 1 ms timer afterwards.
+// run in its load handler and unloads itself from a 1 ms timer afterwards. Its members are named
+// after the form's controls and event handlers (Form_QueryUnload, tmrText_Timer, trmReduce_Timer
+// as spelled), so each handler reads as the form's own.
 #include <cstdint>
 #include <memory>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/Controls.h"
 #include "platform/EventLoop.h"
-#include "platform/Windows.h"
+#include "platform/SaverWindow.h"
 
 namespace vexa {
 

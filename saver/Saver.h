@@ -3,7 +3,7 @@
 // ctx.settings and ctx.state and on the controls of the saver form (frmSaver).
 #include <cstdint>
 
-#include "core/Context.h"
+#include "context/Context.h"
 
 namespace vexa::Saver {
 

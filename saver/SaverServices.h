@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Context.h"
+#include "context/Context.h"
 
 namespace vexa {
 

@@ -1,7 +1,7 @@
 // The Advanced page: 3D motion, size, speed, reduced-speed period and lower resolution.
 #include "core/Failure.h"
 #include "core/Numbers.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 #include "settings/SettingsRules.h"
 #include "settings/store/Store.h"
 

@@ -14,7 +14,6 @@
 
 #include "core/Failure.h"
 #include "core/TextColor.h"
-#include "settings/SettingsForm.h"
 #include "settings/SettingsRules.h"
 #include "settings/store/Store.h"
 

@@ -4,7 +4,7 @@
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/TextColor.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 #include "settings/SettingsRules.h"
 #include "settings/store/Store.h"
 

@@ -13,7 +13,7 @@
 #include "core/Failure.h"
 
 #include "core/TextColor.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 
 namespace vexa {
 

@@ -1,7 +1,7 @@
 #include "theme/SelectMessage.h"
 
-#include "saver/FrmSaver.h"
-#include "saver/Saver.h"
+#include <stdexcept>
+
 #include "theme/Messages.h"
 
 namespace vexa::Theme {
@@ -9,9 +9,12 @@ namespace vexa::Theme {
 void SelectMessage(Context& ctx, const std::int16_t& n) {
     SaverState& state = ctx.state;
     if (n >= 1 && n <= kMessageCount) state.currentText = MessageText(n);
-    TextRenderer& glText = *frmSaver(ctx).GLText;
+    const SaverTextHooks& saver = ctx.saverText;
+    if (!saver.control || !saver.pickNextColor)
+        throw std::logic_error("SelectMessage needs the saver form's text control");
+    TextRenderer& glText = *saver.control;
     if (state.colorWithText) {
-        Saver::PickNextColor(ctx);
+        saver.pickNextColor(ctx);
         glText.putColor(state.currentColor);
     }
     glText.putText(state.currentText);

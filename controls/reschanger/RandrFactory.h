@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "saver/renderer/ResolutionChanger.h"
+#include "platform/ResolutionChanger.h"
 
 namespace vexa {
 

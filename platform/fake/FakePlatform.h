@@ -1,7 +1,6 @@
 #pragma once
 // The whole fake platform in one object: make a FakePlatform and a Context on it, script the
 // display, the store, the clock and the input, run, and look at what happened.
-#include "core/Context.h"
 #include "platform/Platform.h"
 #include "platform/fake/CallLog.h"
 #include "platform/fake/FakeControls.h"

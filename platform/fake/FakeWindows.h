@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Windows.h"
+#include "platform/SaverWindow.h"
 #include "platform/fake/CallLog.h"
 
 namespace vexa::fake {

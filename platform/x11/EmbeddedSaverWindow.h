@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/SaverWindow.h"
 #include "platform/Services.h"
-#include "platform/Windows.h"
 #include "platform/x11/ForeignWindow.h"
 #include "platform/x11/QtScreenMetrics.h"
 

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <poll.h>
 
-#include "platform/x11/SignalTermination.h"
+#include "platform/posix/SignalTermination.h"
 
 namespace vexa::x11 {
 namespace {
@@ -82,7 +82,7 @@ bool InputWake::takeInput() {
 bool InputWake::wait(std::int32_t ms) {
     if (ms <= 0) return false;
     const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
-    pollfd request{TerminationRequestFd(), POLLIN, 0};
+    pollfd request{posix::TerminationRequestFd(), POLLIN, 0};
     if (!connect()) {
         if (request.fd < 0) PlainSleep(ms);
         else PollUntil(&request, 1, end);

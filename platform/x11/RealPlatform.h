@@ -9,15 +9,15 @@
 //
 // Making it needs nothing; most services need a QApplication by the time they are used.
 #include "platform/Platform.h"
+#include "platform/posix/IniSettingsStore.h"
+#include "platform/posix/LinuxProcessInfo.h"
+#include "platform/posix/LinuxScreenSaver.h"
+#include "platform/posix/RegFileRegistry.h"
 #include "platform/x11/DesktopShell.h"
-#include "platform/x11/IniSettingsStore.h"
-#include "platform/x11/LinuxProcessInfo.h"
-#include "platform/x11/LinuxScreenSaver.h"
 #include "platform/x11/LinuxSystemQueries.h"
 #include "platform/x11/QtEventLoop.h"
 #include "platform/x11/QtMessageBox.h"
 #include "platform/x11/QtScreenMetrics.h"
-#include "platform/x11/RegFileRegistry.h"
 #include "platform/x11/SystemClock.h"
 
 namespace vexa::x11 {
@@ -33,8 +33,8 @@ public:
     Platform& platform() { return platform_; }
     SystemClock& clock() { return clock_; }
     QtEventLoop& events() { return events_; }
-    IniSettingsStore& store() { return store_; }
-    RegFileRegistry& registry() { return registry_; }
+    posix::IniSettingsStore& store() { return store_; }
+    posix::RegFileRegistry& registry() { return registry_; }
 
 private:
     // Termination requests where nothing outside asks for them.
@@ -51,14 +51,14 @@ private:
     SystemClock clock_;
     SystemRandom random_{clock_};
     QtEventLoop events_;
-    RegFileRegistry registry_;
-    LinuxScreenSaver screenSaver_;
+    posix::RegFileRegistry registry_;
+    posix::LinuxScreenSaver screenSaver_;
     QtScreenMetrics screen_;
     DesktopShell shell_;
     QtMessageBox messageBox_;
     LinuxSystemQueries system_;
-    IniSettingsStore store_;
-    LinuxProcessInfo process_;
+    posix::IniSettingsStore store_;
+    posix::LinuxProcessInfo process_;
     NoTermination noTermination_;
     Platform platform_;
 };

@@ -13,7 +13,7 @@
 #include "platform/kit/QtX11.h"
 #include "platform/kit/XHandles.h"
 
-namespace vexa {
+namespace vexa::x11 {
 namespace {
 
 // X resource ids keep their top three bits clear; anything else names no window, and a
@@ -272,4 +272,4 @@ bool X11HostWindows::nativeEventFilter(const QByteArray& eventType, void* messag
     return !dispatch.passOn;
 }
 
-}  // namespace vexa
+}  // namespace vexa::x11

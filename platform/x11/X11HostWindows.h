@@ -20,7 +20,7 @@
 
 struct xcb_connection_t;
 
-namespace vexa {
+namespace vexa::x11 {
 
 class X11HostWindows : public HostWindows, private QAbstractNativeEventFilter {
 public:
@@ -77,4 +77,4 @@ private:
     Dispatch* dispatch_ = nullptr;
 };
 
-}  // namespace vexa
+}  // namespace vexa::x11

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Windows.h"
+#include "platform/SaverWindow.h"
 
 namespace vexa::x11 {
 

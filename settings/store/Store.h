@@ -2,7 +2,7 @@
 // The settings store as the program uses it: entries of the application "Morvane Vexa SS".
 #include <string>
 
-#include "core/Context.h"
+#include "context/Context.h"
 
 namespace vexa::Settings {
 

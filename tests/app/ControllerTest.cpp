@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Controller.h"
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "platform/fake/FakePlatform.h"
 

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "platform/fake/FakePlatform.h"
 #include "saver/SaverServices.h"

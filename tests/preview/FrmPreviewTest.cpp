@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "preview/FrmPreview.h"
 #include "platform/fake/FakePlatform.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/Failure.h"
-#include "platform/x11/IniSettingsStore.h"
+#include "platform/posix/IniSettingsStore.h"
 #include "tests/support/TempFolder.h"
 
 namespace vexa {
@@ -109,7 +109,7 @@ protected:
 };
 
 TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
-    x11::IniSettingsStore store(folder_.path().string());
+    posix::IniSettingsStore store(folder_.path().string());
     store.save(kApp, "Settings - Advanced", "Speed", "4");
     const std::string file = store.filePath(kApp);
     put(file + ".lock", GetParam().lock);
@@ -120,7 +120,7 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         try {
-            x11::IniSettingsStore writer(folder_.path().string());
+            posix::IniSettingsStore writer(folder_.path().string());
             writer.save(kApp, "Settings - Advanced", "Speed", "7");
         } catch (...) {
             _exit(1);
@@ -172,7 +172,7 @@ protected:
 // name or age: a user's "<file>.backup" written just now, names of six letters or digits, the
 // copies and marks that older versions left.
 TEST_F(StoreFolders, TheNextSaveTakesAwayOnlyWhatAKilledSaveLeftInItsSavingFolder) {
-    x11::IniSettingsStore store(folder().string());
+    posix::IniSettingsStore store(folder().string());
     store.save(kApp, "Settings - General", "Red", "0");
     const std::string name = fs::path(store.filePath(kApp)).filename();
     const fs::path saving = folder() / (name + ".saving");
@@ -219,7 +219,7 @@ const PlantedLink kLinks[] = {
 };
 
 TEST_P(StoreLinkTest, ASaveTouchesNothingOutsideTheSettingsFolder) {
-    x11::IniSettingsStore store(folder().string());
+    posix::IniSettingsStore store(folder().string());
     store.save(kApp, "Settings - General", "Red", "0");
     const std::string name = fs::path(store.filePath(kApp)).filename();
     Write(outside() / "victim", "a user's file");
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Links, StoreLinkTest, ::testing::ValuesIn(kLinks),
                          [](const auto& link) { return std::string(link.param.name); });
 
 TEST_F(StoreFolders, LinksSwappedInWhileSavesRunLeadNowhere) {
-    x11::IniSettingsStore store(folder().string());
+    posix::IniSettingsStore store(folder().string());
     store.save(kApp, "Settings - General", "Red", "0");
     const std::string name = fs::path(store.filePath(kApp)).filename();
     Write(outside() / "victim", "a user's file");
@@ -293,7 +293,7 @@ const OddFile kOddFiles[] = {
 class StoreOddFileTest : public StoreFolders, public ::testing::WithParamInterface<OddFile> {};
 
 TEST_P(StoreOddFileTest, ReadAndSaveFailAtOnce) {
-    x11::IniSettingsStore store(folder().string());
+    posix::IniSettingsStore store(folder().string());
     const fs::path file = store.filePath(kApp);
     GetParam().make(file);
     // In a child, so that one that blocks is seen and stopped.
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(OddFiles, StoreOddFileTest, ::testing::ValuesIn(kOddFil
 // then fails as a failed write does; the store is unchanged, and the next save after the lock is
 // let go goes through.
 TEST_F(StoreFolders, ASaveWaitsForAForeignLockAFewSecondsThenFailsWithTheStoreUnchanged) {
-    x11::IniSettingsStore store(folder().string());
+    posix::IniSettingsStore store(folder().string());
     store.save(kApp, "Settings - Advanced", "Speed", "4");
     const std::string before = Read(store.filePath(kApp));
     const int held = open(folder().c_str(), O_RDONLY | O_DIRECTORY);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/IniSettingsStore.h"
+#include "platform/posix/IniSettingsStore.h"
 #include "tests/reliability/StoreRounds.h"
 
 namespace {
@@ -24,7 +24,7 @@ using namespace vexa::reliability;
 
 constexpr const char* kMissing = "\x01missing";
 
-std::vector<std::optional<std::string>> ReadAll(vexa::x11::IniSettingsStore& store) {
+std::vector<std::optional<std::string>> ReadAll(vexa::posix::IniSettingsStore& store) {
     std::vector<std::optional<std::string>> values;
     for (const StoreEntry& e : StoreEntries()) {
         std::string text = store.get(kStoreApplication, e.section, e.key, kMissing);
@@ -40,7 +40,7 @@ int Say(const std::string& line, int status) {
 }
 
 int Run(const std::string& mode, const std::string& folder) {
-    vexa::x11::IniSettingsStore store(folder);
+    vexa::posix::IniSettingsStore store(folder);
     const auto values = ReadAll(store);
     if (mode == "read") {
         for (std::size_t i = 0; i < values.size(); ++i) {

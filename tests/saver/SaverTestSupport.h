@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
 #include "saver/FrmSaver.h"
 #include "settings/store/Store.h"

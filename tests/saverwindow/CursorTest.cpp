@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/x11/X11Cursor.h"
+#include "platform/x11/QtCursor.h"
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/saverwindow/TestSupport.h"
 #include "tests/support/XClient.h"
@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using vexa::x11::X11Cursor;
+using vexa::x11::QtCursor;
 using vexa::x11::X11WindowSystem;
 
 class CursorTest : public testing::Test {
@@ -60,7 +60,7 @@ TEST_F(CursorTest, HiddenExactlyWhileTheCountIsBelowZero) {
         {{true, false, false}, -1},
     };
     for (const Case& c : cases) {
-        X11Cursor cursor;
+        QtCursor cursor;
         std::int32_t last = 0;
         for (bool show : c.calls) last = cursor.showCursor(show);
         SCOPED_TRACE(testing::Message() << "ending at count " << c.count);
@@ -79,7 +79,7 @@ TEST_F(CursorTest, HiddenOverAChildWindowToo) {
     child.setGeometry(312, 234, 400, 300);
     child.show();
     ASSERT_TRUE(PumpUntil([&] { return probe->viewable(child.winId()); }, 3000ms));
-    X11Cursor cursor;
+    QtCursor cursor;
     cursor.showCursor(false);
     EXPECT_TRUE(blankNow());
     cursor.showCursor(true);

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/x11/X11Cursor.h"
+#include "platform/x11/QtCursor.h"
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/saverwindow/TestSupport.h"
@@ -36,7 +36,7 @@ int RunSaverHelper(const std::string& mode) {
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     vexa::x11::X11WindowSystem system(nullptr);
-    vexa::x11::X11Cursor cursor;
+    vexa::x11::QtCursor cursor;
     auto window = system.createSaverWindow("Palomir Vexa Main");
     QScreen* screen = QGuiApplication::primaryScreen();
     const float twips = static_cast<float>(1440.0 / screen->logicalDotsPerInchX());

@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Context.h"
+#include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 
 namespace vexa::test {
 

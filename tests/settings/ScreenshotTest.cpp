@@ -17,10 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "context/Context.h"
 #include "platform/SystemQueries.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/x11/LinuxSystemQueries.h"
-#include "settings/SettingsForm.h"
+#include "settings/FrmSettings.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::test {

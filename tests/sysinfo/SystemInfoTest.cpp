@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "context/Context.h"
 #include "core/Numbers.h"
 #include "platform/fake/FakePlatform.h"
 #include "sysinfo/SystemInfo.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,17 @@ TEST_F(SelectMessageTest, FailingPutReachesTheCallerWithTheTextAlreadyChanged) {
     const std::int16_t n = 4;
     EXPECT_THROW(Theme::SelectMessage(ctx, n), Failure);
     EXPECT_EQ(ctx.state.currentText, "Who is\r#1 in\rYour Life?");
+}
+
+// The text control is the one the saver form hands over, and it goes with the form's unload.
+using SelectMessageWithoutFormTest = SaverRunTest;
+TEST_F(SelectMessageWithoutFormTest, IsAClearErrorBeforeTheFormAndAfterItsUnload) {
+    const std::int16_t n = 2;
+    EXPECT_THROW(Theme::SelectMessage(ctx, n), std::logic_error) << "no form made yet";
+    KeyAt(5 * kSecond);
+    Run();
+    ASSERT_FALSE(frmSaver(ctx).loaded());
+    EXPECT_THROW(Theme::SelectMessage(ctx, n), std::logic_error) << "after the unload";
 }
 
 }  // namespace

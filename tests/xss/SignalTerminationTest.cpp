@@ -13,15 +13,17 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/posix/SignalTermination.h"
 #include "platform/x11/QtEventLoop.h"
 #include "platform/x11/QtMessageBox.h"
-#include "platform/x11/SignalTermination.h"
 #include "platform/x11/SystemClock.h"
 
 #include "tests/support/Named.h"
 
 namespace vexa::x11 {
 namespace {
+
+using posix::SignalTermination;
 
 using namespace std::chrono_literals;
 

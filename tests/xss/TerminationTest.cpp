@@ -12,7 +12,6 @@
 
 #include "preview/FrmPreview.h"
 #include "settings/FrmSettings.h"
-#include "settings/SettingsForm.h"
 #include "tests/saver/SaverTestSupport.h"
 
 namespace vexa::test {

@@ -22,8 +22,6 @@
 
 #include "platform/x11/DesktopShell.h"
 #include "platform/x11/DisplayWatch.h"
-#include "platform/x11/LinuxProcessInfo.h"
-#include "platform/x11/LinuxScreenSaver.h"
 #include "platform/x11/QtMessageBox.h"
 #include "tests/platform/x11/X11TestEnv.h"
 #include "tests/support/XServer.h"
@@ -176,24 +174,6 @@ TEST(MessageBoxTest, ShowIsModalAndGivesThePressedButton) {
                            "Unable to Display Screen Saver Settings"),
               1);
     EXPECT_TRUE(sawBox);
-}
-
-TEST(ScreenSaverServicesTest, TheSessionsLockerOwnsThePassword) {
-    LinuxScreenSaver saver;
-    saver.setRunning(true);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(saver.verifyPassword(0x400001), 0);
-    EXPECT_EQ(saver.changePassword("SCRSAVE", 1234), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "nothing waits for a user";
-}
-
-TEST(ProcessInfoTest, FolderOfTheExecutableWhateverTheCurrentFolder) {
-    const auto old = std::filesystem::current_path();
-    std::filesystem::current_path("/");
-    const std::string folder = LinuxProcessInfo().programFolder();
-    std::filesystem::current_path(old);
-    const auto expected = std::filesystem::canonical(old / test::gTestProgram).parent_path();
-    EXPECT_EQ(std::filesystem::path(folder), expected);
 }
 
 TEST(DisplayWatchTest, ReportsALostServerWithinASecond) {

@@ -21,7 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace vexa {
+namespace vexa::x11 {
 namespace {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
@@ -298,7 +298,7 @@ TEST_F(X11HostWindowsTest, DestroyingTheHostTakesThePictureBoxAlongAndNothingBre
 }
 
 }  // namespace
-}  // namespace vexa
+}  // namespace vexa::x11
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

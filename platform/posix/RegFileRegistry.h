@@ -25,7 +25,7 @@
 
 #include "platform/Registry.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 struct RegValue {
     std::uint32_t type = 0;
@@ -63,4 +63,4 @@ private:
     Key nextKey_ = 1;
 };
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

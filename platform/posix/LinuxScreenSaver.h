@@ -5,7 +5,7 @@
 // once (the user changes the password where the locker keeps it).
 #include "platform/Services.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 class LinuxScreenSaver final : public ScreenSaverServices {
 public:
@@ -14,4 +14,4 @@ public:
     std::int32_t changePassword(const std::string&, std::int32_t) override { return 0; }
 };
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

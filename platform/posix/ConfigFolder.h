@@ -3,7 +3,7 @@
 // configuration folder ($XDG_CONFIG_HOME when it is an absolute path, else ~/.config).
 #include <string>
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 // The user's configuration folder; throws Failure(Store) when neither XDG_CONFIG_HOME nor a home
 // folder is known.
@@ -12,4 +12,4 @@ std::string UserConfigFolder();
 // UserConfigFolder() + "/vexascr".
 std::string ProgramConfigFolder();
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

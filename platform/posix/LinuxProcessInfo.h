@@ -5,11 +5,11 @@
 
 #include "platform/Services.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 class LinuxProcessInfo final : public ProcessInfo {
 public:
     std::string programFolder() override;
 };
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/HostWindows.h"
-#include "platform/Windows.h"
+#include "platform/SaverWindow.h"
 #include "platform/x11/X11WindowFinder.h"
 
 namespace vexa {

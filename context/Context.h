@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "context/SaverRecords.h"
 #include "platform/Platform.h"
-#include "saver/SaverRecords.h"
 
 namespace vexa {
 
@@ -35,6 +35,13 @@ struct FormEntryPoints {
     std::function<void(Context&)> showSettings;   // modal; returns when the dialog has closed
 };
 
+// What the theme's SelectMessage reaches of a saver run, filled in by the saver form while it has
+// its text control: the theme lies below the saver and names neither the form nor its colours.
+struct SaverTextHooks {
+    TextRenderer* control = nullptr;
+    void (*pickNextColor)(Context&) = nullptr;
+};
+
 struct DialogFlags {
     bool generalChanged = false;
     bool advancedChanged = false;
@@ -52,6 +59,7 @@ struct Context {
     SaverState state;
     DialogFlags dialog;
     FormEntryPoints forms;
+    SaverTextHooks saverText;
     // One line for the user's terminal about a run that ended by itself for a reason the user
     // can put right (the real program writes it to standard error). Empty: nobody is told.
     std::function<void(const std::string&)> tell;

@@ -4,16 +4,16 @@
 // per window, so it goes with the windows when the process ends, however it ends.
 #include <cstdint>
 
-#include "platform/Windows.h"
+#include "platform/SaverWindow.h"
 
 namespace vexa::x11 {
 
-class X11Cursor final : public CursorService {
+class QtCursor final : public CursorService {
 public:
-    X11Cursor() = default;
-    ~X11Cursor() override;
-    X11Cursor(const X11Cursor&) = delete;
-    X11Cursor& operator=(const X11Cursor&) = delete;
+    QtCursor() = default;
+    ~QtCursor() override;
+    QtCursor(const QtCursor&) = delete;
+    QtCursor& operator=(const QtCursor&) = delete;
 
     std::int32_t showCursor(bool show) override;
     std::int32_t count() const { return count_; }

@@ -1,4 +1,4 @@
-#include "platform/x11/ConfigFolder.h"
+#include "platform/posix/ConfigFolder.h"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -6,7 +6,7 @@
 
 #include "core/Failure.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 std::string UserConfigFolder() {
     // The XDG rules ignore a relative XDG_CONFIG_HOME.
@@ -26,4 +26,4 @@ std::string UserConfigFolder() {
 
 std::string ProgramConfigFolder() { return UserConfigFolder() + "/vexascr"; }
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/Failure.h"
-#include "platform/x11/ConfigFolder.h"
-#include "platform/x11/IniSettingsStore.h"
+#include "platform/posix/ConfigFolder.h"
+#include "platform/posix/IniSettingsStore.h"
 #include "tests/platform/x11/X11TestEnv.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,4 +200,4 @@ TEST(ConfigFolderTest, XdgConfigHomeElseDotConfig) {
 }
 
 }  // namespace
-}  // namespace vexa::x11
+}  // namespace vexa::posix

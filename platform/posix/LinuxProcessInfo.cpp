@@ -1,10 +1,10 @@
-#include "platform/x11/LinuxProcessInfo.h"
+#include "platform/posix/LinuxProcessInfo.h"
 
 #include <QCoreApplication>
 #include <unistd.h>
 #include <vector>
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 std::string LinuxProcessInfo::programFolder() {
     std::vector<char> buf(4096);
@@ -24,4 +24,4 @@ std::string LinuxProcessInfo::programFolder() {
     return "";
 }
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

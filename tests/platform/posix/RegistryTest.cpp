@@ -6,12 +6,13 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
-#include "platform/x11/RegFileRegistry.h"
+#include "platform/posix/RegFileRegistry.h"
 #include "saver/SaverServices.h"
 #include "tests/platform/x11/X11TestEnv.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 namespace {
 
 using test::ScopedEnv;
@@ -247,4 +248,4 @@ TEST(ParseRegTextTest, RootsByNameAndAbbreviation) {
 }
 
 }  // namespace
-}  // namespace vexa::x11
+}  // namespace vexa::posix

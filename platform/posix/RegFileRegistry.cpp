@@ -1,4 +1,4 @@
-#include "platform/x11/RegFileRegistry.h"
+#include "platform/posix/RegFileRegistry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "platform/kit/UniqueFd.h"
-#include "platform/x11/ConfigFolder.h"
+#include "platform/posix/ConfigFolder.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 namespace {
 
 std::string Lower(std::string_view text) {
@@ -334,4 +334,4 @@ bool RegFileRegistry::queryValue(Key key, const std::string& valueName, std::uin
 
 void RegFileRegistry::closeKey(Key key) { open_.erase(key); }
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

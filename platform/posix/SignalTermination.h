@@ -18,7 +18,7 @@
 
 class QSocketNotifier;
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 // The read end of the request pipe while a SignalTermination exists, else -1. A wait can watch it
 // to end as soon as a request comes; reading it is left to the request's own handling.
@@ -51,4 +51,4 @@ private:
     int lastSignal_ = 0;
 };
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

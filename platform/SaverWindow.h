@@ -1,5 +1,5 @@
 #pragma once
-// The saver's own window and the search for top-level windows.
+// The saver's own window, the search for top-level windows, and the cursor's display count.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,7 +9,8 @@
 
 namespace vexa {
 
-// A place and size in twips.
+// A place and size in twips (1/1440 inch, 15 to the pixel at 96 dpi): the unit the forms lay
+// themselves out in, kept by the windows and controls they talk to.
 struct TwipsRect {
     float left = 0;
     float top = 0;

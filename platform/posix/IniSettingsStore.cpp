@@ -1,4 +1,4 @@
-#include "platform/x11/IniSettingsStore.h"
+#include "platform/posix/IniSettingsStore.h"
 
 #include <QDir>
 #include <QSettings>
@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include "core/Failure.h"
-#include "platform/x11/ConfigFolder.h"
+#include "platform/posix/ConfigFolder.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 namespace {
 
 void CheckName(const std::string& what, const std::string& name) {
@@ -304,4 +304,4 @@ void IniSettingsStore::save(const std::string& application, const std::string& s
         throw unwritable();
 }
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

@@ -1,4 +1,4 @@
-#include "platform/x11/SignalTermination.h"
+#include "platform/posix/SignalTermination.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -12,7 +12,7 @@
 
 #include "core/Failure.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 namespace {
 
 // The write end for the handler; -1 while no object is installed.
@@ -98,4 +98,4 @@ void SignalTermination::readRequests() {
     if (!watches_.deliver()) QCoreApplication::exit(0);
 }
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

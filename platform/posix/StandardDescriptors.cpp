@@ -1,10 +1,10 @@
-#include "platform/x11/StandardDescriptors.h"
+#include "platform/posix/StandardDescriptors.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 void KeepStandardDescriptorsOpen() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -18,4 +18,4 @@ void KeepStandardDescriptorsOpen() {
     }
 }
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix

@@ -1,4 +1,4 @@
-#include "platform/x11/X11Cursor.h"
+#include "platform/x11/QtCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -7,11 +7,11 @@
 
 namespace vexa::x11 {
 
-X11Cursor::~X11Cursor() {
+QtCursor::~QtCursor() {
     if (blanked_ && qGuiApp) QGuiApplication::restoreOverrideCursor();
 }
 
-std::int32_t X11Cursor::showCursor(bool show) {
+std::int32_t QtCursor::showCursor(bool show) {
     // The count saturates instead of wrapping, so a very long run of hides never shows it.
     if (show && count_ < std::numeric_limits<std::int32_t>::max()) ++count_;
     if (!show && count_ > std::numeric_limits<std::int32_t>::min()) --count_;
@@ -19,7 +19,7 @@ std::int32_t X11Cursor::showCursor(bool show) {
     return count_;
 }
 
-void X11Cursor::apply() {
+void QtCursor::apply() {
     // Without a GUI application there is no window to hide it over; the count still holds.
     if (!qGuiApp) return;
     const bool hide = count_ < 0;

@@ -1,8 +1,8 @@
-#include "app/Windows.h"
+#include "app/WindowServices.h"
 
 #include <string>
 
-#include "platform/x11/X11Cursor.h"
+#include "platform/x11/QtCursor.h"
 #include "platform/x11/X11HostWindows.h"
 #include "platform/x11/X11SaverWindow.h"
 
@@ -13,8 +13,8 @@ std::unique_ptr<WindowSystem> MakeWindowSystem(const x11::X11WindowFinder& finde
         [&finder](const std::string& title) { return finder.find(title); });
 }
 
-std::unique_ptr<CursorService> MakeCursorService() { return std::make_unique<x11::X11Cursor>(); }
+std::unique_ptr<CursorService> MakeCursorService() { return std::make_unique<x11::QtCursor>(); }
 
-std::unique_ptr<HostWindows> MakeHostWindows() { return std::make_unique<X11HostWindows>(); }
+std::unique_ptr<HostWindows> MakeHostWindows() { return std::make_unique<x11::X11HostWindows>(); }
 
 }  // namespace vexa

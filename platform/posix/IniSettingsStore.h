@@ -28,7 +28,7 @@
 
 #include "platform/Services.h"
 
-namespace vexa::x11 {
+namespace vexa::posix {
 
 class IniSettingsStore final : public SettingsStore {
 public:
@@ -55,4 +55,4 @@ private:
     std::unique_ptr<Parsed> parsed_;
 };
 
-}  // namespace vexa::x11
+}  // namespace vexa::posix
