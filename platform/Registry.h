@@ -1,5 +1,6 @@
 #pragma once
 // Read-only access to the current user's registry values (type and bytes).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,5 +43,18 @@ public:
     // Where the values are kept (a file), for messages; empty when it has no name.
     virtual std::string source() const { return {}; }
 };
+
+// queryValue's answer for a value that was found, as both registries give it: size always, the
+// type and bytes only when they fit in capacity.
+inline bool AnswerQuery(std::uint32_t storedType, const std::vector<std::uint8_t>& bytes,
+                        std::uint32_t& type, std::vector<std::uint8_t>& data,
+                        std::uint32_t capacity, std::uint32_t& size) {
+    size = static_cast<std::uint32_t>(bytes.size());
+    if (size > capacity) return false;
+    type = storedType;
+    if (data.size() < size) data.resize(size);
+    std::copy(bytes.begin(), bytes.end(), data.begin());
+    return true;
+}
 
 }  // namespace vexa

@@ -22,12 +22,7 @@ bool FakeRegistry::queryValue(Key key, const std::string& valueName, std::uint32
     const auto& values = keys_[k->second];
     auto v = values.find(RegistryValueName(valueName));
     if (v == values.end()) return false;
-    size = static_cast<std::uint32_t>(v->second.bytes.size());
-    if (size > capacity) return false;
-    type = v->second.type;
-    if (data.size() < size) data.resize(size);
-    std::copy(v->second.bytes.begin(), v->second.bytes.end(), data.begin());
-    return true;
+    return AnswerQuery(v->second.type, v->second.bytes, type, data, capacity, size);
 }
 
 void FakeRegistry::closeKey(Key key) {

@@ -324,12 +324,7 @@ bool RegFileRegistry::queryValue(Key key, const std::string& valueName, std::uin
     if (k == open_.end()) return false;
     auto v = k->second.find(RegistryValueName(valueName));
     if (v == k->second.end()) return false;
-    size = static_cast<std::uint32_t>(v->second.bytes.size());
-    if (size > capacity) return false;
-    type = v->second.type;
-    if (data.size() < size) data.resize(size);
-    std::copy(v->second.bytes.begin(), v->second.bytes.end(), data.begin());
-    return true;
+    return AnswerQuery(v->second.type, v->second.bytes, type, data, capacity, size);
 }
 
 void RegFileRegistry::closeKey(Key key) { open_.erase(key); }

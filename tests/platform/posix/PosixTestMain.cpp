@@ -4,12 +4,11 @@
 
 #include <QCoreApplication>
 
-#include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 namespace vexa::test {
 
 std::string gTestProgram;
-XServer* gServer = nullptr;
 
 }  // namespace vexa::test
 

@@ -6,7 +6,8 @@
 
 #include "platform/posix/LinuxProcessInfo.h"
 #include "platform/posix/LinuxScreenSaver.h"
-#include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestEnv.h"
 
 namespace vexa::posix {
 namespace {

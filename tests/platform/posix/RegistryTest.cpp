@@ -10,7 +10,8 @@
 #include "platform/fake/FakePlatform.h"
 #include "platform/posix/RegFileRegistry.h"
 #include "saver/SaverServices.h"
-#include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestEnv.h"
 
 namespace vexa::posix {
 namespace {

@@ -9,7 +9,8 @@
 #include "core/Failure.h"
 #include "platform/posix/ConfigFolder.h"
 #include "platform/posix/IniSettingsStore.h"
-#include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestEnv.h"
 
 namespace vexa::posix {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 #include <cstdlib>
 #include <filesystem>
