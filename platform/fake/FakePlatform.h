@@ -8,7 +8,7 @@
 #include "platform/fake/FakeTermination.h"
 #include "platform/fake/FakeTime.h"
 #include "platform/fake/FakeHostWindows.h"
-#include "platform/fake/FakeWindows.h"
+#include "platform/fake/FakeSaverWindow.h"
 
 namespace vexa::fake {
 

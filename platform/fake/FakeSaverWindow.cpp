@@ -1,4 +1,4 @@
-#include "platform/fake/FakeWindows.h"
+#include "platform/fake/FakeSaverWindow.h"
 
 #include <sstream>
 
