@@ -248,7 +248,8 @@ DisplayWatch::DisplayWatch(std::string displayName, std::function<void()> onLost
 DisplayWatch::~DisplayWatch() {
     if (thread_.joinable()) {
         const char stop = 1;
-        (void)::write(stopPipe_[1].get(), &stop, 1);
+        while (::write(stopPipe_[1].get(), &stop, 1) < 0 && errno == EINTR) {
+        }
         thread_.join();
     }
     if (connection_) {
