@@ -46,7 +46,8 @@ public:
     void paint(const Scene& scene, QSize surface, QRect control);
 
     // Partial pictures: only the part of the surface that the text covers now or covered in the
-    // last picture is cleared and drawn; the rest keeps what it shows, the background. For a
+    // last picture is drawn, and only what it covered in the last one is cleared; the rest keeps
+    // what it shows, the background. For a
     // software renderer, whose clears and pixels cost CPU, where the swap copies the back buffer
     // and leaves it as it was (Mesa's). The next picture is drawn whole after forgetPicture (a
     // new or resized surface, an expose, a new context).
@@ -85,7 +86,7 @@ private:
     std::vector<std::pair<QVector3D, QVector3D>> boxes_;
     bool partial_ = false;
     bool pictureKnown_ = false;
-    QRect lastCoverage_, lastRegion_, depthWritten_;
+    QRect lastCoverage_, lastRegion_;
     std::int32_t lastBack_ = 0;
     GLint position_ = -1, normal_ = -1;
     GLint modelView_ = -1, projection_ = -1, normalMatrix_ = -1, color_ = -1, light_ = -1;
