@@ -1,5 +1,6 @@
 #include "controls/renderer/SoftwareGL.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <xcb/xcb.h>
 
@@ -31,13 +32,19 @@ bool HasExtension(xcb_connection_t* c, const char* name) {
     return reply && reply->present;
 }
 
-// One rasteriser thread per this many pixels of the screen, two at the least. At the saver's
-// size on a 1024x768 screen one frame costs about the same CPU with 0, 1 or 2 threads and twice
-// as much with one per core (15 here): the threads wake and wait for each other on every frame.
-// Two keep a frame's wall time low enough for larger screens; a 4K screen gets eight.
+// Up to this many pixels of the screen llvmpipe draws on the calling thread. The saver draws
+// only the part the text covers, and there llvmpipe's cost goes by triangles more than by
+// pixels: rasteriser threads then cost more in waking and waiting for each other than they draw
+// (at 1024x768, 13 % more CPU a frame with two of them, 15 % at 1920x1080), and a frame on the
+// calling thread is still a few milliseconds of wall time (3.5 ms at 1920x1080).
+constexpr long kCallingThreadPixels = 4L << 20;  // 2560x1440 and less
+// Above it, one thread per this many pixels, two at the least, eight at the most, so that a
+// whole picture (an expose, the first one) keeps a short wall time.
 constexpr long kPixelsPerThread = 1L << 20;
 constexpr int kMinThreads = 2;
 constexpr int kMaxThreads = 8;
+// Allocations up to this size come from the heap, not from a mapping of their own.
+constexpr int kHeapBufferBytes = 4 << 20;
 
 }  // namespace
 
@@ -75,6 +82,7 @@ std::optional<int> SoftwareRasterThreads(const DisplayFacts& facts, const GLEnvi
     // llvmpipe itself draws on the calling thread alone on a single core; so it does where a
     // thread of its own might not start.
     if (cores <= 1 || env.addressSpaceLimited) return 0;
+    if (facts.pixels <= kCallingThreadPixels) return 0;
     const long wanted = (std::max(facts.pixels, 1L) + kPixelsPerThread - 1) / kPixelsPerThread;
     const int threads = static_cast<int>(std::clamp<long>(wanted, kMinThreads, kMaxThreads));
     return std::min(threads, cores);
@@ -95,8 +103,16 @@ void LimitSoftwareRasterThreads() {
     const DisplayFacts facts = QueryDisplay(c.get(), screen);
     c.reset();
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    if (auto threads = SoftwareRasterThreads(facts, CurrentGLEnvironment(), cores)) {
+    const GLEnvironment env = CurrentGLEnvironment();
+    if (auto threads = SoftwareRasterThreads(facts, env, cores)) {
         setenv("LP_NUM_THREADS", std::to_string(*threads).c_str(), 0);
+    }
+    if (ExpectSoftwareGL(facts, env)) {
+        // Buffers Mesa makes and frees every frame, a megabyte or so each (those of its HUD
+        // among them), were mapped and unmapped every time: about 90 page faults a frame,
+        // 6 % of the saver's CPU with the HUD on. Kept in the heap, they are used again.
+        mallopt(M_MMAP_THRESHOLD, kHeapBufferBytes);
+        mallopt(M_TRIM_THRESHOLD, 4 * kHeapBufferBytes);
     }
 }
 

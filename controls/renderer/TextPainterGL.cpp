@@ -201,37 +201,45 @@ void TextPainterGL::paint(const Scene& scene, QSize surface, QRect control) {
     }
 
     // The part of the surface that changes: what the text covers now and what it covered.
+    // Only the latter needs clearing: outside it the last picture left the background.
     const QRect all(QPoint(0, 0), surface);
     QRect region = all;
+    QRect cleared = all;
     if (partial_ && !whole) {
         const QRect now = drawable ? coverage(projection * modelView, surface) : QRect();
-        if (pictureKnown_) region = now | lastCoverage_;
+        if (pictureKnown_) {
+            region = now | lastCoverage_;
+            cleared = lastCoverage_;
+        }
         lastCoverage_ = now;
         pictureKnown_ = true;
     }
     lastRegion_ = region;
     const bool scissor = region != all;
-    if (scissor) {
-        glEnable(GL_SCISSOR_TEST);
-    }
-
-    const bool clearDepth = !depthSlices_ || slice_ == 0;
-    if (clearDepth && scissor) {
-        // Depth values left anywhere since the last clear could hide this round's pictures.
-        const QRect depthRegion = depthWritten_ | region;
-        glScissor(depthRegion.x(), depthRegion.y(), depthRegion.width(), depthRegion.height());
-        glClear(GL_DEPTH_BUFFER_BIT);
-        depthWritten_ = QRect();
-    }
-    if (scissor) glScissor(region.x(), region.y(), region.width(), region.height());
-    if (clearDepth && !scissor) {
+    bool slices = depthSlices_;
+    if (partial_ && !whole) {
+        // Colour and depth in one pass, over what the last picture covered: outside it both
+        // are still as cleared, so this picture draws as on a surface cleared in full. (llvmpipe
+        // clears a scissored part by drawing a quad: its cost goes by the pixels.) A whole
+        // picture clears both in full.
+        if (scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            if (!cleared.isEmpty()) {
+                glScissor(cleared.x(), cleared.y(), cleared.width(), cleared.height());
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
+            glScissor(region.x(), region.y(), region.width(), region.height());
+        } else {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        slices = false;
+        forgetDepth();
+    } else if (!depthSlices_ || slice_ == 0) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        depthWritten_ = QRect();
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    depthWritten_ |= region;
-    if (depthSlices_) {
+    if (slices) {
         // Slice k spans [1 - (k + 1) / n, 1 - k / n]: all of it nearer than the slices before.
         const float farEnd = 1.0f - float(slice_) / kDepthSlices;
         glDepthRangef(farEnd - 1.0f / kDepthSlices, farEnd);

@@ -46,10 +46,11 @@ public:
     void paint(const Scene& scene, QSize surface, QRect control);
 
     // Partial pictures: only the part of the surface that the text covers now or covered in the
-    // last picture is cleared and drawn; the rest keeps what it shows, the background. For a
-    // software renderer, whose clears and pixels cost CPU, where the swap copies the back buffer
-    // and leaves it as it was (Mesa's). The next picture is drawn whole after forgetPicture (a
-    // new or resized surface, an expose, a new context).
+    // last picture is drawn, and only what it covered in the last one is cleared (colour and
+    // depth); the rest keeps what it shows, the background. For a software renderer, whose
+    // clears and pixels cost CPU, where the swap copies the back buffer and leaves it as it was
+    // (Mesa's). The next picture is drawn whole after forgetPicture (a new or resized surface,
+    // an expose, a new context).
     void setPartialPictures(bool on) { partial_ = on; forgetPicture(); }
     void forgetPicture() { pictureKnown_ = false; }
     // The part of the surface the last picture cleared and drew (device pixels, y from the
@@ -60,7 +61,8 @@ public:
     // each picture is drawn into its own slice of the depth range, nearer than every slice
     // before it, so what earlier pictures left there never hides it. On a software renderer
     // that saves one of its two buffer clears per picture; on a GPU clears cost nothing, and
-    // it stays off. The next picture clears in full after forgetDepth (a new or resized
+    // it stays off. Partial pictures clear their depth with their colour and use no slices.
+    // The next picture clears in full after forgetDepth (a new or resized
     // surface, an expose: whatever may have changed the buffer under us).
     static constexpr int kDepthSlices = 16;
     void setDepthSlices(bool on) { depthSlices_ = on; forgetDepth(); }
@@ -85,7 +87,7 @@ private:
     std::vector<std::pair<QVector3D, QVector3D>> boxes_;
     bool partial_ = false;
     bool pictureKnown_ = false;
-    QRect lastCoverage_, lastRegion_, depthWritten_;
+    QRect lastCoverage_, lastRegion_;
     std::int32_t lastBack_ = 0;
     GLint position_ = -1, normal_ = -1;
     GLint modelView_ = -1, projection_ = -1, normalMatrix_ = -1, color_ = -1, light_ = -1;

@@ -1,6 +1,7 @@
-// Pictures drawn with depth slices (the depth buffer cleared every kDepthSlices pictures) are
-// the pictures drawn with a full clear each time, over several rounds of slices, while the
-// text turns and swings through its whole range of depths.
+// Pictures drawn with depth slices (the depth buffer cleared every kDepthSlices pictures), and
+// partial pictures (only where the text is and was), are the pictures drawn with a full clear
+// each time, over several rounds of slices, while the text turns and swings through its whole
+// range of depths.
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -72,6 +73,58 @@ TEST(DepthSlices, PicturesEqualThoseOfAFullClearEachTime) {
     }
     withSlices.release();
     withClears.release();
+}
+
+// The saver's way on a software renderer: a surface larger than the control, each picture
+// drawn only where the text is and was. Pixel for pixel what a full clear gives, so that no
+// trail of an earlier picture is left anywhere.
+TEST(PartialPictures, EqualThoseOfAFullClearEachTime) {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    ASSERT_TRUE(context.create());
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    const QSize size(400, 300);
+    const QRect control(100, 75, 200, 150);  // y from the bottom, as OpenGL counts
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    QOpenGLFramebufferObject partial(size, format), whole(size, format);
+    ASSERT_TRUE(partial.isValid() && whole.isValid());
+
+    const TextMesh mesh = BuildTextMesh(QString::fromStdString(Theme::MessageText(1)),
+                                        MakeFont(DesignFont(RendererKind::Saver)));
+    TextPainterGL inParts, inFull;
+    inParts.initialize(kVertexShader, kFragmentShader);
+    inFull.initialize(kVertexShader, kFragmentShader);
+    inParts.setDepthSlices(true);
+    inParts.setPartialPictures(true);
+    inParts.upload(mesh);
+    inFull.upload(mesh);
+
+    Scene scene;
+    scene.color = 0x00FFFF;
+    double zoom = -0.3;
+    int smaller = 0;
+    for (int frame = 0; frame < 3 * TextPainterGL::kDepthSlices + 5; ++frame) {
+        scene.pose.angleX += 5.1;
+        scene.pose.angleY += 5.1;
+        scene.pose.angleZ += 5.1;
+        if (scene.pose.depth < -20) zoom = 0.3;
+        if (scene.pose.depth > 1) zoom = -0.3;
+        scene.pose.depth += zoom * 4;
+        ASSERT_TRUE(partial.bind());
+        inParts.paint(scene, size, control);
+        ASSERT_TRUE(whole.bind());
+        inFull.paint(scene, size, control);
+        if (inParts.lastRegion() != QRect(QPoint(0, 0), size)) ++smaller;
+        const QImage a = partial.toImage(), b = whole.toImage();
+        SCOPED_TRACE(frame);
+        ASSERT_GT(Lit(b), 20) << "the text is in the picture";
+        EXPECT_EQ(test::Differing(a, b), 0);
+    }
+    EXPECT_GT(smaller, 40) << "pictures drawn in part";
+    inParts.release();
+    inFull.release();
 }
 
 }  // namespace

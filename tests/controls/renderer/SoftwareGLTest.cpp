@@ -36,6 +36,8 @@ struct ThreadCase {
 constexpr long k1024x768 = 1024L * 768;
 constexpr long kFullHd = 1920L * 1080;
 constexpr long kQhd = 2560L * 1440;
+constexpr long kLastCallingThread = 4L << 20;  // 2560x1638
+constexpr long kUltraWide = 3440L * 1440;
 constexpr long k4K = 3840L * 2160;
 constexpr long k8K = 7680L * 4320;
 
@@ -49,23 +51,26 @@ TEST_P(RasterThreads, FollowTheRendererTheScreenAndTheUser) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RasterThreads,
     testing::Values(
-        ThreadCase{"Xvfb", {false, k1024x768}, {}, 15, 2},
-        ThreadCase{"FullHd", {false, kFullHd}, {}, 15, 2},
-        ThreadCase{"Qhd", {false, kQhd}, {}, 15, 4},
+        ThreadCase{"XvfbDrawsOnTheCallingThread", {false, k1024x768}, {}, 15, 0},
+        ThreadCase{"FullHd", {false, kFullHd}, {}, 15, 0},
+        ThreadCase{"Qhd", {false, kQhd}, {}, 15, 0},
+        ThreadCase{"LastOnTheCallingThread", {false, kLastCallingThread}, {}, 15, 0},
+        ThreadCase{"FirstWithThreads", {false, kLastCallingThread + 1}, {}, 15, 5},
+        ThreadCase{"UltraWide", {false, kUltraWide}, {}, 15, 5},
         ThreadCase{"FourK", {false, k4K}, {}, 15, 8},
         ThreadCase{"EightKCapped", {false, k8K}, {}, 15, 8},
         ThreadCase{"FewerCoresThanWanted", {false, k4K}, {}, 3, 3},
         ThreadCase{"OneCoreDrawsOnTheCallingThread", {false, k4K}, {}, 1, 0},
         ThreadCase{"GpuLeftAlone", {true, k1024x768}, {}, 15, std::nullopt},
-        ThreadCase{"SoftwareAskedFor", {true, k1024x768}, {"1", nullptr, nullptr}, 15, 2},
+        ThreadCase{"SoftwareAskedFor", {true, k1024x768}, {"1", nullptr, nullptr}, 15, 0},
         ThreadCase{"SoftwareNotAskedFor", {true, k1024x768}, {"false", nullptr, nullptr}, 15,
                    std::nullopt},
-        ThreadCase{"LlvmpipeChosen", {true, k1024x768}, {nullptr, "llvmpipe", nullptr}, 15, 2},
+        ThreadCase{"LlvmpipeChosen", {true, k1024x768}, {nullptr, "llvmpipe", nullptr}, 15, 0},
         ThreadCase{"GpuDriverChosen", {true, k1024x768}, {nullptr, "zink", nullptr}, 15,
                    std::nullopt},
         ThreadCase{"UsersCountKept", {false, k1024x768}, {nullptr, nullptr, "6"}, 15,
                    std::nullopt},
-        ThreadCase{"UnknownScreenSize", {false, 0}, {}, 15, 2},
+        ThreadCase{"UnknownScreenSize", {false, 0}, {}, 15, 0},
         ThreadCase{"LimitedAddressSpaceDrawsOnTheCallingThread", {false, k4K},
                    {nullptr, nullptr, nullptr, true}, 15, 0},
         ThreadCase{"UsersCountKeptUnderALimit", {false, k4K}, {nullptr, nullptr, "6", true}, 15,
@@ -100,14 +105,14 @@ int LlvmpipeThreads() {
 }
 
 TEST(SoftwareGL, LlvmpipeStartsTheThreadsSetBeforeTheApplication) {
-    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no threads";
-    ASSERT_STREQ(std::getenv("LP_NUM_THREADS"), "2");
+    ASSERT_STREQ(std::getenv("LP_NUM_THREADS"), "0");
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;
     ASSERT_TRUE(context.create());
     ASSERT_TRUE(context.makeCurrent(&surface));
-    EXPECT_EQ(LlvmpipeThreads(), 2);
+    // Mesa's own choice would be one thread per core.
+    EXPECT_EQ(LlvmpipeThreads(), 0);
 }
 
 TEST(SoftwareGL, ACountTheUserSetIsKept) {
