@@ -1,6 +1,5 @@
 #include "controls/renderer/SoftwareGL.h"
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <xcb/xcb.h>
 
@@ -43,8 +42,6 @@ constexpr long kCallingThreadPixels = 4L << 20;  // 2560x1440 and less
 constexpr long kPixelsPerThread = 1L << 20;
 constexpr int kMinThreads = 2;
 constexpr int kMaxThreads = 8;
-// Allocations up to this size come from the heap, not from a mapping of their own.
-constexpr int kHeapBufferBytes = 4 << 20;
 
 }  // namespace
 
@@ -103,16 +100,8 @@ void LimitSoftwareRasterThreads() {
     const DisplayFacts facts = QueryDisplay(c.get(), screen);
     c.reset();
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const GLEnvironment env = CurrentGLEnvironment();
-    if (auto threads = SoftwareRasterThreads(facts, env, cores)) {
+    if (auto threads = SoftwareRasterThreads(facts, CurrentGLEnvironment(), cores)) {
         setenv("LP_NUM_THREADS", std::to_string(*threads).c_str(), 0);
-    }
-    if (ExpectSoftwareGL(facts, env)) {
-        // Buffers Mesa makes and frees every frame, a megabyte or so each (those of its HUD
-        // among them), were mapped and unmapped every time: about 90 page faults a frame,
-        // 6 % of the saver's CPU with the HUD on. Kept in the heap, they are used again.
-        mallopt(M_MMAP_THRESHOLD, kHeapBufferBytes);
-        mallopt(M_TRIM_THRESHOLD, 4 * kHeapBufferBytes);
     }
 }
 

@@ -40,9 +40,8 @@ bool ExpectSoftwareGL(const DisplayFacts& facts, const GLEnvironment& env);
 std::optional<int> SoftwareRasterThreads(const DisplayFacts& facts, const GLEnvironment& env,
                                          int cores);
 
-// For main, before the GUI application is made: asks $DISPLAY and, where OpenGL will be drawn
-// in software, sets LP_NUM_THREADS and keeps buffers of up to a few megabytes in the heap once
-// freed. Does nothing when the display cannot be opened.
+// For main, before the GUI application is made: asks $DISPLAY and sets LP_NUM_THREADS where
+// OpenGL will be drawn in software. Does nothing when the display cannot be opened.
 void LimitSoftwareRasterThreads();
 
 }  // namespace vexa::gltext
