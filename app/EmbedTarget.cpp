@@ -21,7 +21,8 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 bool IsSaverSwitch(const std::string& line) {
-    return line.size() >= 2 && line[0] == '/' && std::toupper(static_cast<unsigned char>(line[1])) == 'S';
+    return line.size() >= 2 && line[0] == '/' &&
+           std::toupper(static_cast<unsigned char>(line[1])) == 'S';
 }
 
 EmbedTarget WindowTarget(const std::string& text, const std::string& source) {
@@ -45,12 +46,9 @@ std::optional<WindowId> ReadWindowId(const std::string& text) {
     for (std::size_t i = start; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         int digit;
-        if (std::isdigit(c))
-            digit = c - '0';
-        else if (base == 16 && std::isxdigit(c))
-            digit = std::tolower(c) - 'a' + 10;
-        else
-            return std::nullopt;
+        if (std::isdigit(c)) digit = c - '0';
+        else if (base == 16 && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
+        else return std::nullopt;
         if (value > (std::numeric_limits<WindowId>::max() - static_cast<WindowId>(digit)) /
                         static_cast<WindowId>(base))
             return std::nullopt;

@@ -14,8 +14,7 @@ WindowId TargetWindow(const EmbedTarget& target) {
 }  // namespace
 
 EmbeddedServices::EmbeddedServices(const EmbedTarget& target, ControlFactory& inner)
-    : host(TargetWindow(target), target.source),
-      controls(inner, screen, [this] {
+    : host(TargetWindow(target), target.source), controls(inner, screen, [this] {
           return std::pair<std::int32_t, std::int32_t>(host.width(), host.height());
       }) {}
 

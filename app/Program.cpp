@@ -69,7 +69,9 @@ int RunProgram(const std::string& commandLine) {
 
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
-        ctx.tell = [](const std::string& line) { std::fprintf(stderr, "vexascr: %s\n", line.c_str()); };
+        ctx.tell = [](const std::string& line) {
+            std::fprintf(stderr, "vexascr: %s\n", line.c_str());
+        };
         try {
             WireForms(ctx);
             Controller::Main(ctx);

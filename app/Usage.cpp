@@ -48,12 +48,9 @@ int AnswerAboutItself(int argc, const char* const* argv) {
     if (argc < 2) return -1;
     const std::string question = argv[1];
     std::string answer;
-    if (question == "--help" || question == "-h")
-        answer = kUsage;
-    else if (question == "--version")
-        answer = std::string("vexascr ") + Settings::kVersion + "\n";
-    else
-        return -1;
+    if (question == "--help" || question == "-h") answer = kUsage;
+    else if (question == "--version") answer = std::string("vexascr ") + Settings::kVersion + "\n";
+    else return -1;
     // A closed or full standard output is said, not passed over with status 0.
     if (std::fputs(answer.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
         std::fprintf(stderr, "vexascr: cannot write to standard output: %s\n",

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
-#include <xcb/xcb.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "app/Program.h"
 #include "app/Usage.h"
@@ -32,9 +32,10 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
     // about it (a broken connection, missing replies, no platform) is that loss, in one line.
     if (vexa::x11::DisplayLost(20) || QtConnectionBroken())
         vexa::x11::ExitForLostDisplay("vexascr");
-    // Qt's note that it made a runtime folder of its own, in the temporary folder, where the session
-    // gives none: the case is handled, and the user has nothing to do about it.
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+    // Qt's note that it made a runtime folder of its own, in the temporary folder, where the
+    // session gives none: the case is handled, and the user has nothing to do about it.
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
     const QByteArray text = message.toLocal8Bit();
     if (type == QtFatalMsg) {

@@ -30,9 +30,9 @@ FormHandle<Form> OwnForm(Form* form) {
 
 // How Main hands over to the forms; the composition code fills these in.
 struct FormEntryPoints {
-    std::function<void(Context&)> showSaver;      // returns when the saver loop has ended
-    std::function<void(Context&)> loadPreview;    // returns after the load; the timer goes on
-    std::function<void(Context&)> showSettings;   // modal; returns when the dialog has closed
+    std::function<void(Context&)> showSaver;     // returns when the saver loop has ended
+    std::function<void(Context&)> loadPreview;   // returns after the load; the timer goes on
+    std::function<void(Context&)> showSettings;  // modal; returns when the dialog has closed
 };
 
 // What the theme's SelectMessage reaches of a saver run, filled in by the saver form while it has

@@ -21,8 +21,8 @@ namespace vexa::fuzz {
     std::abort();
 }
 
-#define FUZZ_EXPECT(condition, rule)                   \
-    do {                                               \
+#define FUZZ_EXPECT(condition, rule)                  \
+    do {                                              \
         if (!(condition)) ::vexa::fuzz::Broken(rule); \
     } while (false)
 

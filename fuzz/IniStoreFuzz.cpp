@@ -98,9 +98,7 @@ std::array<std::string, kEntries.size()> ReadAll(posix::IniSettingsStore& store)
     return values;
 }
 
-bool IsUtf8(const std::string& s) {
-    return QString::fromStdString(s).toStdString() == s;
-}
+bool IsUtf8(const std::string& s) { return QString::fromStdString(s).toStdString() == s; }
 
 }  // namespace
 }  // namespace vexa::fuzz
@@ -137,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     fake::FakePlatform fake;
-    Platform p{fake.clock,      fake.random, fake.events,   fake.windows, fake.cursor,
+    Platform p{fake.clock,      fake.random,   fake.events,      fake.windows, fake.cursor,
                fake.hosts,      fake.registry, fake.screenSaver, fake.display, fake.shell,
-               fake.messageBox, fake.system, fake.controls, store,        fake.process};
+               fake.messageBox, fake.system,   fake.controls,    store,        fake.process};
     Context ctx{p};
     Saver::LoadSaverSettings(ctx);
     FUZZ_EXPECT(ctx.settings.settingsLoaded == fits,
@@ -173,15 +171,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         QString::fromStdString(value));
             qt.sync();
         }
-        QFile::rename(QString::fromStdString(staged), QString::fromStdString(qtCopy.filePath(kAppName)));
+        QFile::rename(QString::fromStdString(staged),
+                      QString::fromStdString(qtCopy.filePath(kAppName)));
     }
     const auto keptByQt = ReadAll(qtCopy);
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
         const bool saved = std::string(kEntries[i].key) == "Text Sec";
         const std::string& want = saved ? value : before[i];
         FUZZ_EXPECT(after[i] == want || (!saved && after[i] == keptByQt[i]),
-                    std::string("after the save \"") + kEntries[i].key + "\" reads " + Shown(after[i]) +
-                        ", not " + Shown(want));
+                    std::string("after the save \"") + kEntries[i].key + "\" reads " +
+                        Shown(after[i]) + ", not " + Shown(want));
     }
     QDir(QString::fromStdString(folder)).removeRecursively();
     return 0;

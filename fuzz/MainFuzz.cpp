@@ -24,10 +24,9 @@ namespace {
 
 constexpr const char* kCaption = "Palomir Vexa Main";
 constexpr const char* kTitle = "Unable to Display Screen Saver Settings";
-constexpr const char* kPrompt =
-    "     Either your computer is missing one or more required\r\n"
-    "software components or it does not have enough available\r\n"
-    "      memory to display the settings for this Screen Saver.";
+constexpr const char* kPrompt = "     Either your computer is missing one or more required\r\n"
+                                "software components or it does not have enough available\r\n"
+                                "      memory to display the settings for this Screen Saver.";
 
 struct Scene {
     bool settingsFail = false;
@@ -35,7 +34,7 @@ struct Scene {
     bool nt = false;
     int flagKind = 0;
     std::string commandLine;
-    std::string flagText;       // flagKind 1
+    std::string flagText;         // flagKind 1
     std::uint32_t flagDword = 0;  // flagKind 2
 };
 
@@ -122,13 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Controller::Main(ctx);
     } catch (const Failure& failure) {
         failed = true;
-        FUZZ_EXPECT(failure.kind() == FailureKind::Overflow,
-                    std::string("Main lets out nothing but a number's overflow: ") + failure.what());
+        FUZZ_EXPECT(
+            failure.kind() == FailureKind::Overflow,
+            std::string("Main lets out nothing but a number's overflow: ") + failure.what());
     }
 
     const std::string sw = Upper2(scene.commandLine);
     const std::string where = "command line " + Shown(scene.commandLine) + " (" + sw + ")";
-    const bool settings = sw == "/C", preview = sw == "/P", password = sw == "/A", saver = sw == "/S";
+    const bool settings = sw == "/C", preview = sw == "/P", password = sw == "/A",
+               saver = sw == "/S";
     std::int32_t number = 0;
     const bool numberFits = WindowNumber(scene.commandLine, number);
     std::int16_t flag = 0;
@@ -160,8 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     where + ": the password change is owned by " + std::to_string(number));
 
     const bool mark = saver && flagFits && (flag & static_cast<std::int16_t>(~Flag(scene.nt))) != 0;
-    FUZZ_EXPECT(fake.screenSaver.runningHistory == (mark ? std::vector<bool>{true} : std::vector<bool>{}),
-                where + ": the running mark is set exactly when the flag holds outside NT");
+    FUZZ_EXPECT(
+        fake.screenSaver.runningHistory == (mark ? std::vector<bool>{true} : std::vector<bool>{}),
+        where + ": the running mark is set exactly when the flag holds outside NT");
     FUZZ_EXPECT(calls.saver == (saver && flagFits && !scene.saverWindowExists ? 1 : 0),
                 where + ": the saver shows unless a saver window is up");
     return 0;

@@ -168,8 +168,8 @@ void RoundDecimal(const Reference& ref, std::int64_t& rounded, bool& far, bool& 
     if (far) return;
     int exponent = 0;
     const std::size_t significant = Significant(ref, exponent).size();
-    inexact = significant > 15 && !ref.fraction.empty() && (ref.fraction[0] == '4' ||
-                                                            ref.fraction[0] == '5');
+    inexact = significant > 15 && !ref.fraction.empty() &&
+              (ref.fraction[0] == '4' || ref.fraction[0] == '5');
     std::int64_t whole = ref.integer.empty() ? 0 : std::stoll(ref.integer);
     const std::string& f = ref.fraction;
     const bool half = f == "5";
@@ -260,9 +260,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome<double> number = Try([&] { return ReadNumber(text); });
     const Outcome<std::int16_t> i16 = Try([&] { return ReadInt16(text); });
     const Outcome<std::int32_t> i32 = Try([&] { return ReadInt32(text); });
-    if (!number.overflow) FUZZ_EXPECT(std::isfinite(number.value), "ReadNumber gives a finite value");
+    if (!number.overflow)
+        FUZZ_EXPECT(std::isfinite(number.value), "ReadNumber gives a finite value");
     if (number.overflow) {
-        FUZZ_EXPECT(i16.overflow && i32.overflow, "a text ReadNumber cannot read cannot be rounded");
+        FUZZ_EXPECT(i16.overflow && i32.overflow,
+                    "a text ReadNumber cannot read cannot be rounded");
     } else {
         ExpectRounded(i16, number.value, "ReadInt16");
         ExpectRounded(i32, number.value, "ReadInt32");

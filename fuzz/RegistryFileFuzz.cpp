@@ -55,9 +55,9 @@ std::string ReadFlag(const std::string& content, const std::string& subKey,
     Write(content);
     fake::FakePlatform fake;
     posix::RegFileRegistry registry(File());
-    Platform p{fake.clock,       fake.random,     fake.events,   fake.windows, fake.cursor,
-               fake.hosts,       registry,        fake.screenSaver, fake.display, fake.shell,
-               fake.messageBox,  fake.system,     fake.controls, fake.store,   fake.process};
+    Platform p{fake.clock,      fake.random, fake.events,      fake.windows, fake.cursor,
+               fake.hosts,      registry,    fake.screenSaver, fake.display, fake.shell,
+               fake.messageBox, fake.system, fake.controls,    fake.store,   fake.process};
     Context ctx{p};
     std::string text;
     try {
@@ -102,7 +102,8 @@ void CheckAnyContent(const std::string& content) {
         for (char c : address.second)
             FUZZ_EXPECT(c < 'A' || c > 'Z', "key paths are kept in lower case");
         for (const auto& [name, value] : values)
-            for (char c : name) FUZZ_EXPECT(c < 'A' || c > 'Z', "value names are kept in lower case");
+            for (char c : name)
+                FUZZ_EXPECT(c < 'A' || c > 'Z', "value names are kept in lower case");
     }
     const std::string want = Expected(keys);
     const std::string got = ReadFlag(content, kSubKey, kValueName);

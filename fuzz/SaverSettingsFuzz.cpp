@@ -53,12 +53,18 @@ std::int64_t Field(const SaverSettings& s, std::size_t i) {
     if (i == 0) return s.textIntervalSec;
     if (i <= 7) return s.colorEnabled[i];
     switch (i) {
-        case 8: return s.colorIntervalSec;
-        case 9: return s.speed;
-        case 10: return s.viewport;
-        case 11: return s.effect;
-        case 12: return s.reduce;
-        default: return s.autoRes;
+        case 8:
+            return s.colorIntervalSec;
+        case 9:
+            return s.speed;
+        case 10:
+            return s.viewport;
+        case 11:
+            return s.effect;
+        case 12:
+            return s.reduce;
+        default:
+            return s.autoRes;
     }
 }
 
@@ -94,8 +100,8 @@ Expected Expect(const std::vector<StoreText>& texts) {
         const std::string text =
             texts[i].kind == StoreText::Missing ? kEntries[i].defaultText : texts[i].text;
         try {
-            e.values[i] = kEntries[i].wide ? std::int64_t{ReadInt32(text)}
-                                           : std::int64_t{ReadInt16(text)};
+            e.values[i] =
+                kEntries[i].wide ? std::int64_t{ReadInt32(text)} : std::int64_t{ReadInt16(text)};
         } catch (const Failure&) {
             e.failAt = i;
             return e;
@@ -153,9 +159,9 @@ void CheckSetup(fake::FakePlatform& fake, Context& ctx, bool loaded) {
     const fake::FakeTextRenderer* glText = fake.controls.renderer;
     FUZZ_EXPECT(glText != nullptr && glText->visible, "the text control is shown");
     const fake::FakeTimer* tmrText = fake.events.timer("tmrText");
-    FUZZ_EXPECT(tmrText && tmrText->enabled() && tmrText->interval() >= 0 &&
-                    tmrText->interval() <= 60000,
-                "tmrText runs with a period of at most a minute");
+    FUZZ_EXPECT(
+        tmrText && tmrText->enabled() && tmrText->interval() >= 0 && tmrText->interval() <= 60000,
+        "tmrText runs with a period of at most a minute");
     bool anyAllowed = false, currentAllowed = false;
     for (std::size_t i = 1; i <= kColorCount; ++i) {
         if (s.colorEnabled[i] != 1) continue;

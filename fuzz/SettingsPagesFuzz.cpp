@@ -41,7 +41,7 @@ constexpr std::size_t kMachineLine = kGeneralCount + kAdvancedCount;
 // The General entries in reading order: each interval's total, number and unit, with the seven
 // colours between the two intervals.
 constexpr std::array<const char*, kGeneralCount> kGeneralKeys = {
-    "Text TotSec", "Text Sec", "Text Min Idx", "Blue",      "Green",     "Red",          "White",
+    "Text TotSec", "Text Sec", "Text Min Idx", "Blue",         "Green",     "Red",          "White",
     "Yellow",      "Cyan",     "Magenta",      "Color TotSec", "Color Sec", "Color Min Idx"};
 constexpr std::array<const char*, kGeneralCount> kGeneralDefaults = {
     "30", "30", "0", "1", "1", "1", "0", "1", "1", "1", "30", "30", "0"};
@@ -91,8 +91,8 @@ T* Child(QWidget& form, const char* name) {
     return w;
 }
 
-const char* const kBoxNames[8] = {"",          "chkBlue", "chkGreen", "chkRed",
-                                  "chkWhite",  "chkYellow", "chkCyan", "chkMagenta"};
+const char* const kBoxNames[8] = {"",         "chkBlue",   "chkGreen", "chkRed",
+                                  "chkWhite", "chkYellow", "chkCyan",  "chkMagenta"};
 
 GeneralView SeeGeneral(FrmSettings& form, const Context& ctx) {
     GeneralView v;
@@ -212,8 +212,8 @@ std::size_t ModelAdvanced(AdvancedView& v, const std::vector<StoreText>& t, bool
         const std::int16_t fallback = lowEnd ? c.lowEndDefault : c.normalDefault;
         const StoreText& entry = t[kGeneralCount + i];
         if (entry.kind == StoreText::Fails) return i;
-        const std::string text = entry.kind == StoreText::Missing ? std::to_string(fallback)
-                                                                  : entry.text;
+        const std::string text =
+            entry.kind == StoreText::Missing ? std::to_string(fallback) : entry.text;
         std::int16_t value = 0;
         if (!Fits([&] { value = ReadInt16(text); })) return i;
         v.fields[i] = value >= c.lowest && value <= c.highest ? value : fallback;
@@ -253,8 +253,8 @@ void Fill(fake::FakePlatform& fake, const std::vector<StoreText>& t) {
 
 // The store fails at the first failing line of [first, first + count): the reads before it are
 // the ones of that range that come earlier.
-void PlanStoreFailure(fake::FakePlatform& fake, const std::vector<StoreText>& t,
-                      std::size_t first, std::size_t count) {
+void PlanStoreFailure(fake::FakePlatform& fake, const std::vector<StoreText>& t, std::size_t first,
+                      std::size_t count) {
     fake.log.clearFailures();
     for (std::size_t i = first; i < first + count; ++i) {
         if (t[i].kind == StoreText::Fails) {
@@ -324,10 +324,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         advanced = SeeAdvanced(form, ctx);
         for (std::size_t i = 0; i < kAdvancedCount; ++i) {
             if (i < advancedFailAt) {
-                FUZZ_EXPECT(advanced.fields[i] == want.fields[i] && advanced.controls[i] == want.controls[i],
-                            std::string(kChoices[i].key) + ": field " + std::to_string(advanced.fields[i]) +
-                                ", control " + std::to_string(advanced.controls[i]) + " instead of " +
-                                std::to_string(want.fields[i]) + ", " + std::to_string(want.controls[i]));
+                FUZZ_EXPECT(
+                    advanced.fields[i] == want.fields[i] &&
+                        advanced.controls[i] == want.controls[i],
+                    std::string(kChoices[i].key) + ": field " + std::to_string(advanced.fields[i]) +
+                        ", control " + std::to_string(advanced.controls[i]) + " instead of " +
+                        std::to_string(want.fields[i]) + ", " + std::to_string(want.controls[i]));
             } else {
                 FUZZ_EXPECT(advanced.fields[i] == advanced.controls[i],
                             std::string(kChoices[i].key) + ": after the stop the field is " +
@@ -355,7 +357,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Broken(std::string("a saved Advanced page does not load again: ") + failure.what());
         }
         FUZZ_EXPECT(SeeGeneral(form, ctx) == general, "a saved General page loads as it was shown");
-        FUZZ_EXPECT(SeeAdvanced(form, ctx) == advanced, "a saved Advanced page loads as it was shown");
+        FUZZ_EXPECT(SeeAdvanced(form, ctx) == advanced,
+                    "a saved Advanced page loads as it was shown");
     }
     QApplication::processEvents();
     return 0;

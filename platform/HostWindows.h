@@ -16,9 +16,8 @@ constexpr std::uint32_t kWmClose = 16;             // someone asked the window t
 constexpr std::uint32_t kWmShowWindow = 24;        // shown (wParam 1) or hidden (wParam 0)
 constexpr std::uint32_t kWmWindowPosChanged = 71;  // moved, resized or restacked
 
-using WindowProc =
-    std::function<std::int32_t(WindowId window, std::uint32_t message, std::uintptr_t wParam,
-                               std::intptr_t lParam)>;
+using WindowProc = std::function<std::int32_t(WindowId window, std::uint32_t message,
+                                              std::uintptr_t wParam, std::intptr_t lParam)>;
 
 // A native window of this program. Destroying the object destroys the window; a window that
 // has already gone (with a destroyed parent) is let go quietly.

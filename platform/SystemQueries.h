@@ -11,8 +11,8 @@ struct OsVersionRecord {
     std::uint32_t majorVersion = 0;
     std::uint32_t minorVersion = 0;
     std::uint32_t buildNumber = 0;
-    std::uint32_t platformId = 0;               // 1: the 95 family, 2: the NT family
-    std::array<char, 128> servicePack{};        // null-padded
+    std::uint32_t platformId = 0;         // 1: the 95 family, 2: the NT family
+    std::array<char, 128> servicePack{};  // null-padded
 };
 
 struct ProcessorRecord {
@@ -21,8 +21,8 @@ struct ProcessorRecord {
 };
 
 struct MemoryRecord {
-    std::uint32_t memoryLoad = 0;               // percent of physical memory in use
-    std::int64_t totalPhysical = 0;             // bytes; 64 bits so today's machines fit
+    std::uint32_t memoryLoad = 0;    // percent of physical memory in use
+    std::int64_t totalPhysical = 0;  // bytes; 64 bits so today's machines fit
 };
 
 constexpr int kSmCxScreen = 0;

@@ -30,16 +30,15 @@ template <typename F>
 void Step(F&& step) {
     try {
         step();
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
 }
 
 // Pixels times twips per pixel, in 32 bits as the form's sizes are.
 std::int32_t Twips32(std::int32_t pixels, std::int16_t twipsPerPixel) {
     const std::int64_t product = static_cast<std::int64_t>(pixels) * twipsPerPixel;
     if (product < INT32_MIN || product > INT32_MAX)
-        throw Failure(FailureKind::Overflow, "the host window is too large: " +
-                                                 std::to_string(product) + " twips");
+        throw Failure(FailureKind::Overflow,
+                      "the host window is too large: " + std::to_string(product) + " twips");
     return static_cast<std::int32_t>(product);
 }
 

@@ -40,14 +40,22 @@ bool IsInsideReducePeriod(std::int16_t reduce, std::int32_t secondsOfDay) {
     constexpr double k6am = 0.25, k12pm = 0.5, k6pm = 0.75, k3pm = 0.625;
     constexpr double k7am = 7.0 / 24.0, k11pm = 23.0 / 24.0;
     switch (reduce) {
-        case 1: return t > 0.0 && t < k6am;
-        case 2: return t > k6am && t < k12pm;
-        case 3: return t > k12pm && t < k6pm;
-        case 4: return t > k6pm;               // until midnight
-        case 5: return t > k11pm || t < k7am;  // across midnight
-        case 6: return t > k7am && t < k3pm;
-        case 7: return t > k3pm && t < k11pm;
-        default: return false;
+        case 1:
+            return t > 0.0 && t < k6am;
+        case 2:
+            return t > k6am && t < k12pm;
+        case 3:
+            return t > k12pm && t < k6pm;
+        case 4:
+            return t > k6pm;  // until midnight
+        case 5:
+            return t > k11pm || t < k7am;  // across midnight
+        case 6:
+            return t > k7am && t < k3pm;
+        case 7:
+            return t > k3pm && t < k11pm;
+        default:
+            return false;
     }
 }
 

@@ -17,8 +17,8 @@ std::string ValueText(std::uint32_t type, const std::vector<std::uint8_t>& buffe
     if (size == 0) return "";
     std::string text(buffer.begin(), buffer.end());
     if (type == kRegDword) {
-        const double sum = buffer[0] + 256.0 * buffer[1] + 65536.0 * buffer[2] +
-                           16777216.0 * buffer[3];
+        const double sum =
+            buffer[0] + 256.0 * buffer[1] + 65536.0 * buffer[2] + 16777216.0 * buffer[3];
         const float v = static_cast<float>(sum);  // held in single precision
         text = Format000(v);
     }
@@ -46,8 +46,8 @@ std::string ReadRegistryString(Context& ctx, std::uint32_t root, const std::stri
 }
 
 std::int16_t ReadPasswordSetting(Context& ctx) {
-    const std::string text =
-        ReadRegistryString(ctx, kHkeyCurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword");
+    const std::string text = ReadRegistryString(ctx, kHkeyCurrentUser, "Control Panel\\Desktop",
+                                                "ScreenSaveUsePassword");
     const std::string where = ctx.platform.registry.source();
     return ReadInt16(text, "the registry value \"ScreenSaveUsePassword\" of "
                            "[HKEY_CURRENT_USER\\Control Panel\\Desktop]" +

@@ -100,13 +100,26 @@ void SetMotion(SaverState& state, std::int16_t effect) {
     }
 
     switch (effect) {
-        case 0: state.rotateY = state.rotateZ = false; break;
-        case 1: state.rotateX = state.rotateZ = false; break;
-        case 2: state.rotateX = state.rotateY = false; break;
-        case 3: state.rotateZ = false; break;
-        case 4: state.rotateY = false; break;
-        case 5: state.rotateX = false; break;
-        default: break;  // all three axes
+        case 0:
+            state.rotateY = state.rotateZ = false;
+            break;
+        case 1:
+            state.rotateX = state.rotateZ = false;
+            break;
+        case 2:
+            state.rotateX = state.rotateY = false;
+            break;
+        case 3:
+            state.rotateZ = false;
+            break;
+        case 4:
+            state.rotateY = false;
+            break;
+        case 5:
+            state.rotateX = false;
+            break;
+        default:
+            break;  // all three axes
     }
 }
 
@@ -151,8 +164,8 @@ void LoadSaverSettings(Context& ctx) {
     using Settings::kAdvancedSection;
     using Settings::kGeneralSection;
     SaverSettings& settings = ctx.settings;
-    static constexpr std::array<const char*, kColorCount + 1> kColorDefaults = {
-        "", "1", "1", "1", "0", "1", "1", "1"};
+    static constexpr std::array<const char*, kColorCount + 1> kColorDefaults = {"",  "1", "1", "1",
+                                                                                "0", "1", "1", "1"};
     try {
         settings.textIntervalSec =
             ReadSaverSetting<std::int32_t>(ctx, kGeneralSection, "Text TotSec", "30");
@@ -210,9 +223,9 @@ void StartSaverRun(Context& ctx) {
         const std::int32_t textMs = ForInterval(ctx, "Text TotSec", settings.textIntervalSec, [&] {
             return ChangeTimerIntervalMs(settings.textIntervalSec);
         });
-        const std::int32_t colorMs = ForInterval(ctx, "Color TotSec", settings.colorIntervalSec, [&] {
-            return ChangeTimerIntervalMs(settings.colorIntervalSec);
-        });
+        const std::int32_t colorMs =
+            ForInterval(ctx, "Color TotSec", settings.colorIntervalSec,
+                        [&] { return ChangeTimerIntervalMs(settings.colorIntervalSec); });
 
         ForInterval(ctx, "Text TotSec", settings.textIntervalSec,
                     [&] { SetTimerInterval(*form.tmrText, textMs); });

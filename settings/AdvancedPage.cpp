@@ -11,11 +11,10 @@ namespace {
 
 const char* const kSizeItems[] = {"50% of Screen", "60% of Screen", "70% of Screen",
                                   "80% of Screen", "90% of Screen"};
-const char* const kEffectItems[] = {"Rotate X-Axis and Zoom",  "Rotate Y-Axis and Zoom",
-                                    "Rotate Z-Axis and Zoom",  "Rotate X & Y and Zoom",
-                                    "Rotate X & Z and Zoom",   "Rotate Y & Z and Zoom",
-                                    "Rotate XYZ and Low Zoom", "Rotate XYZ and Med Zoom",
-                                    "Rotate XYZ and High Zoom"};
+const char* const kEffectItems[] = {
+    "Rotate X-Axis and Zoom",  "Rotate Y-Axis and Zoom",  "Rotate Z-Axis and Zoom",
+    "Rotate X & Y and Zoom",   "Rotate X & Z and Zoom",   "Rotate Y & Z and Zoom",
+    "Rotate XYZ and Low Zoom", "Rotate XYZ and Med Zoom", "Rotate XYZ and High Zoom"};
 const char* const kReduceItems[] = {"Never",      "12AM - 6AM", "6AM - 12PM", "12PM - 6PM",
                                     "6PM - 12AM", "11PM - 7AM", "7AM - 3PM",  "3PM - 11PM"};
 
@@ -44,9 +43,8 @@ void FrmSettings::FillAdvancedLists() {
 std::int16_t FrmSettings::ReadChoice(const char* key, std::int16_t defaultValue, int lowest,
                                      int highest) {
     Reading(Settings::kAdvancedSection, key, "");
-    const std::string text = Settings::GetSetting(ctx_, Settings::kAppName,
-                                                  Settings::kAdvancedSection, key,
-                                                  DecimalText(defaultValue));
+    const std::string text = Settings::GetSetting(
+        ctx_, Settings::kAppName, Settings::kAdvancedSection, key, DecimalText(defaultValue));
     Reading(Settings::kAdvancedSection, key, text);
     // One its control cannot show (a hand-edited store) gives the page's default; one too
     // large for its 16 bits stops the load.
@@ -77,9 +75,7 @@ void FrmSettings::cboReduce_Click() {
 void FrmSettings::sldSpeed_Change() {
     AdvancedSelectionChange(ctx_.settings.speed, sldSpeed_->value());
 }
-void FrmSettings::optRes_Click(int index) {
-    AdvancedSelectionChange(ctx_.settings.autoRes, index);
-}
+void FrmSettings::optRes_Click(int index) { AdvancedSelectionChange(ctx_.settings.autoRes, index); }
 void FrmSettings::cmdAdvDef_Click() { SetAdvancedDefaults(); }
 
 void FrmSettings::LoadAdvancedPage() {

@@ -91,10 +91,10 @@ void ComboBox::fitToItems() {
     option.initFrom(widget_);
     option.editable = false;
     option.frame = widget_->hasFrame();
-    const int need = widget_->style()
-                         ->sizeFromContents(QStyle::CT_ComboBox, &option,
-                                            QSize(longest, fm.height()), widget_)
-                         .width();
+    const int need =
+        widget_->style()
+            ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(longest, fm.height()), widget_)
+            .width();
     QRect r = widget_->geometry();
     if (need <= r.width()) return;
     const int grow = need - r.width();
@@ -112,9 +112,8 @@ int ComboBox::listIndex() const { return widget_->currentIndex(); }
 
 void ComboBox::setListIndex(int index) {
     if (index < -1 || index >= widget_->count()) {
-        throw Failure(FailureKind::Argument,
-                      "no item " + std::to_string(index) + " in " +
-                          widget_->objectName().toStdString());
+        throw Failure(FailureKind::Argument, "no item " + std::to_string(index) + " in " +
+                                                 widget_->objectName().toStdString());
     }
     if (index == widget_->currentIndex()) return;
     {
@@ -140,18 +139,20 @@ CheckBox::CheckBox(QCheckBox* widget, Guard guard) : widget_(widget), guard_(std
 
 int CheckBox::value() const {
     switch (widget_->checkState()) {
-        case Qt::Checked: return 1;
-        case Qt::PartiallyChecked: return 2;
-        default: return 0;
+        case Qt::Checked:
+            return 1;
+        case Qt::PartiallyChecked:
+            return 2;
+        default:
+            return 0;
     }
 }
 
 void CheckBox::setValue(int value) {
     static constexpr Qt::CheckState kStates[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
     if (value < 0 || value > 2) {
-        throw Failure(FailureKind::Argument,
-                      "check box value " + std::to_string(value) + " for " +
-                          widget_->objectName().toStdString());
+        throw Failure(FailureKind::Argument, "check box value " + std::to_string(value) + " for " +
+                                                 widget_->objectName().toStdString());
     }
     if (value == this->value()) return;
     {
@@ -280,8 +281,8 @@ void Frame::paintEvent(QPaintEvent*) {
     const int gapLeft = textLeft - 3;
     const int gapRight = title().isEmpty() ? gapLeft : textLeft + fm.horizontalAdvance(title()) + 3;
     // Dark line, then a light one just below and right of it: an etched border.
-    for (const auto& [colour, offset] :
-         {std::pair{palette().color(QPalette::Mid), 0}, std::pair{palette().color(QPalette::Light), 1}}) {
+    for (const auto& [colour, offset] : {std::pair{palette().color(QPalette::Mid), 0},
+                                         std::pair{palette().color(QPalette::Light), 1}}) {
         p.setPen(colour);
         const QRect r = box.translated(offset, offset);
         p.drawLine(r.left(), r.top(), r.left() + gapLeft, r.top());

@@ -38,8 +38,8 @@ QFont DesignFont(const char* face, double points, bool bold, bool underline) {
     if (std::strcmp(face, "Arial") == 0) {
         families = {"Arial", "Liberation Sans", "Arimo", "Helvetica", "DejaVu Sans", "Sans Serif"};
     } else {
-        families = {"MS Sans Serif", "Liberation Sans", "Arimo", "Noto Sans", "DejaVu Sans",
-                    "Sans Serif"};
+        families = {"MS Sans Serif", "Liberation Sans", "Arimo",
+                    "Noto Sans",     "DejaVu Sans",     "Sans Serif"};
     }
     QFont font(FirstInstalled(families));
     font.setStyleHint(QFont::SansSerif);

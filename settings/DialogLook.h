@@ -12,8 +12,8 @@ namespace vexa::Settings {
 struct TwipScale {
     float x = 15;
     float y = 15;
-    int px(double twips) const;   // horizontal
-    int py(double twips) const;   // vertical
+    int px(double twips) const;  // horizontal
+    int py(double twips) const;  // vertical
     // A design rectangle in twips, as pixels.
     QRect rect(double left, double top, double width, double height) const;
 };

@@ -74,9 +74,15 @@ std::string UnreadableEntryText(Context& ctx, const std::string& section, const 
                                 const std::string& text, const Failure& failure) {
     std::string reason;
     switch (failure.kind()) {
-        case FailureKind::Overflow: reason = Shown(text) + " is out of range"; break;
-        case FailureKind::Argument: reason = Shown(text) + " is not a value it can have"; break;
-        default: reason = failure.what(); break;
+        case FailureKind::Overflow:
+            reason = Shown(text) + " is out of range";
+            break;
+        case FailureKind::Argument:
+            reason = Shown(text) + " is not a value it can have";
+            break;
+        default:
+            reason = failure.what();
+            break;
     }
     std::string where;
     const std::string file = ctx.platform.store.location(Settings::kAppName);
@@ -313,14 +319,14 @@ void FrmSettings::cmdHelp_Click() {
     // The bare name first, which the shell resolves against the current folder; then beside the
     // program, then in the folder an install puts it in. Started from anywhere, Help still finds
     // an installed or built copy.
-    const std::string program = QDir::cleanPath(QString::fromStdString(
-                                                    ctx_.platform.process.programFolder()))
-                                    .toStdString();
+    const std::string program =
+        QDir::cleanPath(QString::fromStdString(ctx_.platform.process.programFolder()))
+            .toStdString();
     std::vector<std::string> folders;
     if (!program.empty() && program != ".") {
         folders.push_back(program);
-        const QString installed = QDir::cleanPath(QDir(QString::fromStdString(program))
-                                                 .filePath(VEXA_HELP_FROM_PROGRAM));
+        const QString installed =
+            QDir::cleanPath(QDir(QString::fromStdString(program)).filePath(VEXA_HELP_FROM_PROGRAM));
         if (installed.toStdString() != program) folders.push_back(installed.toStdString());
     }
     if (ctx_.platform.shell.open(kHelpFile)) return;

@@ -56,8 +56,8 @@ void FrmSettings::UnitChange(Interval& interval) {
 
 void FrmSettings::NumberChange(Interval& interval) {
     const std::int16_t number = ReadInt16(interval.number->text());
-    const std::int16_t seconds = Settings::ToTotalSeconds(
-        number, static_cast<std::int16_t>(interval.unit->listIndex()));
+    const std::int16_t seconds =
+        Settings::ToTotalSeconds(number, static_cast<std::int16_t>(interval.unit->listIndex()));
     if (seconds == *interval.field) return;
     *interval.field = seconds;
     MarkGeneralChanged();
@@ -98,7 +98,7 @@ void FrmSettings::LoadInterval(Interval& interval, const char* totalKey, const c
     // The unit items are in the box from its creation, so a page whose load stopped early can
     // still be set by hand or by Get Defaults.
     std::int16_t unit = ReadInt16(unitText);
-    if (unit < 0) unit = 0;  // no such unit: seconds, as on a fresh machine
+    if (unit < 0) unit = 0;             // no such unit: seconds, as on a fresh machine
     interval.unit->setListIndex(unit);  // 2 or more: no such item, the load stops here
     // A number the unit cannot show (45 seconds can, 600 minutes cannot) is brought to the
     // nearest limit, so the arrows work from it and the total cannot overflow.

@@ -22,7 +22,7 @@ using Settings::DesignFont;
 
 namespace {
 
-constexpr double kFormWidth = 6060;   // client area, twips
+constexpr double kFormWidth = 6060;  // client area, twips
 constexpr double kFormHeight = 5124;
 
 const char* const kTitleCaption = "  Screen Saver Settings";
@@ -47,7 +47,8 @@ QIcon MakeIcon() {
         v.translate(-box.center() + QPointF(size / 2.0, size / 2.0));
         const double depth = std::max(1.0, size / 16.0);
         p.setBrush(BgrColor(0x800000));
-        for (int i = static_cast<int>(depth * 2); i > 0; --i) p.drawPath(v.translated(i / 2.0, i / 2.0));
+        for (int i = static_cast<int>(depth * 2); i > 0; --i)
+            p.drawPath(v.translated(i / 2.0, i / 2.0));
         p.setBrush(BgrColor(kBlue));
         p.drawPath(v);
         icon.addPixmap(pixmap);
@@ -182,7 +183,8 @@ void FrmSettings::BuildFrame() {
     cmdApply_ = NewButton(body_, "cmdApply", "Apply", scale_.rect(4908, 4632, 972, 348));
     cmdOk_->setDefault(true);
     cmdApply_->setEnabled(false);
-    connect(cmdHelp_, &QPushButton::clicked, this, [this] { Guarded([this] { cmdHelp_Click(); }); });
+    connect(cmdHelp_, &QPushButton::clicked, this,
+            [this] { Guarded([this] { cmdHelp_Click(); }); });
     connect(cmdOk_, &QPushButton::clicked, this, [this] { Guarded([this] { cmdOK_Click(); }); });
     connect(cmdCancel_, &QPushButton::clicked, this,
             [this] { Guarded([this] { cmdCancel_Click(); }); });
@@ -200,8 +202,8 @@ void FrmSettings::BuildGeneralPage(QWidget* page) {
     // Builds one interval's number box, up-down and unit box.
     auto interval = [&](const char* labelName, const char* caption, double labelLeft,
                         double labelWidth, double labelTop, const char* boxName,
-                        const char* upDownName, const char* unitName, double boxTop,
-                        double unitTop, std::unique_ptr<Settings::TextBox>& box,
+                        const char* upDownName, const char* unitName, double boxTop, double unitTop,
+                        std::unique_ptr<Settings::TextBox>& box,
                         std::unique_ptr<Settings::UpDown>& upDown,
                         std::unique_ptr<Settings::ComboBox>& unit) -> QLabel* {
         QLabel* label = NewLabel(page, labelName, caption);
@@ -242,17 +244,20 @@ void FrmSettings::BuildGeneralPage(QWidget* page) {
         const char* name;
         double left, top, width;
     };
-    static constexpr BoxPlace kBoxes[kColorCount + 1] = {
-        {"", 0, 0, 0},
-        {"chkBlue", 324, 264, 696},  {"chkGreen", 1188, 264, 756},
-        {"chkRed", 2208, 264, 684},  {"chkWhite", 3096, 264, 744},
-        {"chkYellow", 588, 564, 768}, {"chkCyan", 1668, 564, 756},
-        {"chkMagenta", 2640, 564, 924}};
+    static constexpr BoxPlace kBoxes[kColorCount + 1] = {{"", 0, 0, 0},
+                                                         {"chkBlue", 324, 264, 696},
+                                                         {"chkGreen", 1188, 264, 756},
+                                                         {"chkRed", 2208, 264, 684},
+                                                         {"chkWhite", 3096, 264, 744},
+                                                         {"chkYellow", 588, 564, 768},
+                                                         {"chkCyan", 1668, 564, 756},
+                                                         {"chkMagenta", 2640, 564, 924}};
     for (int i = 1; i <= kColorCount; ++i) {
         const BoxPlace& place = kBoxes[i];
-        auto* box = new Settings::TriStateBox(QString::fromUtf8(kTextColorNames[i].data(),
-                                                                static_cast<int>(kTextColorNames[i].size())),
-                                              fraColor_);
+        auto* box = new Settings::TriStateBox(
+            QString::fromUtf8(kTextColorNames[i].data(),
+                              static_cast<int>(kTextColorNames[i].size())),
+            fraColor_);
         box->setObjectName(place.name);
         QRect r = scale_.rect(place.left, place.top, place.width, 240);
         r.setWidth(std::max(r.width(), box->sizeHint().width()));
@@ -261,9 +266,9 @@ void FrmSettings::BuildGeneralPage(QWidget* page) {
         chkColor_[i]->click = [this, i] { chkColor_Click(i); };
     }
 
-    lblChgColors_ = interval("lblChgColors", "Change text color every", 828, 1680, 2976,
-                             "txtChgCol", "udColor", "cboChgColor", 2964, 2952, txtChgCol_,
-                             udColor_, cboChgColor_);
+    lblChgColors_ =
+        interval("lblChgColors", "Change text color every", 828, 1680, 2976, "txtChgCol", "udColor",
+                 "cboChgColor", 2964, 2952, txtChgCol_, udColor_, cboChgColor_);
 
     textInterval_ = {cboChgText_.get(), txtChgText_.get(), udText_.get(),
                      &ctx_.settings.textIntervalSec};
@@ -313,11 +318,11 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     groove.tickPosition = slider->tickPosition();
     groove.tickInterval = slider->tickInterval();
     groove.rect = slider->rect();
-    const QRect handle =
-        slider->style()->subControlRect(QStyle::CC_Slider, &groove, QStyle::SC_SliderHandle, slider);
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &groove,
+                                                         QStyle::SC_SliderHandle, slider);
     const int grooveCentre = slider->y() + handle.center().y();
-    for (auto [name, caption, left, width] :
-         {std::tuple{"lblSlow", "Slow", 264.0, 420.0}, std::tuple{"lblFast", "Fast", 3804.0, 468.0}}) {
+    for (auto [name, caption, left, width] : {std::tuple{"lblSlow", "Slow", 264.0, 420.0},
+                                              std::tuple{"lblFast", "Fast", 3804.0, 468.0}}) {
         QLabel* label = PlaceLabel(NewLabel(fraRot, name, caption),
                                    scale_.rect(left, 336, width, 228), Qt::AlignLeft);
         label->move(label->x(), grooveCentre - label->height() / 2);

@@ -34,11 +34,16 @@ bool IsLowEndMachine(Context& ctx) {
 
 std::string ColorName(std::int32_t colorBits) {
     switch (colorBits) {
-        case 4: return "16 color";
-        case 8: return "256 color";
-        case 16: return "16 bit color";
-        case 24: return "24 bit color";
-        default: return "Unknown color";
+        case 4:
+            return "16 color";
+        case 8:
+            return "256 color";
+        case 16:
+            return "16 bit color";
+        case 24:
+            return "24 bit color";
+        default:
+            return "Unknown color";
     }
 }
 
@@ -61,7 +66,8 @@ SystemSummaryLines SystemSummary(Context& ctx) {
                  info.OSExtraInfo() + ")";
     const double megabytes = Int(static_cast<double>(info.TotalPhysical()) / 1024000.0);
     s.lines[1] = DecimalText(static_cast<std::int64_t>(megabytes)) + " MB Ram";
-    s.lines[2] = DecimalText(screen.ScreenX()) + "x" + DecimalText(screen.ScreenY()) + " resolution";
+    s.lines[2] =
+        DecimalText(screen.ScreenX()) + "x" + DecimalText(screen.ScreenY()) + " resolution";
     s.lines[3] = ColorName(screen.ColorBits());
     return s;
 }

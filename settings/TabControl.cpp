@@ -36,15 +36,25 @@ bool TabControl::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || widget->window() != window()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) return false;
+    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
     const bool shift = mods & Qt::ShiftModifier;
     int delta = 0;
     switch (key->key()) {
-        case Qt::Key_Tab: delta = shift ? -1 : 1; break;
-        case Qt::Key_Backtab: delta = -1; break;
-        case Qt::Key_PageDown: delta = shift ? 0 : 1; break;
-        case Qt::Key_PageUp: delta = shift ? 0 : -1; break;
-        default: break;
+        case Qt::Key_Tab:
+            delta = shift ? -1 : 1;
+            break;
+        case Qt::Key_Backtab:
+            delta = -1;
+            break;
+        case Qt::Key_PageDown:
+            delta = shift ? 0 : 1;
+            break;
+        case Qt::Key_PageUp:
+            delta = shift ? 0 : -1;
+            break;
+        default:
+            break;
     }
     if (delta == 0) return false;
     step(delta);

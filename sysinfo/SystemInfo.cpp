@@ -73,7 +73,9 @@ std::string SystemInfo::Directory(DirectoryQuery query) {
     return buffer.substr(0, length);
 }
 
-std::string SystemInfo::WindowsDirectory() { return Directory(&SystemQueries::getWindowsDirectory); }
+std::string SystemInfo::WindowsDirectory() {
+    return Directory(&SystemQueries::getWindowsDirectory);
+}
 std::string SystemInfo::SystemDirectory() { return Directory(&SystemQueries::getSystemDirectory); }
 
 bool SystemInfo::SlowMachine() { return system_.getSystemMetric(kSmSlowMachine) != 0; }

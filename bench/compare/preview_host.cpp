@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
     attributes.background_pixel = BlackPixel(d, screen);
     attributes.override_redirect = True;  // no window manager moves it off the centre
     attributes.event_mask = StructureNotifyMask;
-    const Window w = XCreateWindow(d, RootWindow(d, screen), x, y, width, height, 0,
-                                   CopyFromParent, InputOutput, CopyFromParent,
-                                   CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
+    const Window w =
+        XCreateWindow(d, RootWindow(d, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
     XMapWindow(d, w);
     for (XEvent e;;) {
         XNextEvent(d, &e);

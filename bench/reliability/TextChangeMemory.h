@@ -8,11 +8,11 @@ namespace vexa::reliability {
 
 struct TextChangeMemory {
     int changes = 0;
-    int drawn = 0;          // changes that reached the screen
-    long settledKiB = 0;    // resident size once every message has been shown a few times
-    long finalKiB = 0;      // resident size after the last change
-    long peakKiB = 0;       // the largest resident size seen after settling
-    double seconds = 0;     // how long the changes took
+    int drawn = 0;        // changes that reached the screen
+    long settledKiB = 0;  // resident size once every message has been shown a few times
+    long finalKiB = 0;    // resident size after the last change
+    long peakKiB = 0;     // the largest resident size seen after settling
+    double seconds = 0;   // how long the changes took
     long growthKiB() const { return finalKiB - settledKiB; }
 };
 

@@ -15,7 +15,8 @@ namespace {
 
 void TextChanges(benchmark::State& state) {
     vexa::reliability::TextChangeMemory m;
-    for (auto _ : state) m = vexa::reliability::MeasureTextChanges(static_cast<int>(state.range(0)), 310);
+    for (auto _ : state)
+        m = vexa::reliability::MeasureTextChanges(static_cast<int>(state.range(0)), 310);
     state.counters["drawn"] = m.drawn;
     state.counters["settled_kib"] = static_cast<double>(m.settledKiB);
     state.counters["final_kib"] = static_cast<double>(m.finalKiB);

@@ -34,8 +34,8 @@ void SaverFrame(benchmark::State& state) {
     vexa::gltext::RendererOptions options;
     options.samples = static_cast<int>(state.range(2));
     options.paced = state.range(3) != 0;
-    vexa::gltext::GLTextRenderer control(kind,
-                                         static_cast<vexa::WindowId>(screen.winId()), options);
+    vexa::gltext::GLTextRenderer control(kind, static_cast<vexa::WindowId>(screen.winId()),
+                                         options);
     const float tpp = 15.0f;  // Xvfb runs at 96 dpi
     control.putHeight(static_cast<float>(height) * tpp);
     control.putWidth(static_cast<float>(width) * tpp);
@@ -72,9 +72,10 @@ void SaverFrame(benchmark::State& state) {
         }
     }
     state.counters["samples"] = control.window()->format().samples();
-    state.counters["software"] = static_cast<vexa::gltext::GLTextWindow*>(control.window())->softwareRenderer();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["software"] =
+        static_cast<vexa::gltext::GLTextWindow*>(control.window())->softwareRenderer();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = static_cast<double>(control.mesh()->vertices.size() / 3);
     const char* threads = std::getenv("LP_NUM_THREADS");
     state.counters["lp_threads"] = threads ? std::atoi(threads) : -1;

@@ -27,7 +27,8 @@ void BuildMessageMesh(benchmark::State& state) {
     state.SetLabel(QString(text).replace(QChar('\r'), QChar('/')).toStdString());
 }
 BENCHMARK(BuildMessageMesh)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, vexa::Theme::kMessageCount, 1), {500, 1000, 8000}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, vexa::Theme::kMessageCount, 1),
+                   {500, 1000, 8000}})
     ->ArgNames({"message", "flatness_micro_em"})
     ->Unit(benchmark::kMillisecond);
 

@@ -77,7 +77,8 @@ void GLTextRenderer::fail(const std::string& why) {
 }
 
 void GLTextRenderer::ensureReady() {
-    if (failure_) throw Failure(FailureKind::Renderer, "the text control cannot draw: " + *failure_);
+    if (failure_)
+        throw Failure(FailureKind::Renderer, "the text control cannot draw: " + *failure_);
     if (ready_) {
         if (!window_) fail("its window is gone");
         if (auto f = window_->takeFailure()) fail(*f);
@@ -100,9 +101,8 @@ void GLTextRenderer::ensureReady() {
     }
     // The preview's picture is a few thousand pixels at ten frames a second: smooth edges
     // cost about 1 % of a core there even when the CPU draws them.
-    const int samples = options_.samples == kAutoSamples && kind_ == RendererKind::Preview
-                            ? 4
-                            : options_.samples;
+    const int samples =
+        options_.samples == kAutoSamples && kind_ == RendererKind::Preview ? 4 : options_.samples;
     // Only the automatic choice depends on the renderer; asking the server costs two round trips.
     const bool software =
         samples == kAutoSamples &&
@@ -216,10 +216,13 @@ void GLTextRenderer::putColor(std::int32_t value) {
 
 double GLTextRenderer::wantedFlatness() const {
     const qreal ratio = window_->devicePixelRatio();
-    const int width = static_cast<int>(std::lround((toPixels(double(left_) + width_) - toPixels(left_)) * ratio));
-    const int height = static_cast<int>(std::lround((toPixels(double(top_) + height_) - toPixels(top_)) * ratio));
+    const int width =
+        static_cast<int>(std::lround((toPixels(double(left_) + width_) - toPixels(left_)) * ratio));
+    const int height =
+        static_cast<int>(std::lround((toPixels(double(top_) + height_) - toPixels(top_)) * ratio));
     const double emUnits = DesignFont(kind_).pointSize / kPointsPerUnit;
-    return FlatnessForEm(PixelsPerUnit(width, height) * emUnits * ReferenceScale(NearestDepth(kind_)));
+    return FlatnessForEm(PixelsPerUnit(width, height) * emUnits *
+                         ReferenceScale(NearestDepth(kind_)));
 }
 
 void GLTextRenderer::buildMesh(const std::string& text) {

@@ -2,8 +2,8 @@
 // The 3D text control: keeps every property as put, turns puts into pictures of a
 // GLTextWindow. The window, its context and its shaders are made by the first put, which
 // reports a vexa::Failure (Renderer) when any of them cannot be had.
-#include <QPointer>
 #include <QFont>
+#include <QPointer>
 
 #include <memory>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "controls/renderer/GLTextWindow.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QEvent>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QScreen>
@@ -12,9 +12,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
 #include "core/Failure.h"
@@ -227,7 +227,8 @@ void GLTextWindow::render() {
     QRect control(0, 0, w, h);
     if (!control_.isEmpty()) {
         // Both edges in device pixels, then counted from the bottom as OpenGL does.
-        const int left = device(control_.left()), right = device(control_.left() + control_.width());
+        const int left = device(control_.left()),
+                  right = device(control_.left() + control_.width());
         const int top = device(control_.top()), bottom = device(control_.top() + control_.height());
         control = QRect(left, h - bottom, right - left, bottom - top);
     }

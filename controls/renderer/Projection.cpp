@@ -91,10 +91,22 @@ QMatrix4x4 ProjectionBeyond(const Pose& pose, double radius, int controlX, int c
     const double top = -f.halfHeight + (surfaceHeight - controlY) * perPixelY;
     // glFrustum's matrix, worked out in double and rounded once.
     const double n = f.nearZ, fz = f.farZ;
-    const double m[16] = {2 * n / (right - left), 0, (right + left) / (right - left), 0,
-                          0, 2 * n / (top - bottom), (top + bottom) / (top - bottom), 0,
-                          0, 0, -(fz + n) / (fz - n), -2 * fz * n / (fz - n),
-                          0, 0, -1, 0};
+    const double m[16] = {2 * n / (right - left),
+                          0,
+                          (right + left) / (right - left),
+                          0,
+                          0,
+                          2 * n / (top - bottom),
+                          (top + bottom) / (top - bottom),
+                          0,
+                          0,
+                          0,
+                          -(fz + n) / (fz - n),
+                          -2 * fz * n / (fz - n),
+                          0,
+                          0,
+                          -1,
+                          0};
     float rows[16];
     for (int i = 0; i < 16; ++i) rows[i] = static_cast<float>(m[i]);
     return QMatrix4x4(rows);

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <thread>
 
 #include "platform/kit/XHandles.h"
@@ -27,7 +27,8 @@ bool MesaTrue(const char* value) {
 
 bool HasExtension(xcb_connection_t* c, const char* name) {
     const auto cookie = xcb_query_extension(c, static_cast<std::uint16_t>(std::strlen(name)), name);
-    const XcbReply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(c, cookie, nullptr));
+    const XcbReply<xcb_query_extension_reply_t> reply(
+        xcb_query_extension_reply(c, cookie, nullptr));
     return reply && reply->present;
 }
 
@@ -58,7 +59,8 @@ DisplayFacts QueryDisplay(xcb_connection_t* c, int screen) {
     facts.directRendering = HasExtension(c, "DRI3") || HasExtension(c, "DRI2");
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; it.rem && i < screen; ++i) xcb_screen_next(&it);
-    if (it.rem) facts.pixels = static_cast<long>(it.data->width_in_pixels) * it.data->height_in_pixels;
+    if (it.rem)
+        facts.pixels = static_cast<long>(it.data->width_in_pixels) * it.data->height_in_pixels;
     return facts;
 }
 

@@ -25,9 +25,10 @@ Tessellator::Tessellator() : tess_(gluNewTess()) {
     // With an edge-flag callback GLU gives plain triangles, never fans or strips.
     gluTessCallback(tess_, GLU_TESS_EDGE_FLAG_DATA,
                     Callback(static_cast<void (*)(GLboolean, void*)>(&Tessellator::onEdgeFlag)));
-    gluTessCallback(tess_, GLU_TESS_COMBINE_DATA,
-                    Callback(static_cast<void (*)(const double*, void**, const float*, void**,
-                                                  void*)>(&Tessellator::onCombine)));
+    gluTessCallback(
+        tess_, GLU_TESS_COMBINE_DATA,
+        Callback(static_cast<void (*)(const double*, void**, const float*, void**, void*)>(
+            &Tessellator::onCombine)));
     gluTessCallback(tess_, GLU_TESS_ERROR_DATA,
                     Callback(static_cast<void (*)(GLenum, void*)>(&Tessellator::onError)));
     gluTessProperty(tess_, GLU_TESS_BOUNDARY_ONLY, GL_FALSE);
@@ -71,7 +72,7 @@ void Tessellator::onEnd(void*) {}
 
 void Tessellator::onEdgeFlag(unsigned char, void*) {}
 
-void Tessellator::onCombine(const double coords[3], void*[4], const float[4], void** out,
+void Tessellator::onCombine(const double coords[3], void* [4], const float[4], void** out,
                             void* self) {
     auto* t = static_cast<Tessellator*>(self);
     t->extra_.push_back({coords[0], coords[1], 0.0});

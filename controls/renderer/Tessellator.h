@@ -33,8 +33,8 @@ private:
     static void onVertex(void* vertex, void* self);
     static void onEnd(void* self);
     static void onEdgeFlag(unsigned char flag, void* self);
-    static void onCombine(const double coords[3], void* data[4], const float weight[4],
-                          void** out, void* self);
+    static void onCombine(const double coords[3], void* data[4], const float weight[4], void** out,
+                          void* self);
     static void onError(unsigned error, void* self);
 
     GLUtesselator* tess_;

@@ -104,7 +104,8 @@ int Winding(const std::vector<Contour>& contours, const QPointF& p) {
         for (std::size_t i = 0, n = c.size(); i < n; ++i) {
             const QPointF& a = c[i];
             const QPointF& b = c[(i + 1) % n];
-            const double side = (b.x() - a.x()) * (p.y() - a.y()) - (p.x() - a.x()) * (b.y() - a.y());
+            const double side =
+                (b.x() - a.x()) * (p.y() - a.y()) - (p.x() - a.x()) * (b.y() - a.y());
             if (a.y() <= p.y()) {
                 if (b.y() > p.y() && side > 0) ++w;
             } else if (b.y() <= p.y() && side < 0) {

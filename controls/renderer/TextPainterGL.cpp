@@ -54,7 +54,9 @@ GLuint TextPainterGL::buildProgram(const char* vertexSource, const char* fragmen
         GLint ok = GL_FALSE;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
         if (ok != GL_TRUE) {
-            if (log) *log = QStringLiteral("the %1 shader does not compile: %2").arg(what, ShaderLog(*this, shader));
+            if (log)
+                *log = QStringLiteral("the %1 shader does not compile: %2")
+                           .arg(what, ShaderLog(*this, shader));
             glDeleteShader(shader);
             return 0;
         }
@@ -78,7 +80,8 @@ GLuint TextPainterGL::buildProgram(const char* vertexSource, const char* fragmen
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        if (log) *log = QStringLiteral("the shaders do not link: %1").arg(ProgramLog(*this, program));
+        if (log)
+            *log = QStringLiteral("the shaders do not link: %1").arg(ProgramLog(*this, program));
         glDeleteProgram(program);
         return 0;
     }
@@ -145,9 +148,9 @@ QRect TextPainterGL::coverage(const QMatrix4x4& mvp, QSize surface) const {
     double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
     for (const auto& [low, high] : boxes_) {
         for (int corner = 0; corner < 8; ++corner) {
-            const QVector4D c = mvp * QVector4D(corner & 1 ? high.x() : low.x(),
-                                                corner & 2 ? high.y() : low.y(),
-                                                corner & 4 ? high.z() : low.z(), 1.0f);
+            const QVector4D c =
+                mvp * QVector4D(corner & 1 ? high.x() : low.x(), corner & 2 ? high.y() : low.y(),
+                                corner & 4 ? high.z() : low.z(), 1.0f);
             // A box that reaches the camera's plane projects without bound: all may be lit.
             if (!(c.w() > 1e-4f)) return whole;
             const double x = (double(c.x()) / c.w() + 1) / 2 * surface.width();
@@ -188,16 +191,15 @@ void TextPainterGL::paint(const Scene& scene, QSize surface, QRect control) {
     lastWidth_ = width;
     lastHeight_ = height;
     lastBack_ = scene.backColor;
-    const bool drawable = program_ && vertexCount_ > 0 && width > 0 && height > 0 &&
-                          !control.isEmpty();
+    const bool drawable =
+        program_ && vertexCount_ > 0 && width > 0 && height > 0 && !control.isEmpty();
 
     const QMatrix4x4 modelView = ModelView(scene.pose);
     QMatrix4x4 projection;
     if (drawable) {
         projection = whole ? Projection(scene.pose, radius_, width, height)
                            : ProjectionBeyond(scene.pose, radius_, control.x(), control.y(),
-                                              control.width(), control.height(), width,
-                                              height);
+                                              control.width(), control.height(), width, height);
     }
 
     // The part of the surface that changes: what the text covers now and what it covered.

@@ -51,7 +51,10 @@ public:
     // clears and pixels cost CPU, where the swap copies the back buffer and leaves it as it was
     // (Mesa's). The next picture is drawn whole after forgetPicture (a new or resized surface,
     // an expose, a new context).
-    void setPartialPictures(bool on) { partial_ = on; forgetPicture(); }
+    void setPartialPictures(bool on) {
+        partial_ = on;
+        forgetPicture();
+    }
     void forgetPicture() { pictureKnown_ = false; }
     // The part of the surface the last picture cleared and drew (device pixels, y from the
     // bottom); the whole surface when it was drawn whole.
@@ -65,7 +68,10 @@ public:
     // The next picture clears in full after forgetDepth (a new or resized
     // surface, an expose: whatever may have changed the buffer under us).
     static constexpr int kDepthSlices = 16;
-    void setDepthSlices(bool on) { depthSlices_ = on; forgetDepth(); }
+    void setDepthSlices(bool on) {
+        depthSlices_ = on;
+        forgetDepth();
+    }
     void forgetDepth() { slice_ = 0; }
     static constexpr int kCoverageMargin = 2;  // pixels around the projected boxes
 

@@ -75,8 +75,8 @@ public:
         posix_spawnattr_init(&attributes_);
         // A session of its own: no terminal, and out of reach of signals sent to our group
         // (a Ctrl-C in the terminal must leave it to do its work).
-        posix_spawnattr_setflags(&attributes_,
-                                 POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setflags(
+            &attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         sigset_t none, all;
         sigemptyset(&none);
         sigfillset(&all);
@@ -96,7 +96,8 @@ public:
         argv.push_back(nullptr);
         if (!nearby.empty())
             return posix_spawn(&pid, nearby.c_str(), &actions_, &attributes_, argv.data(), environ);
-        return posix_spawnp(&pid, guardian::kProgram, &actions_, &attributes_, argv.data(), environ);
+        return posix_spawnp(&pid, guardian::kProgram, &actions_, &attributes_, argv.data(),
+                            environ);
     }
 
 private:

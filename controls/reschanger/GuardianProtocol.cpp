@@ -21,7 +21,8 @@ bool ReadPair(std::string_view text, int& a, int& b) {
     if (x == std::string_view::npos) return false;
     long first = 0, second = 0;
     const long limit = std::numeric_limits<int>::max();
-    if (!ReadWhole(text.substr(0, x), first, limit) || !ReadWhole(text.substr(x + 1), second, limit))
+    if (!ReadWhole(text.substr(0, x), first, limit) ||
+        !ReadWhole(text.substr(x + 1), second, limit))
         return false;
     a = static_cast<int>(first);
     b = static_cast<int>(second);
@@ -32,16 +33,16 @@ bool ReadPair(std::string_view text, int& a, int& b) {
 
 std::vector<std::string> Arguments(const Order& order) {
     const DisplayMode& m = order.restoreTo;
-    std::vector<std::string> arguments{order.display,
-                                       Pair(m.width, m.height) + "@" + std::to_string(m.refreshMilliHz),
-                                       Pair(m.screenWidth, m.screenHeight),
-                                       Pair(m.screenMmWidth, m.screenMmHeight)};
+    std::vector<std::string> arguments{
+        order.display, Pair(m.width, m.height) + "@" + std::to_string(m.refreshMilliHz),
+        Pair(m.screenWidth, m.screenHeight), Pair(m.screenMmWidth, m.screenMmHeight)};
     if (!m.output.empty()) arguments.push_back(m.output);
     return arguments;
 }
 
 std::optional<Order> ParseArguments(const std::vector<std::string>& arguments) {
-    if ((arguments.size() != 4 && arguments.size() != 5) || arguments[0].empty()) return std::nullopt;
+    if ((arguments.size() != 4 && arguments.size() != 5) || arguments[0].empty())
+        return std::nullopt;
     Order order;
     order.display = arguments[0];
     DisplayMode& m = order.restoreTo;

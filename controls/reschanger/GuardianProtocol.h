@@ -2,10 +2,11 @@
 // What the resolution control and vexascr-restore say to each other.
 //
 // The control starts   vexascr-restore DISPLAY WxH@MILLIHZ SCREEN_WxH MM_WxH [OUTPUT]
-// (OUTPUT: the RandR output that was lowered, where the server has outputs) with one end of a socket pair as the guardian's standard input. The arguments are the mode to
-// put back. When the control has put it back itself it writes the release word and closes its
-// end: the guardian ends and changes nothing. When its input closes without that word, the
-// saver is gone and the guardian restores the mode.
+// (OUTPUT: the RandR output that was lowered, where the server has outputs) with one end of a
+// socket pair as the guardian's standard input. The arguments are the mode to put back. When the
+// control has put it back itself it writes the release word and closes its end: the guardian ends
+// and changes nothing. When its input closes without that word, the saver is gone and the guardian
+// restores the mode.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -108,7 +108,8 @@ long RefreshMilliHz(const XRRModeInfo& m) {
     if (m.modeFlags & RR_Interlace) lines = (lines + 1) / 2;
     const unsigned long long dots = static_cast<unsigned long long>(m.hTotal) * lines;
     if (dots == 0) return 0;  // a virtual server that gives no timings
-    return static_cast<long>((static_cast<unsigned long long>(m.dotClock) * 1000 + dots / 2) / dots);
+    return static_cast<long>((static_cast<unsigned long long>(m.dotClock) * 1000 + dots / 2) /
+                             dots);
 }
 
 const XRRModeInfo* FindMode(const XRRScreenResources& res, RRMode id) {
@@ -121,9 +122,10 @@ bool Rotated(Rotation r) { return (r & (RR_Rotate_90 | RR_Rotate_270)) != 0; }
 
 // Millimetres for a new screen size that keep the present dots per inch (96 when unknown).
 int KeepDensity(int pixels, int presentPixels, int presentMm) {
-    long long mm = presentPixels > 0 && presentMm > 0
-                       ? (static_cast<long long>(pixels) * presentMm + presentPixels / 2) / presentPixels
-                       : (static_cast<long long>(pixels) * 254 + 480) / 960;
+    long long mm =
+        presentPixels > 0 && presentMm > 0
+            ? (static_cast<long long>(pixels) * presentMm + presentPixels / 2) / presentPixels
+            : (static_cast<long long>(pixels) * 254 + 480) / 960;
     return static_cast<int>(std::clamp<long long>(mm, 1, std::numeric_limits<int>::max()));
 }
 
@@ -179,7 +181,8 @@ struct Monitor {
 Monitor FindMonitor(Display* d, XRRScreenResources* res, bool monitors, const std::string& wanted) {
     auto lit = [&](RROutput id, bool needConnected, Monitor& m) {
         OutputInfo out(XRRGetOutputInfo(d, res, id));
-        if (!out || out->crtc == 0 || (needConnected && out->connection != RR_Connected)) return false;
+        if (!out || out->crtc == 0 || (needConnected && out->connection != RR_Connected))
+            return false;
         CrtcInfo info(XRRGetCrtcInfo(d, res, out->crtc));
         if (!info || info->mode == 0) return false;
         m.crtc = out->crtc;
@@ -237,7 +240,8 @@ RandrDisplay::RandrDisplay(const char* name, Protocol protocol) {
     display_.reset(XOpenDisplay(wanted));
     if (!display()) {
         const char* shown = wanted ? wanted : std::getenv("DISPLAY");
-        Fail(std::string("cannot open the X display ") + (shown && *shown ? shown : "(DISPLAY is not set)"));
+        Fail(std::string("cannot open the X display ") +
+             (shown && *shown ? shown : "(DISPLAY is not set)"));
     }
     Adopt(display());
     XSetIOErrorExitHandler(display(), &RandrDisplay::OnConnectionLost, this);
@@ -284,7 +288,9 @@ DisplayMode RandrDisplay::current(const std::string& output) {
     DisplayMode mode = crtcs_ ? currentFromCrtc(output) : currentFromScreenConfig();
     const int error = trap.error();
     requireAlive();
-    if (error != 0) Fail("the X server refused to tell the screen's mode (X error " + std::to_string(error) + ")");
+    if (error != 0)
+        Fail("the X server refused to tell the screen's mode (X error " + std::to_string(error) +
+             ")");
     return mode;
 }
 
@@ -320,7 +326,8 @@ DisplayMode RandrDisplay::currentFromCrtc(const std::string& output) {
     mode.output = monitor.name;
     mode.width = static_cast<int>(monitor.info->width);
     mode.height = static_cast<int>(monitor.info->height);
-    if (const XRRModeInfo* m = FindMode(*res, monitor.info->mode)) mode.refreshMilliHz = RefreshMilliHz(*m);
+    if (const XRRModeInfo* m = FindMode(*res, monitor.info->mode))
+        mode.refreshMilliHz = RefreshMilliHz(*m);
     return mode;
 }
 
@@ -357,8 +364,7 @@ void RandrDisplay::change(const DisplayMode& target) {
         // The server agreed but shows something else: put back what was there.
         try {
             apply(before, after);
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
         Fail("the display shows " + SizeText(after.width, after.height) + " instead of " +
              SizeText(target.width, target.height));
     }
@@ -367,10 +373,8 @@ void RandrDisplay::change(const DisplayMode& target) {
 void RandrDisplay::apply(const DisplayMode& target, const DisplayMode& present) {
     requireAlive();
     ErrorTrap trap(display());
-    if (crtcs_)
-        changeCrtc(target, present);
-    else
-        changeScreenConfig(target);
+    if (crtcs_) changeCrtc(target, present);
+    else changeScreenConfig(target);
     const int error = trap.error();
     requireAlive();
     if (error != 0)
@@ -469,8 +473,8 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
     auto undo = [&]() {
         trap.clear();
         if (best != crtc.mode)
-            XRRSetCrtcConfig(display(), res.get(), monitor.crtc, CurrentTime, crtc.x, crtc.y, crtc.mode,
-                             crtc.rotation, crtc.outputs, crtc.noutput);
+            XRRSetCrtcConfig(display(), res.get(), monitor.crtc, CurrentTime, crtc.x, crtc.y,
+                             crtc.mode, crtc.rotation, crtc.outputs, crtc.noutput);
         if (before.width > 0 && before.height > 0 && before.mmWidth > 0 && before.mmHeight > 0)
             setScreen(before);
         trap.clear();
@@ -484,12 +488,14 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
                    KeepDensity(h, before.height, before.mmHeight)});
         if (const int error = trap.error()) {
             undo();
-            Fail("the screen cannot grow to " + SizeText(w, h) + " (X error " + std::to_string(error) + ")");
+            Fail("the screen cannot grow to " + SizeText(w, h) + " (X error " +
+                 std::to_string(error) + ")");
         }
     }
     if (best != crtc.mode) {
-        const Status status = XRRSetCrtcConfig(display(), res.get(), monitor.crtc, CurrentTime, crtc.x,
-                                               crtc.y, best, crtc.rotation, crtc.outputs, crtc.noutput);
+        const Status status =
+            XRRSetCrtcConfig(display(), res.get(), monitor.crtc, CurrentTime, crtc.x, crtc.y, best,
+                             crtc.rotation, crtc.outputs, crtc.noutput);
         const int error = trap.error();
         if (status != RRSetConfigSuccess || error != 0) {
             undo();
@@ -500,7 +506,8 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
     setScreen(wantedScreen);
     if (const int error = trap.error()) {
         undo();
-        Fail("the screen cannot become " + SizeText(width, height) + " (X error " + std::to_string(error) + ")");
+        Fail("the screen cannot become " + SizeText(width, height) + " (X error " +
+             std::to_string(error) + ")");
     }
 }
 
@@ -522,7 +529,8 @@ void RandrDisplay::changeScreenConfig(const DisplayMode& target) {
     }
     if (index < 0) Fail("the display cannot show " + SizeText(target.width, target.height));
 
-    const long wanted = target.refreshMilliHz > 0 ? (target.refreshMilliHz + 500) / 1000 : presentRate;
+    const long wanted =
+        target.refreshMilliHz > 0 ? (target.refreshMilliHz + 500) / 1000 : presentRate;
     int rateCount = 0;
     short* rates = XRRConfigRates(config.get(), index, &rateCount);
     short rate = 0;
@@ -531,7 +539,8 @@ void RandrDisplay::changeScreenConfig(const DisplayMode& target) {
     if (index == present && (rate == 0 || rate == presentRate)) return;
 
     const Status status =
-        rate > 0 ? XRRSetScreenConfigAndRate(display(), config.get(), root, index, rotation, rate, CurrentTime)
+        rate > 0 ? XRRSetScreenConfigAndRate(display(), config.get(), root, index, rotation, rate,
+                                             CurrentTime)
                  : XRRSetScreenConfig(display(), config.get(), root, index, rotation, CurrentTime);
     if (status != RRSetConfigSuccess)
         Fail("the X server refused " + SizeText(target.width, target.height) + " (status " +

@@ -21,7 +21,7 @@ struct DisplayMode {
     long refreshMilliHz = 0;  // 0 when the server does not tell
     int screenWidth = 0;      // the whole X screen; 0 lets a switch work it out
     int screenHeight = 0;
-    int screenMmWidth = 0;    // its physical size; 0 lets a switch keep the present dots per inch
+    int screenMmWidth = 0;  // its physical size; 0 lets a switch keep the present dots per inch
     int screenMmHeight = 0;
 
     bool sameSize(int w, int h) const { return width == w && height == h; }

@@ -43,8 +43,7 @@ RandrResolutionChanger::~RandrResolutionChanger() {
         try {
             display_->change(*saved_);
             saved_.reset();
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     if (guardian_ && !saved_) guardian_->release();
     guardian_.reset();

@@ -66,15 +66,15 @@ std::vector<std::string> FakeTextRenderer::putNames() const {
     return names;
 }
 
-#define VEXA_FAKE_PROPERTY(Name, field, Type, check)      \
-    Type FakeTextRenderer::get##Name() {                  \
-        log_.call("renderer.get" #Name);                  \
-        return field;                                     \
-    }                                                     \
-    void FakeTextRenderer::put##Name(Type value) {        \
-        check;                                            \
-        record(#Name, value);                             \
-        field = value;                                    \
+#define VEXA_FAKE_PROPERTY(Name, field, Type, check) \
+    Type FakeTextRenderer::get##Name() {             \
+        log_.call("renderer.get" #Name);             \
+        return field;                                \
+    }                                                \
+    void FakeTextRenderer::put##Name(Type value) {   \
+        check;                                       \
+        record(#Name, value);                        \
+        field = value;                               \
     }
 
 VEXA_FAKE_PROPERTY(Depth, depth, double, CheckNumber(value, "Depth"))
@@ -131,7 +131,7 @@ void FakeResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t he
     if (width <= 0 || height <= 0 ||
         (!factory_.modes.empty() && !factory_.modes.count({width, height})))
         throw Failure(FailureKind::Resolution, "the display cannot show " + std::to_string(width) +
-                                                       "x" + std::to_string(height));
+                                                   "x" + std::to_string(height));
     factory_.changes.emplace_back(width, height);
     display_.widthPixels = width;
     display_.heightPixels = height;

@@ -72,7 +72,7 @@ public:
     // What the control showed, one picture for all puts since the last one, as the real control
     // draws them: before a pause, or at the end of an event pass. Only while visible.
     struct Picture {
-        std::uint64_t atMs = 0;       // virtual time
+        std::uint64_t atMs = 0;        // virtual time
         std::size_t pausesBefore = 0;  // sleeps the clock had begun before it
         double depth = 0, angleX = 0, angleY = 0, angleZ = 0;
         std::string text;

@@ -69,9 +69,9 @@ public:
     };
     struct Node {
         WindowId parent = 0;
-        PixelRect rect;            // client area of another program's window
-        TwipsPlace place;          // a picture box's last place, in twips
-        bool own = false;          // ours: its procedure can be replaced
+        PixelRect rect;    // client area of another program's window
+        TwipsPlace place;  // a picture box's last place, in twips
+        bool own = false;  // ours: its procedure can be replaced
         std::uintptr_t proc = 0;
         std::uintptr_t defaultProc = 0;
         std::vector<std::uint32_t> defaultMessages;

@@ -4,11 +4,11 @@
 #include "platform/Platform.h"
 #include "platform/fake/CallLog.h"
 #include "platform/fake/FakeControls.h"
+#include "platform/fake/FakeHostWindows.h"
+#include "platform/fake/FakeSaverWindow.h"
 #include "platform/fake/FakeServices.h"
 #include "platform/fake/FakeTermination.h"
 #include "platform/fake/FakeTime.h"
-#include "platform/fake/FakeHostWindows.h"
-#include "platform/fake/FakeSaverWindow.h"
 
 namespace vexa::fake {
 

@@ -35,15 +35,15 @@ void FakeRegistry::setRaw(std::uint32_t root, const std::string& subKey, const s
     keys_[{root, RegistryKeyName(subKey)}][RegistryValueName(name)] = {type, std::move(bytes)};
 }
 
-void FakeRegistry::setString(std::uint32_t root, const std::string& subKey,
-                             const std::string& name, const std::string& text) {
+void FakeRegistry::setString(std::uint32_t root, const std::string& subKey, const std::string& name,
+                             const std::string& text) {
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     setRaw(root, subKey, name, kRegString, std::move(bytes));
 }
 
-void FakeRegistry::setDword(std::uint32_t root, const std::string& subKey,
-                            const std::string& name, std::uint32_t value) {
+void FakeRegistry::setDword(std::uint32_t root, const std::string& subKey, const std::string& name,
+                            std::uint32_t value) {
     setRaw(root, subKey, name, kRegDword,
            {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
@@ -140,8 +140,11 @@ FakeSystemQueries::FakeSystemQueries(CallLog& log) : log_(log) {
     processor.processorLevel = 6;
     memory.memoryLoad = 25;
     memory.totalPhysical = 8LL * 1024 * 1024 * 1024;
-    metrics = {{kSmCxScreen, 1024}, {kSmCyScreen, 768}, {kSmCxFullScreen, 1024},
-               {kSmCyFullScreen, 768}, {kSmSlowMachine, 0}};
+    metrics = {{kSmCxScreen, 1024},
+               {kSmCyScreen, 768},
+               {kSmCxFullScreen, 1024},
+               {kSmCyFullScreen, 768},
+               {kSmSlowMachine, 0}};
     deviceCaps = {{kPlanes, 1}, {kBitsPixel, 24}};
 }
 

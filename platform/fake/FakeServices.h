@@ -176,7 +176,7 @@ public:
     std::map<int, std::int32_t> metrics;
     std::map<int, std::int32_t> deviceCaps;
     bool screenSaverActive = true;
-    std::string systemName;  // "" as on Windows: the name follows the platform id
+    std::string systemName;           // "" as on Windows: the name follows the platform id
     std::vector<int> directoryCalls;  // capacities passed, in order
 
     // Convenience: platform id 1 (the 95 family) or 2 (the NT family) and the memory size.

@@ -18,7 +18,7 @@ std::string UserConfigFolder() {
         home = pw->pw_dir;
     } else {
         throw Failure(FailureKind::Store, "no configuration folder: neither XDG_CONFIG_HOME nor "
-                                         "a home folder is set");
+                                          "a home folder is set");
     }
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     return (home == "/" ? "" : home) + "/.config";

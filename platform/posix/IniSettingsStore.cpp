@@ -6,16 +6,16 @@
 #include <QVariant>
 
 #include <cctype>
-#include <memory>
-#include <optional>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "core/Failure.h"
@@ -40,8 +40,8 @@ QString Address(const std::string& section, const std::string& key) {
 // next save writes it out whole and clean again.
 void CheckStatus(const QSettings& settings, const std::string& path, const char* doing) {
     if (settings.status() != QSettings::AccessError) return;
-    throw Failure(FailureKind::Store, std::string("the settings file \"") + path +
-                                          "\" cannot be " + doing);
+    throw Failure(FailureKind::Store,
+                  std::string("the settings file \"") + path + "\" cannot be " + doing);
 }
 
 // The file is opened by Qt with a plain, blocking open: a FIFO (or a device) in its place would
@@ -243,7 +243,8 @@ std::string IniSettingsStore::get(const std::string& application, const std::str
         auto fresh = std::make_unique<Parsed>();
         fresh->path = path;
         fresh->identity = identity;
-        fresh->settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+        fresh->settings =
+            std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
         CheckStatus(*fresh->settings, path, "read");
         // Qt parses a file's sections one at a time, as lookups reach them; in a damaged file a
         // broken header can then hide a later section from the lookup, while a save, which parses
@@ -254,7 +255,8 @@ std::string IniSettingsStore::get(const std::string& application, const std::str
     const QVariant value = parsed_->settings->value(address);
     if (!value.isValid()) return defaultValue;
     // An entry edited by hand into "a, b" reads as a list; it is still one text to the program.
-    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(", ").toStdString();
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(", ").toStdString();
     return value.toString().toStdString();
 }
 
@@ -263,8 +265,7 @@ void IniSettingsStore::save(const std::string& application, const std::string& s
     const std::string path = filePath(application);
     const QString address = Address(section, key);
     if (!QDir().mkpath(QString::fromStdString(folder_)))
-        throw Failure(FailureKind::Store, "the settings folder \"" + folder_ +
-                                              "\" cannot be made");
+        throw Failure(FailureKind::Store, "the settings folder \"" + folder_ + "\" cannot be made");
     (void)RegularOrMissing(path);
     const auto unwritable = [&path] {
         return Failure(FailureKind::Store, "the settings file \"" + path + "\" cannot be written");
@@ -280,8 +281,8 @@ void IniSettingsStore::save(const std::string& application, const std::string& s
     // A name of its own for every save: Qt keeps what it parsed of a file by its name, and must
     // not take one save's copy for another's.
     static unsigned long saves = 0;
-    const std::string staged = fileName + "." + std::to_string(::getpid()) + "-" +
-                               std::to_string(++saves);
+    const std::string staged =
+        fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++saves);
     if (!linked && lock.locked()) {
         saving.emplace(lock.folder(), fileName);
         if (!saving->made()) throw unwritable();
@@ -289,8 +290,8 @@ void IniSettingsStore::save(const std::string& application, const std::string& s
             errno != ENOENT)
             throw unwritable();
         const std::string through = saving->path();
-        written = (::access(through.c_str(), F_OK) == 0 ? through : path + kSavingSuffix) + "/" +
-                  staged;
+        written =
+            (::access(through.c_str(), F_OK) == 0 ? through : path + kSavingSuffix) + "/" + staged;
     }
     {
         QSettings settings(QString::fromStdString(written), QSettings::IniFormat);
@@ -299,8 +300,7 @@ void IniSettingsStore::save(const std::string& application, const std::string& s
         settings.sync();
         CheckStatus(settings, path, "written");
     }
-    if (saving &&
-        ::renameat(saving->fd(), staged.c_str(), lock.folder(), fileName.c_str()) != 0)
+    if (saving && ::renameat(saving->fd(), staged.c_str(), lock.folder(), fileName.c_str()) != 0)
         throw unwritable();
 }
 

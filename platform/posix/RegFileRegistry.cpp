@@ -30,12 +30,17 @@ std::string_view Trim(std::string_view s) {
 std::optional<std::uint32_t> RootByName(std::string_view name) {
     const std::string n = Lower(name);
     static const std::pair<const char*, std::uint32_t> kRoots[] = {
-        {"hkey_classes_root", 0x80000000u},   {"hkcr", 0x80000000u},
-        {"hkey_current_user", 0x80000001u},   {"hkcu", 0x80000001u},
-        {"hkey_local_machine", 0x80000002u},  {"hklm", 0x80000002u},
-        {"hkey_users", 0x80000003u},          {"hku", 0x80000003u},
+        {"hkey_classes_root", 0x80000000u},
+        {"hkcr", 0x80000000u},
+        {"hkey_current_user", 0x80000001u},
+        {"hkcu", 0x80000001u},
+        {"hkey_local_machine", 0x80000002u},
+        {"hklm", 0x80000002u},
+        {"hkey_users", 0x80000003u},
+        {"hku", 0x80000003u},
         {"hkey_performance_data", 0x80000004u},
-        {"hkey_current_config", 0x80000005u}, {"hkcc", 0x80000005u},
+        {"hkey_current_config", 0x80000005u},
+        {"hkcc", 0x80000005u},
         {"hkey_dyn_data", 0x80000006u}};
     for (const auto& [root, value] : kRoots)
         if (n == root) return value;
@@ -76,9 +81,8 @@ std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view s) {
     std::size_t start = 0;
     while (start <= s.size()) {
         std::size_t comma = s.find(',', start);
-        std::string_view item = Trim(s.substr(start, comma == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : comma - start));
+        std::string_view item = Trim(s.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         const bool last = comma == std::string_view::npos;
         if (item.empty() && last && !bytes.empty()) break;  // a trailing comma
         if (item.empty() || item.size() > 2) return std::nullopt;
@@ -247,8 +251,9 @@ RegKeys ParseRegText(std::string_view raw) {
             const std::size_t slash = path.find('\\');
             std::optional<std::uint32_t> root = RootByName(path.substr(0, slash));
             if (!root) continue;
-            const std::string sub =
-                slash == std::string_view::npos ? std::string() : RegistryKeyName(path.substr(slash + 1));
+            const std::string sub = slash == std::string_view::npos
+                                        ? std::string()
+                                        : RegistryKeyName(path.substr(slash + 1));
             current = &keys[{*root, sub}];
             continue;
         }
@@ -265,10 +270,8 @@ RegKeys ParseRegText(std::string_view raw) {
         if (l.empty() || l.front() != '=') continue;
         std::optional<ValueLine> value = ValueData(l.substr(1));
         if (!value) continue;
-        if (value->deleted)
-            current->erase(name);
-        else
-            (*current)[name] = std::move(value->value);
+        if (value->deleted) current->erase(name);
+        else (*current)[name] = std::move(value->value);
     }
     return keys;
 }
@@ -279,7 +282,7 @@ namespace {
 std::optional<std::string> ReadCapped(const std::string& path, std::size_t cap) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string data;
     data.resize(cap);

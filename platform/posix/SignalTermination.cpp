@@ -42,8 +42,7 @@ SignalTermination::SignalTermination() {
     gReadEnd = pipe_[0];
 
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read);
-    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
-                     [this] { readRequests(); });
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { readRequests(); });
 
     sigset_t unblock;
     sigemptyset(&unblock);

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -65,7 +65,8 @@ bool NearMemoryLimit() {
     unsigned long long pages = 0;
     for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
         pages = pages * 10 + static_cast<unsigned>(text[i] - '0');
-    const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+    const unsigned long long used =
+        pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
     const unsigned long long cap = limit.rlim_cur;
     const unsigned long long margin = std::max<unsigned long long>(cap / 8, 64ULL << 20);
     return used + margin >= cap;
@@ -75,7 +76,8 @@ void OnCrashSignal(int sig, siginfo_t* info, void*) {
     const int saved = errno;
     // Reading the connection's error mark only: safe here.
     xcb_connection_t* own = gProgramConnection.load();
-    if ((own && xcb_connection_has_error(own)) || DisplayLost(200)) ExitForLostDisplay(gCrashProgram);
+    if ((own && xcb_connection_has_error(own)) || DisplayLost(200))
+        ExitForLostDisplay(gCrashProgram);
     // A crash that comes of memory running out is that failure, said in one line; the guardian
     // puts a lowered display back once the process has gone.
     if (NearMemoryLimit()) {
@@ -248,8 +250,7 @@ DisplayWatch::DisplayWatch(std::string displayName, std::function<void()> onLost
 DisplayWatch::~DisplayWatch() {
     if (thread_.joinable()) {
         const char stop = 1;
-        while (::write(stopPipe_[1].get(), &stop, 1) < 0 && errno == EINTR) {
-        }
+        while (::write(stopPipe_[1].get(), &stop, 1) < 0 && errno == EINTR) {}
         thread_.join();
     }
     if (connection_) {
@@ -269,8 +270,7 @@ void DisplayWatch::watch() {
         if (fds[1].revents) return;
         // Nothing is asked on this connection, so whatever arrives is an event to drop; the
         // server's end of the socket closing shows as a connection error.
-        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
-        }
+        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {}
         if (xcb_connection_has_error(c)) {
             if (onLost_) onLost_();
             return;

@@ -58,7 +58,8 @@ ForeignWindow::ForeignWindow(WindowId id, const std::string& source)
     if (!attributes) throw Failure(FailureKind::Platform, missing);
     const std::uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     const XcbReply<xcb_generic_error_t> refused(xcb_request_check(
-        connection_, xcb_change_window_attributes_checked(connection_, xid, XCB_CW_EVENT_MASK, mask)));
+        connection_,
+        xcb_change_window_attributes_checked(connection_, xid, XCB_CW_EVENT_MASK, mask)));
     if (refused) throw Failure(FailureKind::Platform, missing);
     const auto geometry =
         XcbAnswer(connection_, xcb_get_geometry(connection_, xid), xcb_get_geometry_reply);

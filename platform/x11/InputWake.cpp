@@ -28,8 +28,7 @@ bool PollUntil(pollfd* fds, nfds_t count, SteadyClock::time_point end) {
 void PlainSleep(std::int32_t ms) {
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     // A signal cuts nanosleep short; the rest is slept after it.
-    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) == -1 && errno == EINTR) {}
 }
 
 // A termination request (SIGTERM and the like) ends a wait too: the run then ends at once

@@ -67,7 +67,8 @@ std::string FieldValue(std::string_view text, std::string_view name) {
             rest.substr(0, colon).find_first_not_of(" \t") != std::string_view::npos)
             continue;
         rest.remove_prefix(colon + 1);
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
         return std::string(rest);
     }
     return "";
@@ -130,8 +131,8 @@ Rect WorkArea(Display* d) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(d, root, atom, 0, maxItems, False, XA_CARDINAL,
-                                              &type, &format, &items, &after, &data);
+        const int status = XGetWindowProperty(d, root, atom, 0, maxItems, False, XA_CARDINAL, &type,
+                                              &format, &items, &after, &data);
         const XFreed<unsigned char> owned(data);
         if (status == Success && type == XA_CARDINAL && format == 32 && data) {
             const long* v = reinterpret_cast<const long*>(data);
@@ -188,10 +189,8 @@ void ProcessorFromCpuInfo(std::string_view machine, std::string_view cpuinfo,
     const bool x86 = machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86";
     if (machine == "x86_64" || machine == "amd64")
         record.processorType = 8664;  // PROCESSOR_AMD_X8664
-    else if (x86)
-        record.processorType = family <= 3 ? 386 : family == 4 ? 486 : 586;
-    else
-        record.processorType = 0;
+    else if (x86) record.processorType = family <= 3 ? 386 : family == 4 ? 486 : 586;
+    else record.processorType = 0;
 }
 
 bool MemoryFromMeminfo(std::string_view meminfo, MemoryRecord& record) {
@@ -210,7 +209,8 @@ bool MemoryFromMeminfo(std::string_view meminfo, MemoryRecord& record) {
     if (!kib("MemTotal", total) || total == 0) return false;
     if (!kib("MemAvailable", available) && !kib("MemFree", available)) available = total;
     available = std::min(available, total);
-    record.totalPhysical = static_cast<std::int64_t>(std::min<std::uint64_t>(total, INT64_MAX / 1024) * 1024);
+    record.totalPhysical =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(total, INT64_MAX / 1024) * 1024);
     record.memoryLoad = static_cast<std::uint32_t>(
         std::lround(100.0 * static_cast<double>(total - available) / static_cast<double>(total)));
     return true;
@@ -244,7 +244,7 @@ void LinuxSystemQueries::getProcessor(ProcessorRecord& record) {
 
 void LinuxSystemQueries::getMemory(MemoryRecord& record) {
     if (MemoryFromMeminfo(ReadProcFile("/proc/meminfo"), record)) return;
-    struct sysinfo s{};
+    struct sysinfo s {};
     if (sysinfo(&s) != 0 || s.totalram == 0) {
         record = MemoryRecord{};
         return;
@@ -305,11 +305,16 @@ std::int32_t LinuxSystemQueries::getSystemMetric(int index) {
     Display* d = display();
     if (!d) return 0;
     switch (index) {
-        case kSmCxScreen: return PrimaryMonitor(d).width;
-        case kSmCyScreen: return PrimaryMonitor(d).height;
-        case kSmCxFullScreen: return WorkArea(d).width;
-        case kSmCyFullScreen: return WorkArea(d).height;
-        default: return 0;
+        case kSmCxScreen:
+            return PrimaryMonitor(d).width;
+        case kSmCyScreen:
+            return PrimaryMonitor(d).height;
+        case kSmCxFullScreen:
+            return WorkArea(d).width;
+        case kSmCyFullScreen:
+            return WorkArea(d).height;
+        default:
+            return 0;
     }
 }
 

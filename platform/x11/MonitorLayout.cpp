@@ -53,10 +53,11 @@ std::vector<MonitorInfo> FromOutputs(Display* dpy, Window root) {
         if (out->crtc != 0) {
             if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, out->crtc)) {
                 if (crtc->mode != 0 && crtc->width > 0 && crtc->height > 0)
-                    monitors.push_back({std::string(out->name, static_cast<std::size_t>(out->nameLen)),
-                                        {crtc->x, crtc->y, static_cast<int>(crtc->width),
-                                         static_cast<int>(crtc->height)},
-                                        res->outputs[i] == primary});
+                    monitors.push_back(
+                        {std::string(out->name, static_cast<std::size_t>(out->nameLen)),
+                         {crtc->x, crtc->y, static_cast<int>(crtc->width),
+                          static_cast<int>(crtc->height)},
+                         res->outputs[i] == primary});
                 XRRFreeCrtcInfo(crtc);
             }
         }
@@ -104,10 +105,8 @@ std::optional<MonitorLayout> ReadMonitorLayout(Display* dpy) {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor))
         return layout;
-    if (major > 1 || (major == 1 && minor >= 5))
-        layout.monitors = FromMonitors(dpy, root);
-    else if (major == 1 && minor >= 2)
-        layout.monitors = FromOutputs(dpy, root);
+    if (major > 1 || (major == 1 && minor >= 5)) layout.monitors = FromMonitors(dpy, root);
+    else if (major == 1 && minor >= 2) layout.monitors = FromOutputs(dpy, root);
     // Monitors without area show nothing.
     std::erase_if(layout.monitors, [](const MonitorInfo& m) { return m.area.empty(); });
     return layout;

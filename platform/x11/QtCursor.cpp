@@ -24,10 +24,8 @@ void QtCursor::apply() {
     if (!qGuiApp) return;
     const bool hide = count_ < 0;
     if (hide == blanked_) return;
-    if (hide)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-    else
-        QGuiApplication::restoreOverrideCursor();
+    if (hide) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    else QGuiApplication::restoreOverrideCursor();
     blanked_ = hide;
 }
 

@@ -29,10 +29,8 @@ QtTimer::~QtTimer() {
 }
 
 void QtTimer::restart() {
-    if (enabled_ && interval_ > 0)
-        timer_->start(interval_);
-    else
-        timer_->stop();
+    if (enabled_ && interval_ > 0) timer_->start(interval_);
+    else timer_->stop();
 }
 
 void QtTimer::setInterval(std::int32_t ms) {

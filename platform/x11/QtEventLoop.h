@@ -87,8 +87,8 @@ private:
     void rethrowFailure();
     static void requireApplication(const char* what);
 
-    std::uint64_t pass_ = 0;       // number of the pass running now; 0 outside passes
-    int passLoopLevel_ = 0;        // Qt's loop level when that pass began
+    std::uint64_t pass_ = 0;  // number of the pass running now; 0 outside passes
+    int passLoopLevel_ = 0;   // Qt's loop level when that pass began
     std::uint64_t passCount_ = 0;
     std::vector<Running> running_;
     bool quitPending_ = false;

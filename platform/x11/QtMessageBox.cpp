@@ -5,9 +5,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVariant>
 #include <algorithm>
 #include <vector>
@@ -26,22 +26,33 @@ struct ButtonSpec {
 
 std::vector<ButtonSpec> ButtonsOf(int style) {
     switch (style & 0xF) {
-        case 1: return {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}};
-        case 2: return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
-        case 3: return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}};
-        case 4: return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}};
-        case 5: return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}};
-        default: return {{QMessageBox::Ok, 1}};
+        case 1:
+            return {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}};
+        case 2:
+            return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
+        case 3:
+            return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}};
+        case 4:
+            return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}};
+        case 5:
+            return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}};
+        default:
+            return {{QMessageBox::Ok, 1}};
     }
 }
 
 QMessageBox::Icon IconOf(int style) {
     switch (style & 0xF0) {
-        case 16: return QMessageBox::Critical;
-        case 32: return QMessageBox::Question;
-        case 48: return QMessageBox::Warning;
-        case 64: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case 16:
+            return QMessageBox::Critical;
+        case 32:
+            return QMessageBox::Question;
+        case 48:
+            return QMessageBox::Warning;
+        case 64:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -82,8 +93,8 @@ void ConfigureMessageBox(QMessageBox& box, const std::string& prompt, int style,
         made.push_back(b);
     }
     const std::size_t defaultIndex = static_cast<std::size_t>((style >> 8) & 0x3);
-    box.setDefaultButton(qobject_cast<QPushButton*>(
-        made[defaultIndex < made.size() ? defaultIndex : 0]));
+    box.setDefaultButton(
+        qobject_cast<QPushButton*>(made[defaultIndex < made.size() ? defaultIndex : 0]));
     box.setEscapeButton(cancel ? cancel : (made.size() == 1 ? made[0] : nullptr));
 }
 

@@ -69,10 +69,9 @@ X11HostWindows::X11HostWindows() {
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
         if (it.rem > 0) blackPixel_ = it.data->black_pixel;
     }
-    defaultToken_ = registerWindowProc(
-        [this](WindowId window, std::uint32_t message, std::uintptr_t, std::intptr_t) {
-            return defaultProc(window, message);
-        });
+    defaultToken_ =
+        registerWindowProc([this](WindowId window, std::uint32_t message, std::uintptr_t,
+                                  std::intptr_t) { return defaultProc(window, message); });
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -83,7 +82,8 @@ X11HostWindows::~X11HostWindows() {
 }
 
 std::uint32_t X11HostWindows::internAtom(const char* name) {
-    auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    auto cookie =
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     XcbReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
     return reply ? reply->atom : 0;
 }
@@ -151,8 +151,8 @@ PixelRect X11HostWindows::clientRect(WindowId window) {
 }
 
 WindowId X11HostWindows::parentOf(WindowId window) {
-    const auto reply = XcbAnswer(connection_, xcb_query_tree(connection_, Xid(window)),
-                                 xcb_query_tree_reply);
+    const auto reply =
+        XcbAnswer(connection_, xcb_query_tree(connection_, Xid(window)), xcb_query_tree_reply);
     return reply ? reply->parent : 0;
 }
 
@@ -218,7 +218,8 @@ bool X11HostWindows::nativeEventFilter(const QByteArray& eventType, void* messag
     switch (event->response_type & 0x7F) {
         case XCB_CLIENT_MESSAGE: {
             const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (e->format == 32 && e->type == wmProtocols_ && e->data.data32[0] == wmDeleteWindow_) {
+            if (e->format == 32 && e->type == wmProtocols_ &&
+                e->data.data32[0] == wmDeleteWindow_) {
                 window = e->window;
                 code = kWmClose;
             }

@@ -193,7 +193,9 @@ public:
         }
         // Placed by the server's device pixels, as the cover is: Qt's own placing of a window
         // on a scaled screen starts from another corner.
-        auto device = [scale](int logical) { return static_cast<int>(std::lround(logical * scale)); };
+        auto device = [scale](int logical) {
+            return static_cast<int>(std::lround(logical * scale));
+        };
         setPlace({primary_.x + device(r.x()), primary_.y + device(r.y()),
                   std::max(1, device(r.width())), std::max(1, device(r.height()))});
     }
@@ -207,8 +209,9 @@ public:
         if (!coversAll_ && dpy_) xreq::RootPosition(dpy_, xid_, x, y);
         const qreal scale = primaryScale();
         const double tx = TwipsPerPixelX() / scale, ty = TwipsPerPixelY() / scale;
-        return {static_cast<float>((primary_.x - x) * tx), static_cast<float>((primary_.y - y) * ty),
-                static_cast<float>(primary_.width * tx), static_cast<float>(primary_.height * ty)};
+        return {static_cast<float>((primary_.x - x) * tx),
+                static_cast<float>((primary_.y - y) * ty), static_cast<float>(primary_.width * tx),
+                static_cast<float>(primary_.height * ty)};
     }
 
     void keepAboveOthers() {
@@ -271,39 +274,39 @@ protected:
     bool event(QEvent* e) override {
         // Handlers are called through copies: a handler may destroy this window.
         switch (e->type()) {
-        case QEvent::MouseMove: {
-            auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint device = (m->position() * devicePixelRatio()).toPoint();
-            const QPoint root(place_.x + device.x(), place_.y + device.y());
-            const bool warped = warpedTo(root);
-            pointer_ = root;
-            // The server moved the pointer off a monitor that went: nobody touched the mouse.
-            if (warped) return true;
-            reportMove(ButtonStateFromQt(static_cast<int>(m->buttons())),
-                       ShiftStateFromQt(static_cast<int>(m->modifiers())), m->position());
-            return true;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::Wheel: {
-            // A turn of the wheel wakes the screen as a click does.
-            auto click = handlers.click;
-            if (click) click();
-            return true;
-        }
-        case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(e);
-            int shift = ShiftStateFromQt(static_cast<int>(k->modifiers()));
-            // The modifier key being pressed counts in its own shift state.
-            if (k->key() == Qt::Key_Shift) shift |= 1;
-            if (k->key() == Qt::Key_Control) shift |= 2;
-            if (k->key() == Qt::Key_Alt || k->key() == Qt::Key_AltGr) shift |= 4;
-            const int code = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
-            auto keyDown = handlers.keyDown;
-            if (keyDown) keyDown(code, shift);
-            return true;
-        }
-        default:
-            break;
+            case QEvent::MouseMove: {
+                auto* m = static_cast<QMouseEvent*>(e);
+                const QPoint device = (m->position() * devicePixelRatio()).toPoint();
+                const QPoint root(place_.x + device.x(), place_.y + device.y());
+                const bool warped = warpedTo(root);
+                pointer_ = root;
+                // The server moved the pointer off a monitor that went: nobody touched the mouse.
+                if (warped) return true;
+                reportMove(ButtonStateFromQt(static_cast<int>(m->buttons())),
+                           ShiftStateFromQt(static_cast<int>(m->modifiers())), m->position());
+                return true;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::Wheel: {
+                // A turn of the wheel wakes the screen as a click does.
+                auto click = handlers.click;
+                if (click) click();
+                return true;
+            }
+            case QEvent::KeyPress: {
+                auto* k = static_cast<QKeyEvent*>(e);
+                int shift = ShiftStateFromQt(static_cast<int>(k->modifiers()));
+                // The modifier key being pressed counts in its own shift state.
+                if (k->key() == Qt::Key_Shift) shift |= 1;
+                if (k->key() == Qt::Key_Control) shift |= 2;
+                if (k->key() == Qt::Key_Alt || k->key() == Qt::Key_AltGr) shift |= 4;
+                const int code = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
+                auto keyDown = handlers.keyDown;
+                if (keyDown) keyDown(code, shift);
+                return true;
+            }
+            default:
+                break;
         }
         if (e->type() == PointerAtShowEvent::type()) {
             reportMove(0, 0, static_cast<PointerAtShowEvent*>(e)->position);
@@ -330,23 +333,23 @@ protected:
             return false;
         }
         switch (kind) {
-        case XCB_VISIBILITY_NOTIFY: {
-            auto* v = reinterpret_cast<xcb_visibility_notify_event_t*>(ev);
-            if (v->window == xid_ && v->state != XCB_VISIBILITY_UNOBSCURED && isVisible())
-                maintainSoon();
-            return false;
-        }
-        case XCB_BUTTON_PRESS: {
-            // Under the grab the wheel comes as core buttons 4 to 7, which Qt drops where it
-            // expects the wheel from XInput 2.
-            auto* b = reinterpret_cast<xcb_button_press_event_t*>(ev);
-            if (b->event != xid_ || b->detail < 4 || b->detail > 7) return false;
-            auto click = handlers.click;
-            if (click) click();
-            return true;
-        }
-        default:
-            return false;
+            case XCB_VISIBILITY_NOTIFY: {
+                auto* v = reinterpret_cast<xcb_visibility_notify_event_t*>(ev);
+                if (v->window == xid_ && v->state != XCB_VISIBILITY_UNOBSCURED && isVisible())
+                    maintainSoon();
+                return false;
+            }
+            case XCB_BUTTON_PRESS: {
+                // Under the grab the wheel comes as core buttons 4 to 7, which Qt drops where it
+                // expects the wheel from XInput 2.
+                auto* b = reinterpret_cast<xcb_button_press_event_t*>(ev);
+                if (b->event != xid_ || b->detail < 4 || b->detail > 7) return false;
+                auto click = handlers.click;
+                if (click) click();
+                return true;
+            }
+            default:
+                return false;
         }
     }
 
@@ -417,10 +420,8 @@ private:
         xreq::Flush(dpy_);
         lastMaintain_.start();
         // Until the input is held, look again soon.
-        if (grabbed())
-            grabRetry_.stop();
-        else if (!grabRetry_.isActive())
-            grabRetry_.start();
+        if (grabbed()) grabRetry_.stop();
+        else if (!grabRetry_.isActive()) grabRetry_.start();
     }
 
     void watchScreen(QScreen* screen) {
@@ -455,14 +456,14 @@ private:
     bool topmost_ = false;
     bool coversAll_ = true;
     int randrEvents_ = -1;
-    bool known_ = false;     // the layout below has been read
-    bool unheard_ = false;   // a change the handler has not yet been told of
-    DeviceRect cover_;       // every monitor, device pixels
-    DeviceRect primary_;     // the primary monitor, device pixels
+    bool known_ = false;    // the layout below has been read
+    bool unheard_ = false;  // a change the handler has not yet been told of
+    DeviceRect cover_;      // every monitor, device pixels
+    DeviceRect primary_;    // the primary monitor, device pixels
     std::string primaryName_;
-    DeviceRect place_;       // the window, as last placed
+    DeviceRect place_;  // the window, as last placed
     QTimer followSoon_;
-    QPoint pointer_;            // where the pointer was last seen, device pixels of the root
+    QPoint pointer_;  // where the pointer was last seen, device pixels of the root
     bool pointerKnown_ = false;
     bool warpComing_ = false;
     std::vector<DeviceRect> lit_;  // the monitors at the last RandR notice
@@ -523,13 +524,19 @@ int VirtualKeyFromQt(int key, bool keypad) {
     if (keypad) {
         if (key >= Qt::Key_0 && key <= Qt::Key_9) return 0x60 + (key - Qt::Key_0);
         switch (key) {
-        case Qt::Key_Asterisk: return 0x6A;
-        case Qt::Key_Plus: return 0x6B;
-        case Qt::Key_Minus: return 0x6D;
-        case Qt::Key_Period:
-        case Qt::Key_Comma: return 0x6E;
-        case Qt::Key_Slash: return 0x6F;
-        default: break;
+            case Qt::Key_Asterisk:
+                return 0x6A;
+            case Qt::Key_Plus:
+                return 0x6B;
+            case Qt::Key_Minus:
+                return 0x6D;
+            case Qt::Key_Period:
+            case Qt::Key_Comma:
+                return 0x6E;
+            case Qt::Key_Slash:
+                return 0x6F;
+            default:
+                break;
         }
     }
     // Letters and digits share their codes with Qt.
@@ -537,60 +544,99 @@ int VirtualKeyFromQt(int key, bool keypad) {
         return key;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 0x09;
-    case Qt::Key_Clear: return 0x0C;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr: return 0x12;
-    case Qt::Key_Pause: return 0x13;
-    case Qt::Key_CapsLock: return 0x14;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Print: return 0x2C;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L: return 0x5B;
-    case Qt::Key_Super_R: return 0x5C;
-    case Qt::Key_Menu: return 0x5D;
-    case Qt::Key_NumLock: return 0x90;
-    case Qt::Key_ScrollLock: return 0x91;
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 0xBA;
-    case Qt::Key_Equal:
-    case Qt::Key_Plus: return 0xBB;
-    case Qt::Key_Comma:
-    case Qt::Key_Less: return 0xBC;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore: return 0xBD;
-    case Qt::Key_Period:
-    case Qt::Key_Greater: return 0xBE;
-    case Qt::Key_Slash:
-    case Qt::Key_Question: return 0xBF;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 0xC0;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 0xDB;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar: return 0xDC;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 0xDD;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 0xDE;
-    default: return 0;
+        case Qt::Key_Backspace:
+            return 0x08;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return 0x09;
+        case Qt::Key_Clear:
+            return 0x0C;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 0x0D;
+        case Qt::Key_Shift:
+            return 0x10;
+        case Qt::Key_Control:
+            return 0x11;
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+            return 0x12;
+        case Qt::Key_Pause:
+            return 0x13;
+        case Qt::Key_CapsLock:
+            return 0x14;
+        case Qt::Key_Escape:
+            return 0x1B;
+        case Qt::Key_Space:
+            return 0x20;
+        case Qt::Key_PageUp:
+            return 0x21;
+        case Qt::Key_PageDown:
+            return 0x22;
+        case Qt::Key_End:
+            return 0x23;
+        case Qt::Key_Home:
+            return 0x24;
+        case Qt::Key_Left:
+            return 0x25;
+        case Qt::Key_Up:
+            return 0x26;
+        case Qt::Key_Right:
+            return 0x27;
+        case Qt::Key_Down:
+            return 0x28;
+        case Qt::Key_Print:
+            return 0x2C;
+        case Qt::Key_Insert:
+            return 0x2D;
+        case Qt::Key_Delete:
+            return 0x2E;
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+            return 0x5B;
+        case Qt::Key_Super_R:
+            return 0x5C;
+        case Qt::Key_Menu:
+            return 0x5D;
+        case Qt::Key_NumLock:
+            return 0x90;
+        case Qt::Key_ScrollLock:
+            return 0x91;
+        case Qt::Key_Semicolon:
+        case Qt::Key_Colon:
+            return 0xBA;
+        case Qt::Key_Equal:
+        case Qt::Key_Plus:
+            return 0xBB;
+        case Qt::Key_Comma:
+        case Qt::Key_Less:
+            return 0xBC;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore:
+            return 0xBD;
+        case Qt::Key_Period:
+        case Qt::Key_Greater:
+            return 0xBE;
+        case Qt::Key_Slash:
+        case Qt::Key_Question:
+            return 0xBF;
+        case Qt::Key_QuoteLeft:
+        case Qt::Key_AsciiTilde:
+            return 0xC0;
+        case Qt::Key_BracketLeft:
+        case Qt::Key_BraceLeft:
+            return 0xDB;
+        case Qt::Key_Backslash:
+        case Qt::Key_Bar:
+            return 0xDC;
+        case Qt::Key_BracketRight:
+        case Qt::Key_BraceRight:
+            return 0xDD;
+        case Qt::Key_Apostrophe:
+        case Qt::Key_QuoteDbl:
+            return 0xDE;
+        default:
+            return 0;
     }
 }
 
@@ -643,8 +689,7 @@ void SetTitle(Display* dpy, unsigned long win, const std::string& title) {
         XChangeProperty(dpy, win, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(latin1.data()),
                         static_cast<int>(latin1.size()));
-    else
-        XChangeProperty(dpy, win, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
+    else XChangeProperty(dpy, win, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
 }
 
 void SetBackground(Display* dpy, unsigned long win, int red, int green, int blue) {
@@ -692,8 +737,7 @@ void StackBelow(Display* dpy, unsigned long win, unsigned long sibling) {
 }
 
 bool GrabKeyboard(Display* dpy, unsigned long win) {
-    return XGrabKeyboard(dpy, win, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
-           GrabSuccess;
+    return XGrabKeyboard(dpy, win, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
 }
 
 bool GrabPointer(Display* dpy, unsigned long win) {

@@ -120,8 +120,8 @@ WindowId X11WindowFinder::find(const std::string& title) const {
         for (xcb_window_t w : children) {
             Probe p{w, {}, {}, {}};
             p.netName = xcb_get_property(c, 0, w, atoms.netWmName, atoms.utf8, 0, units);
-            p.name = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                      units);
+            p.name =
+                xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, units);
             p.state = xcb_get_property(c, 0, w, atoms.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
             probes.push_back(p);
         }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,8 +31,8 @@ struct Wired {
 
 struct DispatchCase {
     const char* commandLine;
-    const char* form;           // "" when no form is entered
-    std::int32_t hostWindow;    // after Main
+    const char* form;         // "" when no form is entered
+    std::int32_t hostWindow;  // after Main
     bool passwordChange;
 };
 
@@ -64,23 +64,16 @@ TEST_P(MainDispatchTest, FirstTwoCharactersChooseTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MainDispatchTest,
-    ::testing::Values(DispatchCase{"", "settings", 0, false},
-                      DispatchCase{"/C", "settings", 0, false},
-                      DispatchCase{"/c:1234", "settings", 0, false},
-                      DispatchCase{"/s", "saver", 0, false},
-                      DispatchCase{"/S", "saver", 0, false},
-                      DispatchCase{"/Save", "saver", 0, false},
-                      DispatchCase{"/p 1234", "preview", 1234, false},
-                      DispatchCase{"/P 2.5", "preview", 2, false},
-                      DispatchCase{"/p:1234", "preview", 0, false},
-                      DispatchCase{"/P", "preview", 0, false},
-                      DispatchCase{"/a 1234", "", 1234, true},
-                      DispatchCase{"/A", "", 0, true},
-                      DispatchCase{"-s", "", 0, false},
-                      DispatchCase{"s", "", 0, false},
-                      DispatchCase{"/x", "", 0, false},
-                      DispatchCase{"/", "", 0, false},
-                      DispatchCase{" /S", "", 0, false}));
+    ::testing::Values(
+        DispatchCase{"", "settings", 0, false}, DispatchCase{"/C", "settings", 0, false},
+        DispatchCase{"/c:1234", "settings", 0, false}, DispatchCase{"/s", "saver", 0, false},
+        DispatchCase{"/S", "saver", 0, false}, DispatchCase{"/Save", "saver", 0, false},
+        DispatchCase{"/p 1234", "preview", 1234, false},
+        DispatchCase{"/P 2.5", "preview", 2, false}, DispatchCase{"/p:1234", "preview", 0, false},
+        DispatchCase{"/P", "preview", 0, false}, DispatchCase{"/a 1234", "", 1234, true},
+        DispatchCase{"/A", "", 0, true}, DispatchCase{"-s", "", 0, false},
+        DispatchCase{"s", "", 0, false}, DispatchCase{"/x", "", 0, false},
+        DispatchCase{"/", "", 0, false}, DispatchCase{" /S", "", 0, false}));
 
 TEST(MainTest, UnwiredFormsDoNothing) {
     for (const char* line : {"", "/S", "/P 5"}) {
@@ -107,10 +100,10 @@ TEST(MainTest, AWindowNumberTooLargeFor32BitsIsAnUnhandledOverflow) {
 // The password flag and the system family decide whether the running mark is set.
 struct PasswordCase {
     const char* name;
-    int kind;               // 0 missing, 1 text, 2 DWORD
+    int kind;  // 0 missing, 1 text, 2 DWORD
     const char* text;
     std::uint32_t dword;
-    bool flagSet;           // the flag counts as set
+    bool flagSet;  // the flag counts as set
 };
 
 std::ostream& operator<<(std::ostream& out, const PasswordCase& c) { return out << c.name; }
@@ -141,22 +134,21 @@ TEST_P(PasswordFlagTest, RunningMarkOnlyOutsideTheNtFamily) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PasswordFlagTest,
-    ::testing::Values(PasswordCase{"text 1", 1, "1", 0, true},
-                      PasswordCase{"DWORD 1", 2, "", 1, true},
-                      PasswordCase{"text 2", 1, "2", 0, true},
-                      PasswordCase{"text -1", 1, "-1", 0, true},
-                      PasswordCase{"missing value", 0, "", 0, false},
-                      PasswordCase{"text 0", 1, "0", 0, false},
-                      PasswordCase{"DWORD 0", 2, "", 0, false},
-                      PasswordCase{"empty text", 1, "", 0, false}),
-    [](const auto& p) {
-        std::string n = p.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, PasswordFlagTest,
+                         ::testing::Values(PasswordCase{"text 1", 1, "1", 0, true},
+                                           PasswordCase{"DWORD 1", 2, "", 1, true},
+                                           PasswordCase{"text 2", 1, "2", 0, true},
+                                           PasswordCase{"text -1", 1, "-1", 0, true},
+                                           PasswordCase{"missing value", 0, "", 0, false},
+                                           PasswordCase{"text 0", 1, "0", 0, false},
+                                           PasswordCase{"DWORD 0", 2, "", 0, false},
+                                           PasswordCase{"empty text", 1, "", 0, false}),
+                         [](const auto& p) {
+                             std::string n = p.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 TEST(MainTest, SecondSaverStartShowsNothingButStillMarksTheSaverRunning) {
     for (std::uint32_t platformId : {1u, 2u}) {
@@ -197,10 +189,9 @@ TEST(MainTest, SettingsFailureShowsTheOneMessageBox) {
     const auto& box = w.fake.messageBox.shown[0];
     EXPECT_EQ(box.style, 48);
     EXPECT_EQ(box.title, "Unable to Display Screen Saver Settings");
-    EXPECT_EQ(box.prompt,
-              "     Either your computer is missing one or more required\r\n"
-              "software components or it does not have enough available\r\n"
-              "      memory to display the settings for this Screen Saver.");
+    EXPECT_EQ(box.prompt, "     Either your computer is missing one or more required\r\n"
+                          "software components or it does not have enough available\r\n"
+                          "      memory to display the settings for this Screen Saver.");
 }
 
 TEST(MainTest, OtherExceptionsFromTheSettingsDialogAreNotSwallowed) {

@@ -3,14 +3,14 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -26,16 +26,16 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Outcome {
-    bool exited = false;   // false: killed after the time limit, or by a signal
+    bool exited = false;  // false: killed after the time limit, or by a signal
     int status = -1;
-    std::string errors;    // standard error
+    std::string errors;  // standard error
     std::chrono::milliseconds took{0};
 };
 
 // Runs vexascr with arguments and the environment changes given ("NAME=value", or "NAME" to
 // remove), for at most limit.
 Outcome RunVexascr(const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
-            std::chrono::milliseconds limit = 10s) {
+                   std::chrono::milliseconds limit = 10s) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -133,7 +133,8 @@ struct ProgramOnDisplay : ::testing::Test {
         ASSERT_TRUE(scratch.ok());
         std::filesystem::create_directories(scratch.path() / "runtime");
         std::filesystem::permissions(scratch.path() / "runtime", std::filesystem::perms::owner_all);
-        env = {"DISPLAY=" + server.name(), "XDG_CONFIG_HOME=" + (scratch.path() / "config").string(),
+        env = {"DISPLAY=" + server.name(),
+               "XDG_CONFIG_HOME=" + (scratch.path() / "config").string(),
                "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(), "QT_QPA_PLATFORM"};
     }
 };
@@ -156,15 +157,18 @@ TEST_F(ProgramOnDisplay, UnhandledFailureIsOneLineAndAFailingStatus) {
     Outcome o = RunVexascr({"/p", "99999999999"}, env);
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.errors, "vexascr: overflow: the window number after /p is 99999999999, beyond 32 bits\n");
+    EXPECT_EQ(o.errors,
+              "vexascr: overflow: the window number after /p is 99999999999, beyond 32 bits\n");
 
     // A hand-edited password flag beyond 16 bits fails the saver's start the same way.
     std::filesystem::create_directories(scratch.path() / "config" / "vexascr");
     {
-        std::FILE* f = std::fopen((scratch.path() / "config" / "vexascr" / "user.reg").c_str(), "w");
+        std::FILE* f =
+            std::fopen((scratch.path() / "config" / "vexascr" / "user.reg").c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs("[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
-                   "\"ScreenSaveUsePassword\"=\"40000\"\n", f);
+                   "\"ScreenSaveUsePassword\"=\"40000\"\n",
+                   f);
         std::fclose(f);
     }
     o = RunVexascr({"/S"}, env);

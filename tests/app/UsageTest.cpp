@@ -50,10 +50,8 @@ Answer RunVexascr(const std::vector<std::string>& args, const std::string& displ
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (fullOutput)
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (fullOutput) posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    else posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -149,15 +147,16 @@ TEST_P(UsageOtherTest, GoesToTheModes) {
     EXPECT_EQ(run.err, "vexascr: no X display: DISPLAY is not set\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UsageOtherTest,
-    ::testing::Values(OtherCase{"UpperCaseH", {"-H"}}, OtherCase{"SingleDashHelp", {"-help"}},
-                      OtherCase{"CapitalHelp", {"--Help"}}, OtherCase{"LongerWord", {"--helpme"}},
-                      OtherCase{"VersionWithMore", {"--version2"}},
-                      OtherCase{"HelpAfterTheSaver", {"/S", "--help"}},
-                      OtherCase{"VersionAfterTheDialog", {"/C", "--version"}},
-                      OtherCase{"HelpInOneWord", {"--help /S"}}),
-    test::Named());
+INSTANTIATE_TEST_SUITE_P(Cases, UsageOtherTest,
+                         ::testing::Values(OtherCase{"UpperCaseH", {"-H"}},
+                                           OtherCase{"SingleDashHelp", {"-help"}},
+                                           OtherCase{"CapitalHelp", {"--Help"}},
+                                           OtherCase{"LongerWord", {"--helpme"}},
+                                           OtherCase{"VersionWithMore", {"--version2"}},
+                                           OtherCase{"HelpAfterTheSaver", {"/S", "--help"}},
+                                           OtherCase{"VersionAfterTheDialog", {"/C", "--version"}},
+                                           OtherCase{"HelpInOneWord", {"--help /S"}}),
+                         test::Named());
 
 }  // namespace
 }  // namespace vexa

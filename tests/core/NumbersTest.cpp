@@ -21,7 +21,8 @@ struct ReadCase {
 class ReadNumberTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadNumberTest, ReadsLongestLeadingNumber) {
-    EXPECT_DOUBLE_EQ(ReadNumber(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+    EXPECT_DOUBLE_EQ(ReadNumber(GetParam().text), GetParam().value)
+        << '"' << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -29,13 +30,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadCase{"  12  ", 12}, ReadCase{"\t1\n2 3", 123}, ReadCase{"7.5", 7.5},
                       ReadCase{"abc", 0}, ReadCase{"", 0}, ReadCase{"12abc", 12},
                       ReadCase{"&H10", 16}, ReadCase{"&h1F", 31}, ReadCase{"&O17", 15},
-                      ReadCase{"&H", 0}, ReadCase{"&", 0}, ReadCase{"-5", -5},
-                      ReadCase{"+5", 5}, ReadCase{"- 5", -5}, ReadCase{"-", 0},
-                      ReadCase{".", 0}, ReadCase{"+.", 0}, ReadCase{".5", 0.5},
-                      ReadCase{"1.2.3", 1.2}, ReadCase{"1E3", 1000}, ReadCase{"1d3", 1000},
-                      ReadCase{"2.5E-1", 0.25}, ReadCase{"1E", 1}, ReadCase{"1E+", 1},
-                      ReadCase{"1 E 2", 100}, ReadCase{"--5", 0}, ReadCase{"\r5", 0},
-                      ReadCase{"30 seconds", 30}));
+                      ReadCase{"&H", 0}, ReadCase{"&", 0}, ReadCase{"-5", -5}, ReadCase{"+5", 5},
+                      ReadCase{"- 5", -5}, ReadCase{"-", 0}, ReadCase{".", 0}, ReadCase{"+.", 0},
+                      ReadCase{".5", 0.5}, ReadCase{"1.2.3", 1.2}, ReadCase{"1E3", 1000},
+                      ReadCase{"1d3", 1000}, ReadCase{"2.5E-1", 0.25}, ReadCase{"1E", 1},
+                      ReadCase{"1E+", 1}, ReadCase{"1 E 2", 100}, ReadCase{"--5", 0},
+                      ReadCase{"\r5", 0}, ReadCase{"30 seconds", 30}));
 
 // Qt sets the user's locale when it starts; the rule reads one decimal point, '.', in every one.
 class ReadNumberInLocaleTest : public ::testing::TestWithParam<std::string> {
@@ -50,8 +50,8 @@ TEST_P(ReadNumberInLocaleTest, ReadsThePointAsTheDecimalPoint) {
     if (std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
         ASSERT_EQ(std::strtod("1.6", nullptr), 1.0);
     }
-    const ReadCase cases[] = {{"1.6", 1.6},     {"7.5", 7.5}, {"2.5E-1", 0.25}, {" 1 . 5 ", 1.5},
-                              {"1,5", 1},       {"-0.5D1", -5}, {"&H10", 16},   {".25", 0.25}};
+    const ReadCase cases[] = {{"1.6", 1.6}, {"7.5", 7.5},   {"2.5E-1", 0.25}, {" 1 . 5 ", 1.5},
+                              {"1,5", 1},   {"-0.5D1", -5}, {"&H10", 16},     {".25", 0.25}};
     for (const ReadCase& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.value) << c.text;
     EXPECT_EQ(ReadInt16("1.6"), 2) << "\"Auto Res\" 1.6 is 640x480 in every locale";
     EXPECT_EQ(ReadInt32("6.5"), 6);

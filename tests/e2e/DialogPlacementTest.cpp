@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 #include <optional>
-#include <thread>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/Harness.h"
@@ -148,8 +148,8 @@ std::optional<Placed> SettledDialog(const test::XServer& server, const std::stri
 void ExpectCentredOn(const Placed& placed, const Box& monitor) {
     const Box& frame = placed.frame;
     // The frame really is a frame: it holds the dialog and a title bar above it.
-    EXPECT_LT(frame.y, placed.client.y) << "frame " << Str(frame) << ", dialog "
-                                        << Str(placed.client);
+    EXPECT_LT(frame.y, placed.client.y)
+        << "frame " << Str(frame) << ", dialog " << Str(placed.client);
     EXPECT_GE(frame.x, monitor.x) << Str(frame);
     EXPECT_GE(frame.y, monitor.y) << Str(frame);
     EXPECT_LE(frame.right(), monitor.right()) << Str(frame);
@@ -168,8 +168,8 @@ TEST_P(DialogPlacementTest, TheWholeFrameIsCentredAndOnTheScreen) {
     ASSERT_TRUE(server.started()) << server.error();
     test::WindowManager wm(server.name());
     ASSERT_TRUE(wm.running()) << wm.error();
-    const std::optional<Placed> placed = SettledDialog(
-        server, "dialog-" + std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::optional<Placed> placed =
+        SettledDialog(server, "dialog-" + std::to_string(c.width) + "x" + std::to_string(c.height));
     ASSERT_TRUE(placed);
     ExpectCentredOn(*placed, {0, 0, c.width, c.height});
 }
@@ -179,11 +179,13 @@ TEST(DialogPlacementOnMonitorsTest, TheDialogIsCentredOnThePrimaryMonitor) {
     test::XServer server(test::XServer::Kind::Xvnc, 2048, 768);
     ASSERT_TRUE(server.started()) << server.error();
     const std::string display = server.name();
+    ASSERT_EQ(
+        std::system(
+            ("xrandr -display " + display + " --setmonitor L 1024/270x768/203+0+0 none").c_str()),
+        0);
     ASSERT_EQ(std::system(("xrandr -display " + display +
-                           " --setmonitor L 1024/270x768/203+0+0 none").c_str()),
-              0);
-    ASSERT_EQ(std::system(("xrandr -display " + display +
-                           " --setmonitor '*R' 1024/270x768/203+1024+0 VNC-0").c_str()),
+                           " --setmonitor '*R' 1024/270x768/203+1024+0 VNC-0")
+                              .c_str()),
               0);
     test::WindowManager wm(display);
     ASSERT_TRUE(wm.running()) << wm.error();

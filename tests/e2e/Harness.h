@@ -47,7 +47,8 @@ class Vexascr {
 public:
     // env: extra VAR=value entries for its environment.
     Vexascr(const std::string& display, const std::string& configHome,
-            const std::vector<std::string>& args = {"/S"}, const std::vector<std::string>& env = {});
+            const std::vector<std::string>& args = {"/S"},
+            const std::vector<std::string>& env = {});
     ~Vexascr();
     Vexascr(const Vexascr&) = delete;
     Vexascr& operator=(const Vexascr&) = delete;

@@ -53,12 +53,14 @@ Box PrimaryOf(const Layout& l) {
     if (l.monitors.front().madeByHand) {
         for (const Monitor& m : l.monitors) {
             const std::string name = (m.primary ? "*" : "") + std::string(m.madeByHand);
-            if (!test::SetMonitor(server.name(), name, {m.area.x, m.area.y, m.area.width, m.area.height}, m.output))
+            if (!test::SetMonitor(server.name(), name,
+                                  {m.area.x, m.area.y, m.area.width, m.area.height}, m.output))
                 return ::testing::AssertionFailure() << "cannot make monitor " << name;
         }
     } else {
         std::vector<test::VncScreen> screens;
-        for (const Monitor& m : l.monitors) screens.push_back({m.area.x, m.area.y, m.area.width, m.area.height});
+        for (const Monitor& m : l.monitors)
+            screens.push_back({m.area.x, m.area.y, m.area.width, m.area.height});
         const std::string why = test::SetVncLayout(server.vncSocket(), l.width, l.height, screens);
         if (!why.empty()) return ::testing::AssertionFailure() << why;
         for (const Monitor& m : l.monitors)
@@ -67,7 +69,8 @@ Box PrimaryOf(const Layout& l) {
     }
     const auto monitors = test::Monitors(server.name());
     if (monitors.size() != l.monitors.size())
-        return ::testing::AssertionFailure() << "the server shows " << monitors.size() << " monitors";
+        return ::testing::AssertionFailure()
+               << "the server shows " << monitors.size() << " monitors";
     return ::testing::AssertionSuccess();
 }
 
@@ -99,9 +102,9 @@ std::optional<Box> TextSurface(XClient& look, unsigned long window) {
         std::abs(surface.right() - primary.right()) > slack ||
         std::abs(surface.bottom() - primary.bottom()) > slack)
         return ::testing::AssertionFailure()
-               << "the text's surface is " << surface.width << "x" << surface.height << "+" << surface.x
-               << "+" << surface.y << ", not the primary monitor's " << primary.width << "x"
-               << primary.height << "+" << primary.x << "+" << primary.y;
+               << "the text's surface is " << surface.width << "x" << surface.height << "+"
+               << surface.x << "+" << surface.y << ", not the primary monitor's " << primary.width
+               << "x" << primary.height << "+" << primary.x << "+" << primary.y;
     return ::testing::AssertionSuccess();
 }
 
@@ -109,13 +112,16 @@ std::optional<Box> TextSurface(XClient& look, unsigned long window) {
 ::testing::AssertionResult NothingBelowShows(const Picture& p) {
     for (std::uint32_t colour : {kRoot, kBright[0], kBright[1], kBright[2]}) {
         const auto n = std::count(p.pixels.begin(), p.pixels.end(), colour);
-        if (n > 0) return ::testing::AssertionFailure() << n << " pixels of " << std::hex << colour << " show";
+        if (n > 0)
+            return ::testing::AssertionFailure()
+                   << n << " pixels of " << std::hex << colour << " show";
     }
     return ::testing::AssertionSuccess();
 }
 
 bool Inside(const Box& box, const Box& area) {
-    return box.x >= area.x && box.y >= area.y && box.right() <= area.right() && box.bottom() <= area.bottom();
+    return box.x >= area.x && box.y >= area.y && box.right() <= area.right() &&
+           box.bottom() <= area.bottom();
 }
 
 class MonitorsTest : public ::testing::TestWithParam<Layout> {};
@@ -132,7 +138,8 @@ TEST_P(MonitorsTest, EveryMonitorIsCoveredAndTheTextStaysOnThePrimary) {
     look.paintRoot(kRoot);
     for (std::size_t i = 0; i < l.monitors.size(); ++i) {
         const Box& a = l.monitors[i].area;
-        MapWindow(look, "A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80}, kBright[i % 3]);
+        MapWindow(look, "A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80},
+                  kBright[i % 3]);
     }
     SaveShot(look.picture(), std::string("monitors-") + l.name + "-before");
 
@@ -141,7 +148,8 @@ TEST_P(MonitorsTest, EveryMonitorIsCoveredAndTheTextStaysOnThePrimary) {
     const unsigned long window = WaitForCover(look, screen, 20000ms);
     ASSERT_NE(window, 0u) << "no saver window over the whole screen; it said: " << saver.errors();
     const Box primary = PrimaryOf(l);
-    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms))
+        << "no text";
     const std::optional<Box> surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
     EXPECT_TRUE(SurfaceOn(*surface, primary));
@@ -153,7 +161,8 @@ TEST_P(MonitorsTest, EveryMonitorIsCoveredAndTheTextStaysOnThePrimary) {
     EXPECT_TRUE(NothingBelowShows(widest));
     EXPECT_TRUE(NothingBelowShows(look.picture()));
     // Everything lit over a whole turn lies on the primary monitor, about its middle.
-    EXPECT_TRUE(Inside(*all, primary)) << all->x << "," << all->y << " to " << all->right() << "," << all->bottom();
+    EXPECT_TRUE(Inside(*all, primary))
+        << all->x << "," << all->y << " to " << all->right() << "," << all->bottom();
     EXPECT_TRUE(SwingsAboutTheMiddle(*all, primary, kTextShare));
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));
@@ -167,18 +176,29 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, MonitorsTest,
     ::testing::Values(
         // The two halves of one output, as xrandr --setmonitor makes them.
-        Layout{"TwoSideBySideMadeByHand", 2048, 768,
-               {{"VNC-0", {0, 0, 1024, 768}, true, "L"}, {"none", {1024, 0, 1024, 768}, false, "R"}}},
+        Layout{
+            "TwoSideBySideMadeByHand",
+            2048,
+            768,
+            {{"VNC-0", {0, 0, 1024, 768}, true, "L"}, {"none", {1024, 0, 1024, 768}, false, "R"}}},
         // A 1920x1080 primary with a 1280x1024 to its left: a strip below the smaller one.
-        Layout{"PrimaryWithASmallerOneToItsLeft", 3200, 1080,
+        Layout{"PrimaryWithASmallerOneToItsLeft",
+               3200,
+               1080,
                {{"VNC-0", {0, 0, 1280, 1024}}, {"VNC-1", {1280, 0, 1920, 1080}, true}}},
         // Three of different sizes, with gaps between them, the primary the middle one.
-        Layout{"ThreeWithGaps", 3200, 1024,
-               {{"VNC-0", {0, 200, 1024, 768}}, {"VNC-1", {1100, 0, 1280, 1024}, true},
+        Layout{"ThreeWithGaps",
+               3200,
+               1024,
+               {{"VNC-0", {0, 200, 1024, 768}},
+                {"VNC-1", {1100, 0, 1280, 1024}, true},
                 {"VNC-2", {2400, 0, 800, 600}}}},
         // Stacked, the primary below, none marked: the first monitor is the primary one.
-        Layout{"StackedMadeByHand", 1024, 1536,
-               {{"none", {0, 768, 1024, 768}, false, "Below"}, {"VNC-0", {0, 0, 1024, 768}, false, "Above"}}}),
+        Layout{"StackedMadeByHand",
+               1024,
+               1536,
+               {{"none", {0, 768, 1024, 768}, false, "Below"},
+                {"VNC-0", {0, 0, 1024, 768}, false, "Above"}}}),
     test::Named());
 
 // ---- changes during a run ----------------------------------------------------------------------
@@ -209,11 +229,13 @@ TEST_P(MonitorChangeTest, TheWindowAndTheTextFollowAndTheRunGoesOn) {
     Vexascr saver(server.name(), config.path());
     const unsigned long window = WaitForCover(look, {0, 0, c.from.width, c.from.height}, 20000ms);
     ASSERT_NE(window, 0u) << saver.errors();
-    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms))
+        << "no text";
 
     ASSERT_TRUE(c.change(server));
     const auto changed = SteadyClock::now();
-    ASSERT_TRUE(test::PollUntil([&] { return look.screen() == c.screen; }, 5000ms)) << "the server did not change";
+    ASSERT_TRUE(test::PollUntil([&] { return look.screen() == c.screen; }, 5000ms))
+        << "the server did not change";
     ASSERT_EQ(WaitForCover(look, c.screen, 1000ms - std::min(Since(changed), 1000ms)), window)
         << "the window does not cover the new screen a second after the change; it is "
         << look.rootGeometry(window).width << "x" << look.rootGeometry(window).height;
@@ -239,36 +261,54 @@ TEST_P(MonitorChangeTest, TheWindowAndTheTextFollowAndTheRunGoesOn) {
     EXPECT_EQ(*code, 0) << saver.errors();
 }
 
-const Layout kTwoOutputs{"TwoOutputs", 2048, 768, {{"VNC-0", {0, 0, 1024, 768}, true}, {"VNC-1", {1024, 0, 1024, 768}}}};
+const Layout kTwoOutputs{
+    "TwoOutputs", 2048, 768, {{"VNC-0", {0, 0, 1024, 768}, true}, {"VNC-1", {1024, 0, 1024, 768}}}};
 const Layout kOneOutput{"OneOutput", 1024, 768, {{"VNC-0", {0, 0, 1024, 768}}}};
-const Layout kHalves{"Halves", 2048, 768,
-                     {{"VNC-0", {0, 0, 1024, 768}, true, "L"}, {"none", {1024, 0, 1024, 768}, false, "R"}}};
+const Layout kHalves{
+    "Halves",
+    2048,
+    768,
+    {{"VNC-0", {0, 0, 1024, 768}, true, "L"}, {"none", {1024, 0, 1024, 768}, false, "R"}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, MonitorChangeTest,
     ::testing::Values(
-        Change{"AMonitorPluggedIn", kOneOutput,
+        Change{"AMonitorPluggedIn",
+               kOneOutput,
                [](const test::XServer& s) {
-                   return test::SetVncLayout(s.vncSocket(), 2304, 1024, {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}}).empty() &&
+                   return test::SetVncLayout(s.vncSocket(), 2304, 1024,
+                                             {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}})
+                              .empty() &&
                           test::SetPrimaryOutput(s.name(), "VNC-1");
                },
-               {0, 0, 2304, 1024}, {1024, 0, 1280, 1024}},
-        Change{"AMonitorUnplugged", kTwoOutputs,
-               [](const test::XServer& s) { return test::SetVncLayout(s.vncSocket(), 1024, 768, {{0, 0, 1024, 768}}).empty(); },
-               {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+               {0, 0, 2304, 1024},
+               {1024, 0, 1280, 1024}},
+        Change{"AMonitorUnplugged",
+               kTwoOutputs,
+               [](const test::XServer& s) {
+                   return test::SetVncLayout(s.vncSocket(), 1024, 768, {{0, 0, 1024, 768}}).empty();
+               },
+               {0, 0, 1024, 768},
+               {0, 0, 1024, 768}},
         // The screen keeps its size; the primary monitor is gone, the first one left is primary.
-        Change{"ThePrimaryOutputSwitchedOff", kTwoOutputs,
+        Change{"ThePrimaryOutputSwitchedOff",
+               kTwoOutputs,
                [](const test::XServer& s) { return test::SwitchOutputOff(s.name(), "VNC-0"); },
-               {0, 0, 2048, 768}, {1024, 0, 1024, 768}},
-        Change{"AnotherMonitorMadePrimary", kHalves,
+               {0, 0, 2048, 768},
+               {1024, 0, 1024, 768}},
+        Change{"AnotherMonitorMadePrimary",
+               kHalves,
                [](const test::XServer& s) {
                    return test::DeleteMonitor(s.name(), "R") &&
                           test::SetMonitor(s.name(), "*R", {1024, 0, 1024, 768});
                },
-               {0, 0, 2048, 768}, {1024, 0, 1024, 768}},
-        Change{"AMonitorDeleted", kHalves,
+               {0, 0, 2048, 768},
+               {1024, 0, 1024, 768}},
+        Change{"AMonitorDeleted",
+               kHalves,
                [](const test::XServer& s) { return test::DeleteMonitor(s.name(), "L"); },
-               {0, 0, 2048, 768}, {1024, 0, 1024, 768}}),
+               {0, 0, 2048, 768},
+               {1024, 0, 1024, 768}}),
     test::Named());
 
 // ---- a lowered resolution on two monitors ------------------------------------------------------
@@ -288,7 +328,10 @@ class LoweredOnTwoMonitorsTest : public ::testing::TestWithParam<LoweredCase> {}
 // both, which the window covers whole; and however the run ends, both come back as they were.
 TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     const LoweredCase& c = GetParam();
-    const Layout l{"TwoOutputs", 2048, 768, {{"VNC-0", {0, 0, 1024, 768}}, {"VNC-1", {1024, 0, 1024, 768}, true}}};
+    const Layout l{"TwoOutputs",
+                   2048,
+                   768,
+                   {{"VNC-0", {0, 0, 1024, 768}}, {"VNC-1", {1024, 0, 1024, 768}, true}}};
     test::XServer server(test::XServer::Kind::Xvnc, l.width, l.height);
     ASSERT_TRUE(server.started()) << server.error();
     ASSERT_TRUE(LayOut(server, l));
@@ -305,15 +348,18 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     Vexascr saver(server.name(), config.path());
     const Box during{0, 0, 1824, 768};
     ASSERT_TRUE(test::PollUntil([&] { return look.screen() == during; }, 20000ms))
-        << "the screen is " << look.screen().width << "x" << look.screen().height << "; " << saver.errors();
+        << "the screen is " << look.screen().width << "x" << look.screen().height << "; "
+        << saver.errors();
     const unsigned long window = WaitForCover(look, during, 5000ms);
     ASSERT_NE(window, 0u) << "the window does not cover the lowered screen; " << saver.errors();
     for (const test::OutputArea& o : test::Outputs(server.name())) {
-        const test::Area want = o.name == "VNC-1" ? test::Area{1024, 0, 800, 600} : test::Area{0, 0, 1024, 768};
+        const test::Area want =
+            o.name == "VNC-1" ? test::Area{1024, 0, 800, 600} : test::Area{0, 0, 1024, 768};
         EXPECT_EQ(o.area, want) << o.name;
     }
     const Box primary{1024, 0, 800, 600};
-    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms))
+        << "no text";
     const auto surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
     EXPECT_TRUE(SurfaceOn(*surface, primary));
@@ -325,9 +371,15 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
     EXPECT_TRUE(NothingBelowShows(widest));
 
     switch (c.ending) {
-    case Ending::Key: ASSERT_TRUE(Xdotool(server.name(), {"key", "space"})); break;
-    case Ending::Sigterm: saver.signal(SIGTERM); break;
-    case Ending::Sigkill: saver.signal(SIGKILL); break;
+        case Ending::Key:
+            ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));
+            break;
+        case Ending::Sigterm:
+            saver.signal(SIGTERM);
+            break;
+        case Ending::Sigkill:
+            saver.signal(SIGKILL);
+            break;
     }
     const std::optional<int> code = saver.waitFor(10000ms);
     ASSERT_TRUE(code) << "still running 10 s after the ending";
@@ -343,11 +395,13 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, LoweredOnTwoMonitorsTest,
-                         ::testing::Values(LoweredCase{"Key", Ending::Key}, LoweredCase{"Sigterm", Ending::Sigterm},
+                         ::testing::Values(LoweredCase{"Key", Ending::Key},
+                                           LoweredCase{"Sigterm", Ending::Sigterm},
                                            LoweredCase{"Sigkill", Ending::Sigkill}),
                          test::Named());
 
-// ---- HiDPI ---------------------------------------------------------------------------------------
+// ---- HiDPI
+// ---------------------------------------------------------------------------------------
 
 struct HiDpiCase {
     const char* name;
@@ -378,7 +432,8 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
     look.paintRoot(kRoot);
     for (std::size_t i = 0; i < l.monitors.size(); ++i) {
         const Box& a = l.monitors[i].area;
-        MapWindow(look, "A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80}, kBright[i % 3]);
+        MapWindow(look, "A bright window", {a.x + 40, a.y + 40, a.width - 80, a.height - 80},
+                  kBright[i % 3]);
     }
 
     test::TempFolder config{"vexa-e2e"};
@@ -386,7 +441,8 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
     const Box screen{0, 0, l.width, l.height};
     const unsigned long window = WaitForCover(look, screen, 20000ms);
     ASSERT_NE(window, 0u) << "no saver window over every device pixel; it said: " << saver.errors();
-    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms)) << "no text";
+    ASSERT_TRUE(test::PollUntil([&] { return look.picture().litBox().has_value(); }, 20000ms))
+        << "no text";
     const Box primary = PrimaryOf(l);
     const std::optional<Box> surface = TextSurface(look, window);
     ASSERT_TRUE(surface);
@@ -408,20 +464,29 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheControlKeepsItsDeviceSize) {
 }
 
 const Layout kSingle{"Single", 1024, 768, {{"VNC-0", {0, 0, 1024, 768}}}};
-const Layout kRightPrimary{"RightPrimary", 2048, 768, {{"VNC-0", {0, 0, 1024, 768}}, {"VNC-1", {1024, 0, 1024, 768}, true}}};
-const Layout kLeftPrimary{"LeftPrimary", 2048, 768, {{"VNC-0", {0, 0, 1024, 768}, true}, {"VNC-1", {1024, 0, 1024, 768}}}};
+const Layout kRightPrimary{"RightPrimary",
+                           2048,
+                           768,
+                           {{"VNC-0", {0, 0, 1024, 768}}, {"VNC-1", {1024, 0, 1024, 768}, true}}};
+const Layout kLeftPrimary{"LeftPrimary",
+                          2048,
+                          768,
+                          {{"VNC-0", {0, 0, 1024, 768}, true}, {"VNC-1", {1024, 0, 1024, 768}}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Scales, HiDpiTest,
-    ::testing::Values(HiDpiCase{"XftDpi192", kSingle, {}, "Xft.dpi:\t192\n", 2},
-                      HiDpiCase{"QtScaleFactor2", kSingle, {"QT_SCALE_FACTOR=2"}, "", 2},
-                      HiDpiCase{"QtScaleFactor1_5", kSingle, {"QT_SCALE_FACTOR=1.5"}, "", 2},
-                      HiDpiCase{"QtScaleFactor2OnTwoMonitors", kRightPrimary, {"QT_SCALE_FACTOR=2"}, "", 2},
-                      HiDpiCase{"XftDpi192OnTwoMonitors", kRightPrimary, {}, "Xft.dpi:\t192\n", 2},
-                      // One scale per monitor: the primary scaled, the other not, and the other
-                      // way round.
-                      HiDpiCase{"ScaledPrimary", kRightPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 2},
-                      HiDpiCase{"ScaledNeighbour", kLeftPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 1}),
+    ::testing::Values(
+        HiDpiCase{"XftDpi192", kSingle, {}, "Xft.dpi:\t192\n", 2},
+        HiDpiCase{"QtScaleFactor2", kSingle, {"QT_SCALE_FACTOR=2"}, "", 2},
+        HiDpiCase{"QtScaleFactor1_5", kSingle, {"QT_SCALE_FACTOR=1.5"}, "", 2},
+        HiDpiCase{"QtScaleFactor2OnTwoMonitors", kRightPrimary, {"QT_SCALE_FACTOR=2"}, "", 2},
+        HiDpiCase{"XftDpi192OnTwoMonitors", kRightPrimary, {}, "Xft.dpi:\t192\n", 2},
+        // One scale per monitor: the primary scaled, the other not, and the other
+        // way round.
+        HiDpiCase{
+            "ScaledPrimary", kRightPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 2},
+        HiDpiCase{
+            "ScaledNeighbour", kLeftPrimary, {"QT_SCREEN_SCALE_FACTORS=VNC-0=1;VNC-1=2"}, "", 1}),
     test::Named());
 
 // ---- the dialog ---------------------------------------------------------------------------------
@@ -439,7 +504,8 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
     XClient look(server.name());
     ASSERT_TRUE(look.ok());
     test::TempFolder config{"vexa-e2e"};
-    Vexascr dialog(server.name(), config.path(), {"/C"}, {"QT_SCALE_FACTOR=" + std::to_string(scale)});
+    Vexascr dialog(server.name(), config.path(), {"/C"},
+                   {"QT_SCALE_FACTOR=" + std::to_string(scale)});
     unsigned long window = 0;
     ASSERT_TRUE(test::PollUntil(
         [&] {
@@ -452,7 +518,12 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
     const Box g = look.rootGeometry(window);
     // For a person to look at: the whole dialog drawn, nothing cut off at its scale.
     Picture drawn;
-    test::PollUntil([&] { drawn = look.picture(); return drawn.litBox(g).has_value(); }, 5000ms);
+    test::PollUntil(
+        [&] {
+            drawn = look.picture();
+            return drawn.litBox(g).has_value();
+        },
+        5000ms);
     std::this_thread::sleep_for(300ms);
     SaveShot(look.picture(), "dialog-two-monitors-scale-" + std::to_string(scale));
     const Box primary = PrimaryOf(kRightPrimary);
@@ -468,7 +539,9 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DialogOnTwoMonitorsTest, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& param) { return "Scale" + std::to_string(param.param); });
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "Scale" + std::to_string(param.param);
+                         });
 
 }  // namespace
 }  // namespace vexa::e2e

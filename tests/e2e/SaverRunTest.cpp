@@ -125,8 +125,8 @@ TEST_P(FirstPictureTest, ComesWithTheWindowBeforeTheFirstPause) {
     const std::optional<Picture> first = waitForText();
     ASSERT_TRUE(first) << "no text in the middle of the screen";
     const Ms toFirst = Since(windowSeen);
-    EXPECT_LT(toFirst.count(), 500) << "the first picture came " << toFirst.count()
-                                    << " ms after the window";
+    EXPECT_LT(toFirst.count(), 500)
+        << "the first picture came " << toFirst.count() << " ms after the window";
     if (c.slow) {
         // The next step's picture comes after the first pause: a second later, not at once.
         const auto firstSeen = SteadyClock::now();
@@ -314,7 +314,8 @@ TEST_F(SaverOnXvfb, TheColourChangesOnTimeAmongTheAllowedColours) {
         // Enough lit pixels that the hue is not a few edge pixels' guess.
         const int now = p.dominantColor(screen, 200);
         if (now == 0) continue;
-        ASSERT_TRUE(now == 2 || now == 3) << "the text is " << kColorNames[static_cast<std::size_t>(now)];
+        ASSERT_TRUE(now == 2 || now == 3)
+            << "the text is " << kColorNames[static_cast<std::size_t>(now)];
         if (colour != 0 && now != colour) {
             changes.push_back(Since(saver.startTime()));
             SaveShot(p, "colour-change-" + std::to_string(changes.size()));

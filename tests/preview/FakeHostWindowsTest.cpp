@@ -62,8 +62,8 @@ TEST(FakeHostWindowsTest, DestroyingAHostTellsEveryWindowInItsTreeFirst) {
         fake.hosts.setWindowProc(w, mine);
     }
     fake.hosts.destroy(host);
-    EXPECT_EQ(destroyed, (std::vector<std::pair<WindowId, bool>>{{box->id(), true},
-                                                                  {inner->id(), true}}));
+    EXPECT_EQ(destroyed,
+              (std::vector<std::pair<WindowId, bool>>{{box->id(), true}, {inner->id(), true}}));
     EXPECT_FALSE(fake.hosts.isWindow(box->id()));
     EXPECT_FALSE(fake.hosts.isWindow(inner->id()));
     EXPECT_TRUE(fake.hosts.isWindow(form->id()));

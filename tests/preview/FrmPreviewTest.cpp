@@ -9,8 +9,8 @@
 
 #include "context/Context.h"
 #include "core/Failure.h"
-#include "preview/FrmPreview.h"
 #include "platform/fake/FakePlatform.h"
+#include "preview/FrmPreview.h"
 
 namespace vexa {
 namespace {
@@ -178,10 +178,10 @@ TEST_P(PreviewFailingLoadTest, LeavesNothingBehind) {
     EXPECT_EQ(fake.hosts.parentOf(host), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Overflows, PreviewFailingLoadTest,
-    ::testing::Values(FailingLoadCase{40000, 100, "a factor beyond 16 bits"},
-                      FailingLoadCase{30000, 100000, "a width beyond 32 bits of twips"}));
+INSTANTIATE_TEST_SUITE_P(Overflows, PreviewFailingLoadTest,
+                         ::testing::Values(FailingLoadCase{40000, 100, "a factor beyond 16 bits"},
+                                           FailingLoadCase{30000, 100000,
+                                                           "a width beyond 32 bits of twips"}));
 
 // --- the tick ---
 
@@ -241,13 +241,11 @@ TEST_P(PreviewBoundTest, TheStepTurnsOnlyPastABound) {
     EXPECT_DOUBLE_EQ(renderer().depth, c.depthAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, PreviewBoundTest,
-                         ::testing::Values(BoundCase{-8, -0.3, -0.3, -8.3},
-                                           BoundCase{-2, 0.3, 0.3, -1.7},
-                                           BoundCase{-8.001, -0.3, 0.3, -7.701},
-                                           BoundCase{-1.999, 0.3, -0.3, -2.299},
-                                           BoundCase{-5, 0.3, 0.3, -4.7},
-                                           BoundCase{-5, -0.3, -0.3, -5.3}));
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, PreviewBoundTest,
+    ::testing::Values(BoundCase{-8, -0.3, -0.3, -8.3}, BoundCase{-2, 0.3, 0.3, -1.7},
+                      BoundCase{-8.001, -0.3, 0.3, -7.701}, BoundCase{-1.999, 0.3, -0.3, -2.299},
+                      BoundCase{-5, 0.3, 0.3, -4.7}, BoundCase{-5, -0.3, -0.3, -5.3}));
 
 TEST_F(PreviewTest, OneSwingDownAndUpTakes44Ticks) {
     LoadIntoHost();
@@ -302,12 +300,9 @@ struct FailureCase {
     double zoomStepAfter, depthAfter;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.call << " after " << c.skip;
-}
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.call << " after " << c.skip; }
 
-class PreviewFailureTest : public PreviewTest,
-                           public ::testing::WithParamInterface<FailureCase> {};
+class PreviewFailureTest : public PreviewTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PreviewFailureTest, AFailingCallAbandonsOnlyItsOwnStep) {
     const FailureCase c = GetParam();
@@ -318,8 +313,9 @@ TEST_P(PreviewFailureTest, AFailingCallAbandonsOnlyItsOwnStep) {
     EXPECT_EQ(renderer().putNames(), c.puts);
     EXPECT_DOUBLE_EQ(ctx.state.zoomStep, c.zoomStepAfter);
     EXPECT_DOUBLE_EQ(renderer().depth, c.depthAfter);
-    const std::pair<const char*, double> angles[] = {
-        {"AngleX", renderer().angleX}, {"AngleY", renderer().angleY}, {"AngleZ", renderer().angleZ}};
+    const std::pair<const char*, double> angles[] = {{"AngleX", renderer().angleX},
+                                                     {"AngleY", renderer().angleY},
+                                                     {"AngleZ", renderer().angleZ}};
     for (const auto& [name, angle] : angles) {
         const bool turned = std::find(c.puts.begin(), c.puts.end(), name) != c.puts.end();
         EXPECT_DOUBLE_EQ(angle, turned ? 15.1 : 10) << name;
@@ -430,7 +426,8 @@ TEST_F(PreviewTest, APictureBoxDestroyedByItsHostEndsThePreview) {
     EXPECT_EQ(fake.log.count("renderer.putText"), 3u);
 }
 
-class PreviewBadHostTest : public PreviewTest, public ::testing::WithParamInterface<std::int32_t> {};
+class PreviewBadHostTest : public PreviewTest,
+                           public ::testing::WithParamInterface<std::int32_t> {};
 
 TEST_P(PreviewBadHostTest, DrawsNothingAndEndsAtTheFirstTick) {
     fake.hosts.addHost(300, 200);  // a window exists, just not the one named
@@ -445,8 +442,8 @@ TEST_P(PreviewBadHostTest, DrawsNothingAndEndsAtTheFirstTick) {
     EXPECT_FALSE(fake.events.stalled());
     EXPECT_EQ(fake.clock.now(), 100u);
     EXPECT_EQ(ctx.loadedForms, 0);
-    for (const char* put : {"renderer.putText", "renderer.putColor", "renderer.putAngleX",
-                            "renderer.putDepth"})
+    for (const char* put :
+         {"renderer.putText", "renderer.putColor", "renderer.putAngleX", "renderer.putDepth"})
         EXPECT_EQ(fake.log.count(put), 0u) << put;
 }
 

@@ -6,9 +6,9 @@
 //   unhandled failure ("vexascr: overflow: the window number after /P is ...", status 1); a
 //   window that does not exist ends the preview at its first tick;
 // - in the saver's settings an overflow of an entry's width (16 bits, 32 for the two interval
-//   totals) ends the run at once, with one line naming the entry and its file; any other value is used as the rules say and the run
-//   goes on until a key ends it. "Auto Res" 2 really lowers the display to 640x480 and puts it
-//   back.
+//   totals) ends the run at once, with one line naming the entry and its file; any other value is
+//   used as the rules say and the run goes on until a key ends it. "Auto Res" 2 really lowers the
+//   display to 640x480 and puts it back.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -46,15 +46,25 @@ const CommandCase kCommands[] = {
     {"PreviewOfAVanishedWindow", {"/P", "$GONE"}, 0, ""},
     {"PreviewOfLetters", {"/P", "abc"}, 0, ""},
     {"PreviewOfTheLargestNumber", {"/P", "2147483647"}, 0, ""},
-    {"PreviewOfANumberBeyond32Bits", {"/P", "2147483648"}, 1,
+    {"PreviewOfANumberBeyond32Bits",
+     {"/P", "2147483648"},
+     1,
      "vexascr: overflow: the window number after /P is 2147483648, beyond 32 bits\n"},
-    {"PreviewOfAHugeNumber", {"/P", "99999999999"}, 1,
+    {"PreviewOfAHugeNumber",
+     {"/P", "99999999999"},
+     1,
      "vexascr: overflow: the window number after /P is 99999999999, beyond 32 bits\n"},
-    {"PreviewOfAHugeNegativeNumber", {"/P", "-99999999999"}, 1,
+    {"PreviewOfAHugeNegativeNumber",
+     {"/P", "-99999999999"},
+     1,
      "vexascr: overflow: the window number after /P is -99999999999, beyond 32 bits\n"},
-    {"PreviewOfAHexNumberBeyond32Bits", {"/P", "&H1FFFFFFFF"}, 1,
+    {"PreviewOfAHexNumberBeyond32Bits",
+     {"/P", "&H1FFFFFFFF"},
+     1,
      "vexascr: overflow: the window number after /P is &H1FFFFFFFF, beyond 32 bits\n"},
-    {"PreviewOfAnExponentBeyondADouble", {"/P", "1E999"}, 1,
+    {"PreviewOfAnExponentBeyondADouble",
+     {"/P", "1E999"},
+     1,
      "vexascr: overflow: the window number after /P is 1E999, beyond 32 bits\n"},
     {"PreviewWithoutNumber", {"/P"}, 0, ""},
     {"PasswordWithoutNumber", {"/A"}, 0, ""},
@@ -62,7 +72,9 @@ const CommandCase kCommands[] = {
     {"PasswordOfANegativeWindow", {"/A", "-1"}, 0, ""},
     {"PasswordOfLetters", {"/A", "xyz"}, 0, ""},
     {"PasswordOfAVanishedWindow", {"/A", "$GONE"}, 0, ""},
-    {"PasswordOfAHugeNumber", {"/A", "99999999999"}, 1,
+    {"PasswordOfAHugeNumber",
+     {"/A", "99999999999"},
+     1,
      "vexascr: overflow: the window number after /A is 99999999999, beyond 32 bits\n"},
 };
 
@@ -83,7 +95,8 @@ TEST_P(CommandLineTest, EndsAsTheRulesSay) {
     }
     for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
         Scratch scratch;
-        Program program(args, scratch, server.name(), {.coreDumps = true, .env = {}, .launcher = {}});
+        Program program(args, scratch, server.name(),
+                        {.coreDumps = true, .env = {}, .launcher = {}});
         const auto status = program.wait(5s);
         ASSERT_TRUE(status) << "still running 5 s later";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.exitCode) << Describe(*status);
@@ -133,10 +146,10 @@ const BadText kTexts[] = {
     {"abc", 0},                      // no number
     {"\"   \"", 0},                  // blanks only
     {"&H10", 16},
-    {"&HFFFF", 65535},               // beyond 16 bits
+    {"&HFFFF", 65535},  // beyond 16 bits
     {"2", 2},
     {"-1", -1},
-    {"99999", 99999},                // beyond 16 bits
+    {"99999", 99999},  // beyond 16 bits
 };
 
 bool Overflows(double value, bool wide) {
@@ -166,7 +179,8 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
         XClient look(server_.name());
         look.watchScreenChanges();
         ASSERT_EQ(look.screenSize(), std::make_pair(1024, 768));
-        Program saver({"/S"}, scratch, server_.name(), {.coreDumps = true, .env = {}, .launcher = {}});
+        Program saver({"/S"}, scratch, server_.name(),
+                      {.coreDumps = true, .env = {}, .launcher = {}});
         if (overflow) {
             // Settings not loaded: the run ends at once, the display untouched, and the user is
             // told which entry of which file overflowed.
@@ -179,8 +193,8 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
                 << "the run did not come up: " << saver.errors();
             std::this_thread::sleep_for(300ms);
             ASSERT_FALSE(saver.wait(0ms)) << "the run ended by itself: " << saver.errors();
-            EXPECT_EQ(look.screenSize(), lowers ? std::make_pair(640, 480)
-                                                : std::make_pair(1024, 768));
+            EXPECT_EQ(look.screenSize(),
+                      lowers ? std::make_pair(640, 480) : std::make_pair(1024, 768));
             ASSERT_TRUE(PressKey(server_.name()));
             const auto status = saver.wait(1s);
             ASSERT_TRUE(status) << "a key did not end the run within a second";
@@ -189,8 +203,8 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
         }
         if (overflow) {
             EXPECT_EQ(saver.errors(), std::string("vexascr: overflow: \"") + entry.key + "\" in [" +
-                                          entry.section + "] of " + scratch.storeFile() +
-                                          " is " + plain + ", beyond " + (entry.wide ? "32" : "16") +
+                                          entry.section + "] of " + scratch.storeFile() + " is " +
+                                          plain + ", beyond " + (entry.wide ? "32" : "16") +
                                           " bits; the saver did not start\n");
         } else {
             EXPECT_EQ(saver.errors(), "");
@@ -231,7 +245,8 @@ TEST(LargeStoreTest, SaverShowsWithinSecondsAndAnswersAKey) {
             }
             out << block << "[Settings%20-%20Advanced]\nSpeed=5\n";
         }
-        ASSERT_GT(fs::file_size(scratch.config() / "vexascr" / "Morvane Vexa SS.ini"), 100'000'000u);
+        ASSERT_GT(fs::file_size(scratch.config() / "vexascr" / "Morvane Vexa SS.ini"),
+                  100'000'000u);
         const auto start = std::chrono::steady_clock::now();
         Program saver({"/S"}, scratch, server.name());
         ASSERT_NE(look.waitForViewableTopLevel("Palomir Vexa Main", 10s), 0u)

@@ -55,7 +55,8 @@ void ExpectCleanEnd(Program& program, const Scratch& scratch, Clock::time_point 
     EXPECT_TRUE(scratch.coreFiles().empty()) << scratch.coreFiles().front();
     const std::string errors = program.errors();
     // Ended by the loss, or (gone before it had the display) unable to open it.
-    EXPECT_TRUE(errors == kLostDisplay || errors.rfind("vexascr: cannot open the X display", 0) == 0)
+    EXPECT_TRUE(errors == kLostDisplay ||
+                errors.rfind("vexascr: cannot open the X display", 0) == 0)
         << errors;
 }
 
@@ -93,14 +94,19 @@ TEST_P(DisplayLossTest, ProgramEndsWithinASecond) {
         unsigned long host = 0;
         switch (loss.mode) {
             case Mode::Saver:
-            case Mode::LoweredSaver: args = {"/S"}; break;
+            case Mode::LoweredSaver:
+                args = {"/S"};
+                break;
             case Mode::Preview:
                 host = MakeWindow(look, 152, 112);
                 args = {"/P", std::to_string(host)};
                 break;
-            case Mode::Dialog: args = {"/C"}; break;
+            case Mode::Dialog:
+                args = {"/C"};
+                break;
         }
-        Program program(args, scratch, server.name(), {.coreDumps = true, .env = {}, .launcher = {}});
+        Program program(args, scratch, server.name(),
+                        {.coreDumps = true, .env = {}, .launcher = {}});
         ASSERT_TRUE(program.started());
 
         // Up and running before the server goes.
@@ -110,8 +116,8 @@ TEST_P(DisplayLossTest, ProgramEndsWithinASecond) {
                 std::this_thread::sleep_for(10ms);
             ASSERT_FALSE(look.children(host).empty()) << "the preview never came into its host";
         } else {
-            const char* title = loss.mode == Mode::Dialog ? "Screen Saver Settings"
-                                                          : "Palomir Vexa Main";
+            const char* title =
+                loss.mode == Mode::Dialog ? "Screen Saver Settings" : "Palomir Vexa Main";
             ASSERT_NE(look.waitForViewableTopLevel(title, 20s), 0u) << program.errors();
         }
         std::vector<pid_t> guardians;
@@ -131,7 +137,8 @@ TEST_P(DisplayLossTest, ProgramEndsWithinASecond) {
         server.kill();
         if (!HasFailure()) ++clean;
     }
-    std::printf("%s: losses %d, ended within a second without a core %d\n", loss.name, rounds, clean);
+    std::printf("%s: losses %d, ended within a second without a core %d\n", loss.name, rounds,
+                clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, DisplayLossTest, ::testing::ValuesIn(kLosses),
@@ -157,11 +164,11 @@ TEST(DisplayLossDuringStartTest, SaverEndsWithinASecondWhereverTheServerDies) {
         test::XServer server;
         ASSERT_TRUE(server.started()) << server.error();
         Scratch scratch;
-        Program saver({"/S"}, scratch, server.name(), {.coreDumps = true, .env = {}, .launcher = {}, .traced = true});
+        Program saver({"/S"}, scratch, server.name(),
+                      {.coreDumps = true, .env = {}, .launcher = {}, .traced = true});
         ASSERT_TRUE(saver.started());
         ASSERT_TRUE(saver.stopAtSyscall(n))
-            << "the saver ended by itself: " << Describe(*saver.wait(0ms)) << " "
-            << saver.errors();
+            << "the saver ended by itself: " << Describe(*saver.wait(0ms)) << " " << saver.errors();
         kill(server.pid(), SIGKILL);
         // Dead but not reaped: its connections are closed, and its display number stays taken
         // (a server that starts meanwhile must not become the saver's display).

@@ -10,14 +10,13 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
-#include <sys/syscall.h>
-#include <sys/user.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 
 #include <algorithm>
 #include <atomic>
@@ -177,7 +176,8 @@ Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
 bool Program::stopAtSyscall(long n) {
     int pass = 0;  // a signal to hand on
     while (traced_ && !status_) {
-        if (ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(pass))) != 0)
+        if (ptrace(PTRACE_SYSCALL, pid_, nullptr,
+                   reinterpret_cast<void*>(static_cast<long>(pass))) != 0)
             return false;
         pass = 0;
         int status = 0;
@@ -262,7 +262,8 @@ FakeDisplay::FakeDisplay(Talk talk) : talk_(talk), shared_(std::make_shared<Shar
         if (fd < 0) continue;
         // As an X server writes it, so that a server starting now passes this number by.
         const std::string pid = std::to_string(getpid());
-        const std::string text = std::string(10 - std::min<std::size_t>(10, pid.size()), ' ') + pid + "\n";
+        const std::string text =
+            std::string(10 - std::min<std::size_t>(10, pid.size()), ' ') + pid + "\n";
         (void)!write(fd, text.data(), text.size());
         close(fd);
 
@@ -317,8 +318,8 @@ void FakeDisplay::serve() {
     for (auto& b : garbage) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
     garbage[0] = 1;
     for (;;) {
-        std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {unixSocket_, POLLIN, 0},
-                                   {tcpSocket_, POLLIN, 0}};
+        std::vector<pollfd> fds = {
+            {stop_[0], POLLIN, 0}, {unixSocket_, POLLIN, 0}, {tcpSocket_, POLLIN, 0}};
         if (talk_ == Talk::Garbage)
             for (int c : clients) fds.push_back({c, POLLOUT, 0});
         if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
@@ -331,7 +332,8 @@ void FakeDisplay::serve() {
             clients.push_back(c);
         }
         for (std::size_t i = 3; i < fds.size(); ++i)
-            if (fds[i].revents & POLLOUT) (void)!send(fds[i].fd, garbage.data(), garbage.size(), MSG_NOSIGNAL);
+            if (fds[i].revents & POLLOUT)
+                (void)!send(fds[i].fd, garbage.data(), garbage.size(), MSG_NOSIGNAL);
         // A client that went away is dropped; what the others send is never read.
         std::erase_if(clients, [](int c) {
             pollfd p{c, POLLRDHUP, 0};
@@ -357,9 +359,7 @@ bool CommandExists(const std::string& name) {
     return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool PressKey(const std::string& display) {
-    return RunOnDisplay(display, "xdotool key a") == 0;
-}
+bool PressKey(const std::string& display) { return RunOnDisplay(display, "xdotool key a") == 0; }
 
 void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
@@ -393,8 +393,7 @@ bool AllEnd(const std::vector<pid_t>& pids, std::chrono::milliseconds within) {
             if (r < 0 && errno == ECHILD) {
                 std::ifstream stat("/proc/" + std::to_string(*it) + "/stat");
                 std::string text;
-                gone = !std::getline(stat, text) ||
-                       text.substr(text.rfind(')') + 2, 1) == "Z";
+                gone = !std::getline(stat, text) || text.substr(text.rfind(')') + 2, 1) == "Z";
             }
             it = gone ? left.erase(it) : it + 1;
         }

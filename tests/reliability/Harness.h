@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -46,7 +46,9 @@ public:
     // The settings file, written as a hand-edited one: sections and keys spelt as the store
     // spells them (a blank is %20), values exactly as given. No entries: no file.
     void writeStore(const std::vector<RawEntry>& entries) const;
-    std::string storeFile() const { return (config() / "vexascr" / "Morvane Vexa SS.ini").string(); }
+    std::string storeFile() const {
+        return (config() / "vexascr" / "Morvane Vexa SS.ini").string();
+    }
     // Files in the working folder whose names begin with "core".
     std::vector<std::string> coreFiles() const;
 
@@ -72,8 +74,8 @@ struct RunOptions {
 // with standard error kept in the scratch folder. Still running at the end: killed and reaped.
 class Program {
 public:
-    Program(const std::vector<std::string>& args, const Scratch& scratch, const std::string& display,
-            RunOptions options = {});
+    Program(const std::vector<std::string>& args, const Scratch& scratch,
+            const std::string& display, RunOptions options = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

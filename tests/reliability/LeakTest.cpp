@@ -7,10 +7,10 @@
 
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,7 +65,8 @@ constexpr long kMostSuppressedBytes = 16 * 1024;
 // The suppressions never hide a leak of the program's own: one that leaks from calloc, malloc
 // and new[] in functions of its own shows all of it.
 TEST(LeakTest, SuppressionsLetALeakOfOurOwnThrough) {
-    ASSERT_TRUE(CommandExists("valgrind")) << "valgrind is not installed (scripts/bootstrap installs it)";
+    ASSERT_TRUE(CommandExists("valgrind"))
+        << "valgrind is not installed (scripts/bootstrap installs it)";
     Scratch scratch;
     const std::string log = (scratch.work() / "memcheck.log").string();
     std::string command;
@@ -78,7 +79,8 @@ TEST(LeakTest, SuppressionsLetALeakOfOurOwnThrough) {
 }
 
 TEST(LeakTest, ShortSaverRunLeaksNothingOfItsOwn) {
-    ASSERT_TRUE(CommandExists("valgrind")) << "valgrind is not installed (scripts/bootstrap installs it)";
+    ASSERT_TRUE(CommandExists("valgrind"))
+        << "valgrind is not installed (scripts/bootstrap installs it)";
     AdoptOrphans();
     test::XServer server(test::XServer::Kind::Xvnc);
     ASSERT_TRUE(server.started()) << server.error();

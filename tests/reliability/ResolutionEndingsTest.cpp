@@ -34,11 +34,11 @@ enum class RestoredBy { Saver, Guardian };
 struct Ending {
     const char* name;
     How how;
-    int signal = 0;                    // How::Signal
+    int signal = 0;                      // How::Signal
     const char* textInterval = nullptr;  // "Text TotSec" of the store
-    int exitCode = 0;                  // how the process ends: this exit code, or
-    int killedBy = 0;                  // this signal
-    const char* errors = "";           // its standard error, exactly
+    int exitCode = 0;                    // how the process ends: this exit code, or
+    int killedBy = 0;                    // this signal
+    const char* errors = "";             // its standard error, exactly
     RestoredBy restoredBy = RestoredBy::Saver;
 };
 
@@ -99,10 +99,17 @@ TEST_P(ResolutionEndingsTest, DisplayComesBack) {
             guardians = GuardiansFor(server_.name());
             ASSERT_EQ(guardians.size(), 1u) << "one guardian watches the lowered display";
             switch (ending.how) {
-                case How::Key: ASSERT_TRUE(PressKey(server_.name())); break;
-                case How::KillClient: look.killClientOf(window); break;
-                case How::Signal: saver.signal(ending.signal); break;
-                case How::ByItself: break;
+                case How::Key:
+                    ASSERT_TRUE(PressKey(server_.name()));
+                    break;
+                case How::KillClient:
+                    look.killClientOf(window);
+                    break;
+                case How::Signal:
+                    saver.signal(ending.signal);
+                    break;
+                case How::ByItself:
+                    break;
             }
         }
         const auto status = saver.wait(ending.how == How::ByItself ? 20s : 2s);
@@ -260,8 +267,8 @@ TEST(RestoreFailureTest, SaverEndsAtOnceWithItsLineWhenTheSavedModeIsGone) {
     const std::string output = "\"$(xrandr | awk '/ connected/ {print $1; exit}')\"";
     ASSERT_EQ(RunOnDisplay(server.name(),
                            "xrandr --newmode 1000x700_vexa 57.5 1000 1048 1144 1288 700 703 713 "
-                           "746 -hsync +vsync && xrandr --addmode " + output +
-                               " 1000x700_vexa && xrandr --output " + output +
+                           "746 -hsync +vsync && xrandr --addmode " +
+                               output + " 1000x700_vexa && xrandr --output " + output +
                                " --mode 1000x700_vexa"),
               0);
     const int rounds = Rounds(3);

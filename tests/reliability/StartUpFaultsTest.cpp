@@ -33,10 +33,14 @@ struct BadDisplay {
 void PrintTo(const BadDisplay& d, std::ostream* out) { *out << d.name; }
 
 const BadDisplay kDisplays[] = {
-    {"SilentSocket", FakeDisplay::Talk::Silent, false, "vexascr: the X display \"%s\" does not answer\n"},
-    {"SilentTcpPort", FakeDisplay::Talk::Silent, true, "vexascr: the X display \"%s\" does not answer\n"},
-    {"GarbageOnTheSocket", FakeDisplay::Talk::Garbage, false, "vexascr: cannot open the X display \"%s\"\n"},
-    {"GarbageOnTheTcpPort", FakeDisplay::Talk::Garbage, true, "vexascr: cannot open the X display \"%s\"\n"},
+    {"SilentSocket", FakeDisplay::Talk::Silent, false,
+     "vexascr: the X display \"%s\" does not answer\n"},
+    {"SilentTcpPort", FakeDisplay::Talk::Silent, true,
+     "vexascr: the X display \"%s\" does not answer\n"},
+    {"GarbageOnTheSocket", FakeDisplay::Talk::Garbage, false,
+     "vexascr: cannot open the X display \"%s\"\n"},
+    {"GarbageOnTheTcpPort", FakeDisplay::Talk::Garbage, true,
+     "vexascr: cannot open the X display \"%s\"\n"},
 };
 
 const std::vector<std::string> kModes[] = {{"/S"}, {"/C"}, {"/P", "123"}, {}};
@@ -61,9 +65,9 @@ TEST_P(BadDisplayTest, EveryModeSaysSoAndEnds) {
             const auto status = program.wait(10s);
             ASSERT_TRUE(status) << "still running 10 s later";
             const auto took = Clock::now() - start;
-            EXPECT_LT(took, 5s) << "ended after "
-                                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                                << " ms";
+            EXPECT_LT(took, 5s)
+                << "ended after "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << Describe(*status);
             EXPECT_EQ(program.errors(), line);
             EXPECT_TRUE(scratch.coreFiles().empty());
@@ -79,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(BadDisplays, BadDisplayTest, ::testing::ValuesIn(kDispl
 
 std::string Target(pid_t pid, int fd) {
     std::error_code error;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
-                                         error)
+    return std::filesystem::read_symlink(
+               "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error)
         .string();
 }
 
@@ -99,8 +103,10 @@ TEST(ClosedStandardDescriptorsTest, AreOnDevNullAndTheRunGoesOn) {
                        .launcher = {},
                        .traced = false,
                        .standardClosed = true});
-        ASSERT_NE(look.waitForViewableTopLevel("Palomir Vexa Main", 20s), 0u) << "the saver did not come up";
-        for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(Target(saver.pid(), fd), "/dev/null") << "descriptor " << fd;
+        ASSERT_NE(look.waitForViewableTopLevel("Palomir Vexa Main", 20s), 0u)
+            << "the saver did not come up";
+        for (int fd = 0; fd <= 2; ++fd)
+            EXPECT_EQ(Target(saver.pid(), fd), "/dev/null") << "descriptor " << fd;
         ASSERT_TRUE(PressKey(server.name()));
         const auto status = saver.wait(2s);
         ASSERT_TRUE(status) << "a key did not end the run";
@@ -128,11 +134,12 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
             ++tried;
             Scratch scratch;
             scratch.writeStore({{"Settings - Advanced", "Auto Res", "1"}});
-            Program saver({"/S"}, scratch, server.name(),
-                          {.coreDumps = true,
-                           .env = {},
-                           .launcher = {"/bin/sh", "-c",
-                                        "ulimit -v " + std::to_string(kb) + " && exec \"$@\"", "sh"}});
+            Program saver(
+                {"/S"}, scratch, server.name(),
+                {.coreDumps = true,
+                 .env = {},
+                 .launcher = {"/bin/sh", "-c",
+                              "ulimit -v " + std::to_string(kb) + " && exec \"$@\"", "sh"}});
             std::optional<int> status;
             bool shown = false;
             for (const auto deadline = Clock::now() + 20s; !status && Clock::now() < deadline;) {
@@ -149,7 +156,8 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
             EXPECT_TRUE(scratch.coreFiles().empty()) << "a core file";
             if (WIFEXITED(*status) && WEXITSTATUS(*status) == 1) {
                 ++reported;
-                EXPECT_TRUE(errors.ends_with("\n") && errors.rfind("vexascr: ") != std::string::npos &&
+                EXPECT_TRUE(errors.ends_with("\n") &&
+                            errors.rfind("vexascr: ") != std::string::npos &&
                             errors.find('\n', errors.rfind("vexascr: ")) == errors.size() - 1)
                     << "the failure is not the last line: " << errors;
             } else if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
@@ -160,15 +168,16 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
             // the display back after a crash.
             const bool unguarded = errors.find("cannot start vexascr-restore") != std::string::npos;
             if (!unguarded) {
-                EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768)) << "the display stays lowered";
+                EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768))
+                    << "the display stays lowered";
             }
             if (look.screenSize() != std::make_pair(1024, 768))
                 RunOnDisplay(server.name(), "xrandr -s 1024x768");
         }
     }
     EXPECT_GT(reported, 0) << "no limit of the sweep made the saver report running out of memory";
-    std::printf("memory limits tried %d: ran %d, ended with its line and status 1 %d\n", tried,
-                ran, reported);
+    std::printf("memory limits tried %d: ran %d, ended with its line and status 1 %d\n", tried, ran,
+                reported);
 }
 
 }  // namespace

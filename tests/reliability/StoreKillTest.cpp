@@ -67,9 +67,11 @@ public:
                 return l;
             }
             // Past the deadline (or asked with none) what is there already is still read.
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0) return std::nullopt;
+            if (poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+                return std::nullopt;
             char chunk[4096];
             const ssize_t n = read(out_, chunk, sizeof chunk);
             if (n <= 0) return std::nullopt;
@@ -101,7 +103,8 @@ std::optional<long> Position(const std::string& line) {
 }
 
 unsigned Seed() {
-    if (const char* s = std::getenv("VEXA_RELIABILITY_SEED")) return static_cast<unsigned>(std::stoul(s));
+    if (const char* s = std::getenv("VEXA_RELIABILITY_SEED"))
+        return static_cast<unsigned>(std::stoul(s));
     return std::random_device{}();
 }
 
@@ -114,9 +117,9 @@ TEST(StoreKillTest, KilledWritersNeverLeaveADamagedStoreNorLoseASave) {
     SCOPED_TRACE("VEXA_RELIABILITY_SEED=" + std::to_string(seed));
 
     const int kills = Rounds(1) * 1000;
-    long position = 0;      // saves in the store, as the last reader found it
-    long confirmed = 0;     // saves the last writer said it had finished
-    double saveMs = 2.0;    // how long a save takes here, measured as the writers go
+    long position = 0;    // saves in the store, as the last reader found it
+    long confirmed = 0;   // saves the last writer said it had finished
+    double saveMs = 2.0;  // how long a save takes here, measured as the writers go
     int duringFirstSave = 0, afterSaves = 0;
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill + 1));
@@ -139,7 +142,8 @@ TEST(StoreKillTest, KilledWritersNeverLeaveADamagedStoreNorLoseASave) {
             // A save that waits for anything is a hang, whatever is left beside the file.
             ASSERT_EQ(writer.line(5s), "saved") << "a save did not finish within 5 s";
             const auto now = Clock::now();
-            saveMs = 0.9 * saveMs + 0.1 * std::chrono::duration<double, std::milli>(now - last).count();
+            saveMs =
+                0.9 * saveMs + 0.1 * std::chrono::duration<double, std::milli>(now - last).count();
             last = now;
         }
         const double at = std::uniform_real_distribution<double>(0, 1.5 * saveMs)(random);
@@ -169,7 +173,8 @@ TEST(StoreKillTest, KilledWritersNeverLeaveADamagedStoreNorLoseASave) {
     EXPECT_GT(afterSaves, kills / 3);
     EXPECT_GT(duringFirstSave, kills / 10);
     std::printf("kills %d (during a first save %d), saves %ld, every store sound, nothing left "
-                "beside it\n", kills, duringFirstSave, position);
+                "beside it\n",
+                kills, duringFirstSave, position);
 }
 
 TEST(StoreKillTest, SaverStartingWhileTheDialogSavesReadsEveryEntryWhole) {
@@ -219,7 +224,8 @@ void PrintTo(const StoreFixture& f, std::ostream* out) { *out << f.name; }
 
 std::vector<int> Rounds18(std::initializer_list<std::pair<int, int>> runs) {
     std::vector<int> r;
-    for (const auto& [value, count] : runs) r.insert(r.end(), static_cast<std::size_t>(count), value);
+    for (const auto& [value, count] : runs)
+        r.insert(r.end(), static_cast<std::size_t>(count), value);
     return r;
 }
 

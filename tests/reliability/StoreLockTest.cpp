@@ -134,7 +134,8 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
     EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Speed", "?"), "7");
     // The remnants are gone with the save, and nothing new is left beside the file.
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder_.path())) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(folder_.path()))
+        names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{fs::path(file).filename()});
 }
 
@@ -151,7 +152,8 @@ protected:
     fs::path outside() const { return root_.path() / "elsewhere"; }
     static void Write(const fs::path& path, const std::string& text, long secondsFromNow = 0) {
         std::ofstream(path, std::ios::binary) << text;
-        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
+        fs::last_write_time(
+            path, fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
     }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -159,7 +161,8 @@ protected:
     }
     std::vector<std::string> outsideNames() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(outside())) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(outside()))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -320,7 +323,8 @@ TEST_P(StoreOddFileTest, ReadAndSaveFailAtOnce) {
     const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 4) << "every read and save is a store failure";
-    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file))) << "something was written in its place";
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)))
+        << "something was written in its place";
 }
 
 INSTANTIATE_TEST_SUITE_P(OddFiles, StoreOddFileTest, ::testing::ValuesIn(kOddFiles),

@@ -33,9 +33,9 @@ std::optional<int> RoundOf(const std::string& text, std::size_t entry);
 
 struct StoreState {
     bool sound = false;
-    std::string problem;  // what is wrong when not sound
-    int round = 0;        // the round being written (0: nothing written yet)
-    std::size_t next = 0; // entries [0, next) of `round` are written
+    std::string problem;   // what is wrong when not sound
+    int round = 0;         // the round being written (0: nothing written yet)
+    std::size_t next = 0;  // entries [0, next) of `round` are written
 };
 
 // values[i]: what a reader found for entry i, nothing when the entry is missing.

@@ -55,8 +55,9 @@ TEST_P(MessageScheduleTest, ChangesAtTheFirstTickOnceTheIntervalHasPassed) {
     EXPECT_EQ(seen[2].index, 2);
     EXPECT_EQ(seen[3].index, 3);
     EXPECT_EQ(seen[3].last, c.second);
-    EXPECT_EQ(Puts<std::string>("Text"), (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2),
-                                                      Theme::MessageText(3)}));
+    EXPECT_EQ(Puts<std::string>("Text"),
+              (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2),
+                                        Theme::MessageText(3)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,7 +154,8 @@ TEST_F(CyclingTest, OwnColourTimerChangesIndependentlyOfTheMessages) {
     EXPECT_EQ(colorInterval, 7000);
     EXPECT_FALSE(ctx.state.colorWithText);
     EXPECT_EQ(lastColor, (std::vector<std::uint32_t>{0, 63000, 63000, 126000}));
-    EXPECT_EQ(Puts<std::int64_t>("Color").size(), 3u) << "the first colour and the changes at 63 and 126 s";
+    EXPECT_EQ(Puts<std::int64_t>("Color").size(), 3u)
+        << "the first colour and the changes at 63 and 126 s";
     EXPECT_EQ(Puts<std::string>("Text").size(), 5u) << "messages at 0, 32, 64, 96 and 128 s";
     EXPECT_EQ(Puts<std::int64_t>("Color").front(), kBlue);
 }

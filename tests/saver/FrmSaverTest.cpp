@@ -31,7 +31,8 @@ protected:
     // when none.
     long IndexOfPut(const std::string& property, double value) const {
         for (const auto& c : fake.log.calls()) {
-            if (c.name == "renderer.put" + property && std::abs(fake::AsNumber(c.value) - value) < 1e-9)
+            if (c.name == "renderer.put" + property &&
+                std::abs(fake::AsNumber(c.value) - value) < 1e-9)
                 return static_cast<long>(c.index);
         }
         return static_cast<long>(fake.log.entries().size());

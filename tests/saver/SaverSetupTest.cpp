@@ -248,8 +248,9 @@ TEST_F(SetupTest, SpeedOverflowClosesTheWindowAtOnceWithNothingAnimated) {
     Run();
     const std::string file = fake.store.location(Settings::kAppName);
     ASSERT_FALSE(file.empty());
-    EXPECT_EQ(told, std::vector<std::string>{"overflow: \"Speed\" in [Settings - Advanced] of " + file +
-                                             " is 40000, beyond 16 bits; the saver did not start"});
+    EXPECT_EQ(told,
+              std::vector<std::string>{"overflow: \"Speed\" in [Settings - Advanced] of " + file +
+                                       " is 40000, beyond 16 bits; the saver did not start"});
     EXPECT_FALSE(ctx.settings.settingsLoaded);
     EXPECT_TRUE(ctx.state.aborted);
     EXPECT_EQ(ctx.settings.textIntervalSec, 30)
@@ -527,7 +528,8 @@ TEST_F(SetupTest, ResolutionTheDisplayCannotShowEndsTheRunWithNothingToRestore) 
     std::vector<std::string> told;
     ctx.tell = [&](const std::string& line) { told.push_back(line); };
     Run();
-    EXPECT_EQ(told, std::vector<std::string>{"the display cannot show 800x600; the saver did not start"});
+    EXPECT_EQ(told,
+              std::vector<std::string>{"the display cannot show 800x600; the saver did not start"});
     EXPECT_TRUE(ctx.state.aborted);
     EXPECT_FALSE(ctx.state.resolutionLowered);
     EXPECT_EQ(fake.log.count("reschanger.ChangeResolution"), 1u);

@@ -56,7 +56,7 @@ TEST_F(CursorTest, HiddenExactlyWhileTheCountIsBelowZero) {
         {{false, false, true}, -1},  // a refused password hides it once more
         {{false, false, true, true}, 0},
         {{true}, 1},
-        {{true, false}, 0},          // a count above zero needs more than one hide
+        {{true, false}, 0},  // a count above zero needs more than one hide
         {{true, false, false}, -1},
     };
     for (const Case& c : cases) {

@@ -18,8 +18,8 @@
 
 #include "platform/x11/QtCursor.h"
 #include "platform/x11/X11SaverWindow.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/saverwindow/TestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/XClient.h"
 #include "tests/support/XServer.h"
 
@@ -123,9 +123,8 @@ TEST(SaverProcessTest, KeepsCoveringTheScreenWhenItsSizeChanges) {
         const std::string m(mode);
         const int w = std::stoi(m.substr(0, m.find('x')));
         const int h = std::stoi(m.substr(m.find('x') + 1));
-        EXPECT_TRUE(coversWithin({0, 0, w, h}))
-            << "the window is " << probe.rootGeometry(id).width << "x"
-            << probe.rootGeometry(id).height;
+        EXPECT_TRUE(coversWithin({0, 0, w, h})) << "the window is " << probe.rootGeometry(id).width
+                                                << "x" << probe.rootGeometry(id).height;
     }
 }
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -149,8 +149,8 @@ TEST_F(SaverWindowTest, TitleIsWrittenExactlyIntoBothNameProperties) {
     QGuiApplication::setApplicationDisplayName("Vexa Tests");
     const std::vector<std::string> titles = {
         kTitle,
-        "Vexa \xC3\x84rger",        // Latin-1 text: WM_NAME as STRING
-        "Vexa \xE2\x80\x93 Dash",   // beyond Latin-1: WM_NAME as UTF-8
+        "Vexa \xC3\x84rger",       // Latin-1 text: WM_NAME as STRING
+        "Vexa \xE2\x80\x93 Dash",  // beyond Latin-1: WM_NAME as UTF-8
     };
     auto w = create("first");
     for (const auto& title : titles) {
@@ -192,11 +192,9 @@ TEST_F(SaverWindowTest, BackgroundFollowsTheColourValue) {
         std::uint32_t rgb;
     };
     const std::vector<Case> cases = {
-        {0x0000FF, 0xFF0000},   // red is the low byte
-        {0x00FF00, 0x00FF00},
-        {0xFF0000, 0x0000FF},   // blue is the high byte
-        {0x123456, 0x563412},
-        {0x000000, 0x000000},
+        {0x0000FF, 0xFF0000},                        // red is the low byte
+        {0x00FF00, 0x00FF00}, {0xFF0000, 0x0000FF},  // blue is the high byte
+        {0x123456, 0x563412}, {0x000000, 0x000000},
     };
     auto w = create();
     showFullScreen(*w);
@@ -227,8 +225,8 @@ TEST_F(SaverWindowTest, MoveToPlacesTheWindowInTwips) {
     auto w = create();
     w->show();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.width << ","
-                                        << c.height);
+        SCOPED_TRACE(testing::Message()
+                     << c.left << "," << c.top << "," << c.width << "," << c.height);
         w->moveTo(c.left, c.top, c.width, c.height);
         EXPECT_TRUE(PumpUntil([&] { return probe->rootGeometry(w->id()) == c.pixels; }, 2000ms))
             << "at " << probe->rootGeometry(w->id()).x << "," << probe->rootGeometry(w->id()).y
@@ -257,8 +255,7 @@ TEST_F(SaverWindowTest, MoveToANonFinitePlaceIsRefused) {
 }
 
 TEST_P(SaverWindowManagedTest, StaysAboveWindowsMappedBeforeAndAfterIt) {
-    const XWindow before =
-        MapOtherWindow(*probe, "Other before", {100, 100, 500, 400}, false);
+    const XWindow before = MapOtherWindow(*probe, "Other before", {100, 100, 500, 400}, false);
     ASSERT_TRUE(probe->viewable(before));
     {
         // The other window really shows until the saver window covers it.
@@ -316,8 +313,11 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
     const std::size_t movesBefore = seen.moves.size();
     ASSERT_TRUE(Xdotool("mousemove_relative 1 0"));
     EXPECT_EQ(seen.moves.size(), movesBefore);
-    ASSERT_TRUE(PumpUntil([&] { return seen.moves.back() == Move{(x + 1) * kTwips, y * kTwips}; },
-                          2000ms))
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return seen.moves.back() == Move{(x + 1) * kTwips, y * kTwips};
+        },
+        2000ms))
         << "the one-pixel move did not arrive; last " << seen.moves.back().x << ","
         << seen.moves.back().y;
 
@@ -381,12 +381,18 @@ TEST_F(SaverWindowTest, InputOverAChildWindowStillReachesTheSaverWindow) {
         EXPECT_EQ(probe->parentOf(child.winId()), w->id());
 
         ASSERT_TRUE(Xdotool("mousemove 500 400"));
-        EXPECT_TRUE(PumpUntil([&] { return seen.moves.back() == Move{500 * kTwips, 400 * kTwips}; },
-                              2000ms))
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return seen.moves.back() == Move{500 * kTwips, 400 * kTwips};
+            },
+            2000ms))
             << "last move " << seen.moves.back().x << "," << seen.moves.back().y;
         ASSERT_TRUE(Xdotool("mousemove 10 10"));
-        EXPECT_TRUE(
-            PumpUntil([&] { return seen.moves.back() == Move{10 * kTwips, 10 * kTwips}; }, 2000ms));
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return seen.moves.back() == Move{10 * kTwips, 10 * kTwips};
+            },
+            2000ms));
         ASSERT_TRUE(Xdotool("mousemove 400 300"));
         PumpUntil([&] { return seen.moves.back() == Move{400 * kTwips, 300 * kTwips}; }, 2000ms);
 

@@ -38,8 +38,7 @@ TEST_P(LowEndTest, DecidesTheProposedSizeAndResolution) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, LowEndTest,
-                         ::testing::Values(Machine{1, 17408000, false},
-                                           Machine{1, 17407999, true},
+                         ::testing::Values(Machine{1, 17408000, false}, Machine{1, 17407999, true},
                                            Machine{1, 16777216, true},
                                            Machine{2, 8 * 1024 * 1024, false},
                                            Machine{0, 8 * 1024 * 1024, false},
@@ -97,7 +96,8 @@ TEST_P(OutOfRangeTest, FallsBackToThePagesDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutOfRangeTest,
-                         ::testing::Values(OutOfRange{"Viewport", "5"}, OutOfRange{"3D Effect", "9"},
+                         ::testing::Values(OutOfRange{"Viewport", "5"},
+                                           OutOfRange{"3D Effect", "9"},
                                            OutOfRange{"Auto Res", "3"}, OutOfRange{"Speed", "0"},
                                            OutOfRange{"Speed", "10"}, OutOfRange{"Reduce", "8"},
                                            OutOfRange{"Viewport", "-1"}));
@@ -110,10 +110,11 @@ TEST_F(AdvancedPageTest, ChangingTheEffectAndOkWritesAllFiveAndNoGeneralEntry) {
     EXPECT_TRUE(applyEnabled());
     EXPECT_TRUE(ctx.dialog.advancedChanged);
     click(button("cmdOk"));
-    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", fake.process.folder},
-                                   {kAdvanced, "Speed", "5"},   {kAdvanced, "Reduce", "1"},
-                                   {kAdvanced, "Viewport", "2"}, {kAdvanced, "3D Effect", "3"},
-                                   {kAdvanced, "Auto Res", "0"}};
+    std::vector<Write> expected = {
+        {kApp, "Version", "2.0"},     {kApp, "App Path", fake.process.folder},
+        {kAdvanced, "Speed", "5"},    {kAdvanced, "Reduce", "1"},
+        {kAdvanced, "Viewport", "2"}, {kAdvanced, "3D Effect", "3"},
+        {kAdvanced, "Auto Res", "0"}};
     EXPECT_EQ(writes(), expected);
 }
 
@@ -125,10 +126,12 @@ TEST_F(AdvancedPageTest, EachControlMarksThePageChanged) {
         int expected;
     };
     const Edit edits[] = {
-        {"slider", [](AdvancedPageTest& t) {
+        {"slider",
+         [](AdvancedPageTest& t) {
              t.child<QSlider>("sldSpeed")->setFocus();
              QTest::keyClick(t.child<QSlider>("sldSpeed"), Qt::Key_Left);
-         }, [](const SaverSettings& s) { return s.speed; }, 8},
+         },
+         [](const SaverSettings& s) { return s.speed; }, 8},
         {"size", [](AdvancedPageTest& t) { t.chooseItem("cboScreenSiz", 4); },
          [](const SaverSettings& s) { return s.viewport; }, 4},
         {"reduce", [](AdvancedPageTest& t) { t.chooseItem("cboReduce", 7); },

@@ -91,8 +91,8 @@ public:
     // Colour boxes ticked, as "1010111" by TextColor order (2 for greyed).
     std::string colourBoxes() const {
         std::string s;
-        for (const char* n : {"chkBlue", "chkGreen", "chkRed", "chkWhite", "chkYellow", "chkCyan",
-                              "chkMagenta"}) {
+        for (const char* n :
+             {"chkBlue", "chkGreen", "chkRed", "chkWhite", "chkYellow", "chkCyan", "chkMagenta"}) {
             const Qt::CheckState st = check(n)->checkState();
             s += st == Qt::Checked ? '1' : st == Qt::PartiallyChecked ? '2' : '0';
         }
@@ -106,7 +106,7 @@ public:
 };
 
 inline const std::vector<std::string> kGeneralKeys = {
-    "Text TotSec", "Text Sec", "Text Min Idx", "Blue",         "Green",    "Red",          "White",
+    "Text TotSec", "Text Sec", "Text Min Idx", "Blue",         "Green",     "Red",          "White",
     "Yellow",      "Cyan",     "Magenta",      "Color TotSec", "Color Sec", "Color Min Idx"};
 inline const std::vector<std::string> kAdvancedKeys = {"Speed", "Reduce", "Viewport", "3D Effect",
                                                        "Auto Res"};

@@ -84,10 +84,11 @@ TEST_F(FrameTest, ApplyWritesOnlyTheCurrentPageAndOkWritesThePendingOne) {
     EXPECT_TRUE(applyEnabled());
     click(button("cmdApply"));
 
-    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", fake.process.folder},
-                                   {kAdvanced, "Speed", "9"},   {kAdvanced, "Reduce", "1"},
-                                   {kAdvanced, "Viewport", "2"}, {kAdvanced, "3D Effect", "7"},
-                                   {kAdvanced, "Auto Res", "1"}};
+    std::vector<Write> expected = {
+        {kApp, "Version", "2.0"},     {kApp, "App Path", fake.process.folder},
+        {kAdvanced, "Speed", "9"},    {kAdvanced, "Reduce", "1"},
+        {kAdvanced, "Viewport", "2"}, {kAdvanced, "3D Effect", "7"},
+        {kAdvanced, "Auto Res", "1"}};
     EXPECT_EQ(writes(), expected);
     EXPECT_FALSE(applyEnabled());
     EXPECT_TRUE(ctx.dialog.generalChanged);
@@ -110,7 +111,8 @@ TEST_F(FrameTest, OkWithoutEditsWritesOnlyTheApplicationInformation) {
     clickTab(1);
     clickTab(3);
     click(button("cmdOk"));
-    std::vector<Write> expected = {{kApp, "Version", "2.0"}, {kApp, "App Path", fake.process.folder}};
+    std::vector<Write> expected = {{kApp, "Version", "2.0"},
+                                   {kApp, "App Path", fake.process.folder}};
     EXPECT_EQ(writes(), expected);
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }
@@ -123,7 +125,8 @@ TEST_F(FrameTest, OkWritesBothChangedPagesGeneralFirst) {
     click(button("cmdOk"));
     std::vector<std::string> sections;
     for (const Write& w : writes()) {
-        if (sections.empty() || sections.back() != std::get<0>(w)) sections.push_back(std::get<0>(w));
+        if (sections.empty() || sections.back() != std::get<0>(w))
+            sections.push_back(std::get<0>(w));
     }
     EXPECT_EQ(sections, (std::vector<std::string>{kApp, kGeneral, kAdvanced}));
     EXPECT_EQ(keysWritten(kAdvanced), kAdvancedKeys);
@@ -538,14 +541,17 @@ TEST_P(EnterTest, PressesTheFocusedButtonOrOk) {
         if (!qobject_cast<QPushButton*>(target)) button("cmdCancel")->setFocus(Qt::TabFocusReason);
         target->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), target) << c.focus;
-        const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        const Qt::KeyboardModifiers mods =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         QTest::keyClick(target, key, mods);
         EXPECT_EQ(clicks, (std::map<std::string, int>{{c.pressed, 1}}))
             << c.focus << (key == Qt::Key_Enter ? " Enter" : " Return");
         // What the press did shows in the store and in the dialog's state.
-        const bool closes = std::string(c.pressed) == "cmdOk" || std::string(c.pressed) == "cmdCancel";
+        const bool closes =
+            std::string(c.pressed) == "cmdOk" || std::string(c.pressed) == "cmdCancel";
         EXPECT_EQ(form->isVisible(), !closes) << c.focus;
-        const bool writes = std::string(c.pressed) == "cmdOk" || std::string(c.pressed) == "cmdApply";
+        const bool writes =
+            std::string(c.pressed) == "cmdOk" || std::string(c.pressed) == "cmdApply";
         EXPECT_EQ(!fake.store.writes.empty(), writes) << c.focus;
         if (std::string(c.pressed) == "cmdHelp") {
             EXPECT_FALSE(fake.shell.opened.empty());
@@ -559,14 +565,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EnterCase{"cmdOk", 0, "cmdOk"}, EnterCase{"cmdCancel", 0, "cmdCancel"},
                       EnterCase{"cmdApply", 0, "cmdApply"}, EnterCase{"cmdHelp", 0, "cmdHelp"},
                       EnterCase{"cmdGenDef", 0, "cmdGenDef"},
-                      EnterCase{"cmdAdvDef", 1, "cmdAdvDef"},
-                      EnterCase{"cmdApply", 1, "cmdApply"},
+                      EnterCase{"cmdAdvDef", 1, "cmdAdvDef"}, EnterCase{"cmdApply", 1, "cmdApply"},
                       // Not push buttons: OK.
                       EnterCase{"chkGreen", 0, "cmdOk"}, EnterCase{"txtChgText", 0, "cmdOk"},
                       EnterCase{"cboChgColor", 0, "cmdOk"}, EnterCase{"SSTabBar", 0, "cmdOk"},
                       EnterCase{"sldSpeed", 1, "cmdOk"}, EnterCase{"optRes1", 1, "cmdOk"},
                       EnterCase{"cbo3DEffect", 1, "cmdOk"}),
-    [](const auto& p) { return std::string(p.param.focus) + "_on_" + std::to_string(p.param.tab); });
+    [](const auto& p) {
+        return std::string(p.param.focus) + "_on_" + std::to_string(p.param.tab);
+    });
 
 // The tab keys work from every control that can have the focus, the bottom buttons included.
 // X delivers Ctrl+Shift+Tab as Backtab with Ctrl and Shift; other keyboards as Tab with both.
@@ -629,7 +636,8 @@ TEST_F(FrameTest, TheLinksAreReachedWithTabAndOpenedWithEnterOrSpace) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"lblWeb", "lblEmail", "cmdOk"}));
 
-    const std::string mail = std::string("mailto:") + VEXA_SUPPORT_MAIL + "?Subject=Vexa Screen Saver";
+    const std::string mail =
+        std::string("mailto:") + VEXA_SUPPORT_MAIL + "?Subject=Vexa Screen Saver";
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         fake.shell.opened.clear();
         for (const char* name : {"lblWeb", "lblEmail"}) {

@@ -71,8 +71,10 @@ TEST_P(IntervalTest, ArrowsStopAtTheUnitsLimits) {
         const char* shown;
         int seconds;
     };
-    const Step steps[] = {{0, false, 20, "5", 5},   {0, true, 30, "60", 60},
-                          {1, true, 40, "30", 1800}, {1, false, 40, "1", 60},
+    const Step steps[] = {{0, false, 20, "5", 5},
+                          {0, true, 30, "60", 60},
+                          {1, true, 40, "30", 1800},
+                          {1, false, 40, "1", 60},
                           {1, true, 1, "2", 120}};
     open();
     for (const Step& s : steps) {
@@ -153,14 +155,14 @@ TEST_P(StoredIntervalTest, LoadsIntoSomethingTheArrowsCanWorkFrom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredIntervalTest,
-    ::testing::Values(StoredInterval{"45", "0", 0, "45", 45, "50"},      // shown as stored
-                      StoredInterval{"58", "0", 0, "58", 58, "60"},      // the arrow stops at 60
-                      StoredInterval{"600", "1", 1, "30", 1800, "30"},   // would overflow
+    ::testing::Values(StoredInterval{"45", "0", 0, "45", 45, "50"},     // shown as stored
+                      StoredInterval{"58", "0", 0, "58", 58, "60"},     // the arrow stops at 60
+                      StoredInterval{"600", "1", 1, "30", 1800, "30"},  // would overflow
                       StoredInterval{"0", "0", 0, "5", 5, "10"},
                       StoredInterval{"120", "0", 0, "60", 60, "60"},
                       StoredInterval{"-3", "1", 1, "1", 60, "2"},
-                      StoredInterval{"abc", "0", 0, "5", 5, "10"},       // reads as 0
-                      StoredInterval{"20", "-1", 0, "20", 20, "25"},     // no such unit: seconds
+                      StoredInterval{"abc", "0", 0, "5", 5, "10"},    // reads as 0
+                      StoredInterval{"20", "-1", 0, "20", 20, "25"},  // no such unit: seconds
                       StoredInterval{"7", "-5", 0, "7", 7, "12"}));
 
 // A load stops at its failing step and keeps what it set up to there; the user is told once
@@ -237,19 +239,43 @@ TEST_P(StoppedLoadTest, ApplyWritesOnlyValuesThePageCanProduce) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoppedLoadTest,
     ::testing::Values(
-        StoppedLoad{"UnitIndexTwo", {{"Text TotSec", "45"}, {"Text Min Idx", "2"}},
-                    "Text Min Idx", -1, "30", "0000000", -1, "30"},
-        StoppedLoad{"TotalTooLarge", {{"Text TotSec", "1E10"}}, "Text TotSec", -1, "30",
-                    "0000000", -1, "30"},
-        StoppedLoad{"NumberTooLarge", {{"Text Sec", "40000"}}, "Text Sec", 0, "5", "0000000",
-                    -1, "30"},
+        StoppedLoad{"UnitIndexTwo",
+                    {{"Text TotSec", "45"}, {"Text Min Idx", "2"}},
+                    "Text Min Idx",
+                    -1,
+                    "30",
+                    "0000000",
+                    -1,
+                    "30"},
+        StoppedLoad{"TotalTooLarge",
+                    {{"Text TotSec", "1E10"}},
+                    "Text TotSec",
+                    -1,
+                    "30",
+                    "0000000",
+                    -1,
+                    "30"},
+        StoppedLoad{
+            "NumberTooLarge", {{"Text Sec", "40000"}}, "Text Sec", 0, "5", "0000000", -1, "30"},
         StoppedLoad{"ColourThree", {{"Red", "3"}}, "Red", 0, "30", "1100000", -1, "30"},
         StoppedLoad{"ColourFive", {{"Yellow", "5"}}, "Yellow", 0, "30", "1110000", -1, "30"},
         StoppedLoad{"ColourBelowZero", {{"Blue", "-1"}}, "Blue", 0, "30", "0000000", -1, "30"},
-        StoppedLoad{"ColourTotalTooLarge", {{"Color TotSec", "3000000000"}}, "Color TotSec", 0,
-                    "30", "1110111", -1, "30"},
-        StoppedLoad{"ColourUnitSeven", {{"Color Min Idx", "7"}}, "Color Min Idx", 0, "30",
-                    "1110111", -1, "30"}),
+        StoppedLoad{"ColourTotalTooLarge",
+                    {{"Color TotSec", "3000000000"}},
+                    "Color TotSec",
+                    0,
+                    "30",
+                    "1110111",
+                    -1,
+                    "30"},
+        StoppedLoad{"ColourUnitSeven",
+                    {{"Color Min Idx", "7"}},
+                    "Color Min Idx",
+                    0,
+                    "30",
+                    "1110111",
+                    -1,
+                    "30"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(GeneralPageTest, APageWhoseLoadStoppedCanBeSetBackWithGetDefaults) {
@@ -373,12 +399,12 @@ TEST_F(GeneralPageTest, SaveWritesTheThirteenEntriesInOrder) {
     click(check("chkYellow"));
     click(button("cmdApply"));
     std::vector<Write> expected = {
-        {kApp, "Version", "2.0"},         {kApp, "App Path", fake.process.folder},
-        {kGeneral, "Text TotSec", "30"},  {kGeneral, "Text Sec", "30"},
-        {kGeneral, "Text Min Idx", "0"},  {kGeneral, "Blue", "1"},
-        {kGeneral, "Green", "1"},         {kGeneral, "Red", "1"},
-        {kGeneral, "White", "0"},         {kGeneral, "Yellow", "0"},
-        {kGeneral, "Cyan", "1"},          {kGeneral, "Magenta", "1"},
+        {kApp, "Version", "2.0"},          {kApp, "App Path", fake.process.folder},
+        {kGeneral, "Text TotSec", "30"},   {kGeneral, "Text Sec", "30"},
+        {kGeneral, "Text Min Idx", "0"},   {kGeneral, "Blue", "1"},
+        {kGeneral, "Green", "1"},          {kGeneral, "Red", "1"},
+        {kGeneral, "White", "0"},          {kGeneral, "Yellow", "0"},
+        {kGeneral, "Cyan", "1"},           {kGeneral, "Magenta", "1"},
         {kGeneral, "Color TotSec", "240"}, {kGeneral, "Color Sec", "4"},
         {kGeneral, "Color Min Idx", "1"}};
     EXPECT_EQ(writes(), expected);
@@ -391,9 +417,9 @@ struct TotalCase {
 };
 
 TEST(ToTotalSecondsTest, MultipliesIn16Bits) {
-    const TotalCase cases[] = {{30, 0, 30},   {-7, 0, -7},     {30, 1, 1800}, {1, 1, 60},
-                               {546, 1, 32760}, {547, 1, -1},  {600, 1, -1},  {3, 2, 360},
-                               {-546, 1, -32760}, {1, 546, 32760}, {1, 547, -1}, {0, 547, -1}};
+    const TotalCase cases[] = {{30, 0, 30},       {-7, 0, -7},     {30, 1, 1800}, {1, 1, 60},
+                               {546, 1, 32760},   {547, 1, -1},    {600, 1, -1},  {3, 2, 360},
+                               {-546, 1, -32760}, {1, 546, 32760}, {1, 547, -1},  {0, 547, -1}};
     for (const TotalCase& c : cases) {
         if (c.seconds == -1) {
             EXPECT_THROW(Settings::ToTotalSeconds(c.number, c.unit), Failure)

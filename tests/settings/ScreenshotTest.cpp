@@ -41,7 +41,8 @@ std::string Clipped(QWidget* w) {
     int room = w->width();
     if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->wordWrap()) {
-            const QRect need = l->fontMetrics().boundingRect(l->rect(), Qt::TextWordWrap, l->text());
+            const QRect need =
+                l->fontMetrics().boundingRect(l->rect(), Qt::TextWordWrap, l->text());
             return need.height() > l->height() ? "wrapped text too tall" : "";
         }
         text = l->text().split('\n').first();
@@ -89,7 +90,8 @@ TEST_P(ScreenshotTest, PageIsTidy) {
 
     // Every visible control lies inside its container and shows its whole text.
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(form.get()) || w->objectName().isEmpty() || !w->parentWidget()) continue;
+        if (!w->isVisibleTo(form.get()) || w->objectName().isEmpty() || !w->parentWidget())
+            continue;
         if (w->objectName() == "qt_tabwidget_tabbar") continue;
         const QRect inside = w->parentWidget()->rect();
         EXPECT_TRUE(inside.contains(w->geometry()))
@@ -202,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{"6.8.5-301.fc40.x86_64", 1920, 1080, 16 * kGiB, ""}),
     [](const auto& p) {
         std::string name;
-        for (char c : std::string(p.param.release)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        for (char c : std::string(p.param.release))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name + "_" + std::to_string(p.param.width);
     });
 

@@ -11,9 +11,9 @@ using SummaryTest = DialogTest;
 
 TEST_F(SummaryTest, MemoryLineDividesBy1024000AndRoundsDown) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {67108864, "65 MB Ram"},       {33554432, "32 MB Ram"},
-        {-1, "-1 MB Ram"},             {1023999, "0 MB Ram"},
-        {1024000, "1 MB Ram"},         {17179869184LL, "16777 MB Ram"}};  // 16 GiB fits
+        {67108864, "65 MB Ram"}, {33554432, "32 MB Ram"},
+        {-1, "-1 MB Ram"},       {1023999, "0 MB Ram"},
+        {1024000, "1 MB Ram"},   {17179869184LL, "16777 MB Ram"}};  // 16 GiB fits
     for (const auto& [bytes, line] : cases) {
         fake.system.setTotalPhysical(bytes);
         EXPECT_EQ(Settings::SystemSummary(ctx).lines[1], line) << bytes;
@@ -39,12 +39,11 @@ TEST_F(SummaryTest, FirstLineRunsVersionAndBuildTogether) {
         std::uint32_t platform, major, minor, build;
         const char* extra;
         const char* line;
-    } cases[] = {
-        // On the 95 family the build number's high word carries the version.
-        {1, 4, 10, (4u << 24) | (10u << 16) | 1998u, "", "V4.10  (Build 1998)"},
-        {1, 4, 90, (4u << 24) | (90u << 16) | 3000u, " A ", "V4.90  (Build 3000 A )"},
-        {2, 4, 0, 1381, "Service Pack 6", "V4.0  (Build 1381Service Pack 6)"},
-        {2, 5, 1, 2600, "", "V5.1  (Build 2600)"}};
+    } cases[] = {// On the 95 family the build number's high word carries the version.
+                 {1, 4, 10, (4u << 24) | (10u << 16) | 1998u, "", "V4.10  (Build 1998)"},
+                 {1, 4, 90, (4u << 24) | (90u << 16) | 3000u, " A ", "V4.90  (Build 3000 A )"},
+                 {2, 4, 0, 1381, "Service Pack 6", "V4.0  (Build 1381Service Pack 6)"},
+                 {2, 5, 1, 2600, "", "V5.1  (Build 2600)"}};
     for (const auto& c : cases) {
         fake.system.version.platformId = c.platform;
         fake.system.version.majorVersion = c.major;

@@ -13,9 +13,7 @@
 #include "tests/support/TestProcesses.h"
 
 namespace vexa::test {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::string& display) {
     int fds[2];

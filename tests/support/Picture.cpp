@@ -17,8 +17,8 @@ int Max3(int a, int b, int c) { return std::max(a, std::max(b, c)); }
 
 }  // namespace
 
-const std::array<const char*, 8> kColorNames = {"none",   "Blue", "Green", "Red",
-                                                "White",  "Yellow", "Cyan", "Magenta"};
+const std::array<const char*, 8> kColorNames = {"none",  "Blue",   "Green", "Red",
+                                                "White", "Yellow", "Cyan",  "Magenta"};
 
 std::optional<Box> Picture::litBox(Box region) const {
     int left = region.right(), top = region.bottom(), right = region.x - 1, bottom = region.y - 1;

@@ -17,7 +17,9 @@ struct Box {
     bool operator==(const Box&) const = default;
     int right() const { return x + width; }
     int bottom() const { return y + height; }
-    bool contains(int px, int py) const { return px >= x && py >= y && px < right() && py < bottom(); }
+    bool contains(int px, int py) const {
+        return px >= x && py >= y && px < right() && py < bottom();
+    }
 };
 
 // Index 1..7 of a text colour (Blue, Green, Red, White, Yellow, Cyan, Magenta).

@@ -18,7 +18,8 @@ Connection Open(const std::string& display) { return Connection(XOpenDisplay(dis
 RROutput FindOutput(Display* d, XRRScreenResources* res, const std::string& name) {
     for (int i = 0; i < res->noutput; ++i) {
         XRROutputInfo* out = XRRGetOutputInfo(d, res, res->outputs[i]);
-        const bool match = out && name == std::string(out->name, static_cast<std::size_t>(out->nameLen));
+        const bool match =
+            out && name == std::string(out->name, static_cast<std::size_t>(out->nameLen));
         if (out) XRRFreeOutputInfo(out);
         if (match) return res->outputs[i];
     }
@@ -43,7 +44,8 @@ std::vector<OutputArea> Outputs(const std::string& display) {
         o.primary = res->outputs[i] == primary;
         if (out->crtc) {
             if (XRRCrtcInfo* c = XRRGetCrtcInfo(d.get(), res, out->crtc)) {
-                if (c->mode) o.area = {c->x, c->y, static_cast<int>(c->width), static_cast<int>(c->height)};
+                if (c->mode)
+                    o.area = {c->x, c->y, static_cast<int>(c->width), static_cast<int>(c->height)};
                 XRRFreeCrtcInfo(c);
             }
         }
@@ -124,7 +126,8 @@ bool SetMonitor(const std::string& display, const std::string& name, Area area,
 bool DeleteMonitor(const std::string& display, const std::string& name) {
     Connection d = Open(display);
     if (!d) return false;
-    XRRDeleteMonitor(d.get(), DefaultRootWindow(d.get()), XInternAtom(d.get(), name.c_str(), False));
+    XRRDeleteMonitor(d.get(), DefaultRootWindow(d.get()),
+                     XInternAtom(d.get(), name.c_str(), False));
     XSync(d.get(), False);
     return true;
 }

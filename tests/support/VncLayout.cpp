@@ -70,7 +70,8 @@ public:
             if (type == 3) {          // cut text
                 unsigned char head[7];
                 if (!read(head, sizeof head)) return "a cut message";
-                if (!skip(std::size_t(head[3]) << 24 | head[4] << 16 | head[5] << 8 | head[6])) return "a cut message";
+                if (!skip(std::size_t(head[3]) << 24 | head[4] << 16 | head[5] << 8 | head[6]))
+                    return "a cut message";
                 continue;
             }
             unsigned char head[3];
@@ -82,16 +83,21 @@ public:
                 if (!read(r, sizeof r)) return "a cut rectangle";
                 const int x = r[0] << 8 | r[1], y = r[2] << 8 | r[3];
                 const int w = r[4] << 8 | r[5], h = r[6] << 8 | r[7];
-                const auto encoding = static_cast<std::int32_t>(
-                    std::uint32_t(r[8]) << 24 | std::uint32_t(r[9]) << 16 | std::uint32_t(r[10]) << 8 | r[11]);
+                const auto encoding = static_cast<std::int32_t>(std::uint32_t(r[8]) << 24 |
+                                                                std::uint32_t(r[9]) << 16 |
+                                                                std::uint32_t(r[10]) << 8 | r[11]);
                 if (encoding == 0) {
-                    if (!skip(std::size_t(w) * std::size_t(h) * std::size_t(bytesPerPixel))) return "cut pixels";
+                    if (!skip(std::size_t(w) * std::size_t(h) * std::size_t(bytesPerPixel)))
+                        return "cut pixels";
                     continue;
                 }
                 if (encoding != kExtendedDesktopSize) return "an unexpected rectangle";
                 unsigned char count[4];
-                if (!read(count, sizeof count) || !skip(std::size_t(count[0]) * 16)) return "a cut layout";
-                if (x == 1) return y == 0 ? "" : "the server refused the layout (" + std::to_string(y) + ")";
+                if (!read(count, sizeof count) || !skip(std::size_t(count[0]) * 16))
+                    return "a cut layout";
+                if (x == 1)
+                    return y == 0 ? ""
+                                  : "the server refused the layout (" + std::to_string(y) + ")";
             }
         }
         return "no answer to the layout";
@@ -120,7 +126,8 @@ std::string SetVncLayout(const std::string& socketPath, int width, int height,
     Link link(socketPath);
     if (!link.ok()) return "cannot connect to " + socketPath;
     char version[12];
-    if (!link.read(version, sizeof version) || !link.write("RFB 003.008\n")) return "no RFB greeting";
+    if (!link.read(version, sizeof version) || !link.write("RFB 003.008\n"))
+        return "no RFB greeting";
     unsigned char count = 0;
     if (!link.read(&count, 1) || count == 0) return "no security types";
     std::string types(count, '\0');
@@ -132,7 +139,8 @@ std::string SetVncLayout(const std::string& socketPath, int width, int height,
     // Shared: other viewers (none in a test) stay.
     unsigned char init[24];
     if (!link.write(std::string(1, '\1')) || !link.read(init, sizeof init)) return "no server init";
-    std::string name(static_cast<std::size_t>(init[20] << 24 | init[21] << 16 | init[22] << 8 | init[23]), '\0');
+    std::string name(
+        static_cast<std::size_t>(init[20] << 24 | init[21] << 16 | init[22] << 8 | init[23]), '\0');
     if (!link.read(name.data(), name.size())) return "no desktop name";
 
     std::string out;

@@ -36,8 +36,8 @@ bool ManagerFramesWindows(const std::string& display) {
 }  // namespace
 
 WindowManager::WindowManager(const std::string& display) {
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"openbox", "--sm-disable"}, display);
+    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                              display);
     if (!process_->started()) {
         error_ = "openbox could not be started";
         return;

@@ -212,11 +212,10 @@ XWindow XClient::makeWindow(const NewWindow& spec) {
     XSetWindowAttributes attrs{};
     attrs.background_pixel = PixelOf(dpy_, spec.rgb);
     attrs.override_redirect = spec.overrideRedirect ? True : False;
-    const Window w = XCreateWindow(dpy_, root_, spec.where.x, spec.where.y,
-                                   static_cast<unsigned>(spec.where.width),
-                                   static_cast<unsigned>(spec.where.height), 0, CopyFromParent,
-                                   InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
-                                   &attrs);
+    const Window w = XCreateWindow(
+        dpy_, root_, spec.where.x, spec.where.y, static_cast<unsigned>(spec.where.width),
+        static_cast<unsigned>(spec.where.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWBackPixel | CWOverrideRedirect, &attrs);
     made_.push_back(w);
     if (!spec.title.empty()) XStoreName(dpy_, w, spec.title.c_str());
     if (spec.userPlaced) {
@@ -232,10 +231,8 @@ XWindow XClient::makeWindow(const NewWindow& spec) {
     if (spec.listens) events |= KeyPressMask | ButtonPressMask | PointerMotionMask | ExposureMask;
     if (spec.watchesChildren) events |= SubstructureNotifyMask;
     if (events) XSelectInput(dpy_, w, events);
-    if (spec.raised)
-        XMapRaised(dpy_, w);
-    else
-        XMapWindow(dpy_, w);
+    if (spec.raised) XMapRaised(dpy_, w);
+    else XMapWindow(dpy_, w);
     XSync(dpy_, False);
     if (spec.waitViewable)
         PollUntil([&] { return viewable(w); }, std::chrono::milliseconds(5000),
@@ -292,7 +289,8 @@ std::optional<Picture> XClient::picture(XWindow w) {
         // The usual 24-bit display, read straight from the image: the pictures of a turning
         // text must come faster than its frames, even in a Debug build on a loaded machine.
         for (int row = 0; row < a.height; ++row) {
-            const char* line = image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line;
+            const char* line =
+                image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line;
             for (int col = 0; col < a.width; ++col) {
                 std::uint32_t p;
                 std::memcpy(&p, line + 4 * col, sizeof p);

@@ -9,7 +9,8 @@ bool SetXResources(const std::string& display, const std::string& text) {
     Display* d = XOpenDisplay(display.c_str());
     if (!d) return false;
     XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
     XSync(d, False);
     XCloseDisplay(d);
     return true;

@@ -43,20 +43,46 @@ XServer::XServer(Kind kind, int width, int height, int depth, int dpi) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> args;
     if (kind == Kind::Xvfb) {
-        args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                size + "x" + std::to_string(depth), "-dpi", std::to_string(dpi), "-nolisten", "tcp",
-                "+extension", "GLX", "+extension", "RANDR", "-noreset"};
+        args = {"Xvfb",
+                "-displayfd",
+                std::to_string(fds[1]),
+                "-screen",
+                "0",
+                size + "x" + std::to_string(depth),
+                "-dpi",
+                std::to_string(dpi),
+                "-nolisten",
+                "tcp",
+                "+extension",
+                "GLX",
+                "+extension",
+                "RANDR",
+                "-noreset"};
     } else {
         // A viewer's socket of its own, for tests that lay out monitors (VncLayout.h).
         std::error_code ec;
-        std::string folder = (std::filesystem::temp_directory_path(ec) / "vexa-vnc.XXXXXX").string();
+        std::string folder =
+            (std::filesystem::temp_directory_path(ec) / "vexa-vnc.XXXXXX").string();
         if (mkdtemp(folder.data())) {
             socketFolder_ = folder;
             vncSocket_ = folder + "/rfb";
         }
-        args = {"Xvnc", "-displayfd", std::to_string(fds[1]), "-geometry", size, "-depth",
-                std::to_string(depth), "-dpi", std::to_string(dpi), "-SecurityTypes", "None",
-                "-rfbport", "-1", "-nolisten", "tcp", "-noreset"};
+        args = {"Xvnc",
+                "-displayfd",
+                std::to_string(fds[1]),
+                "-geometry",
+                size,
+                "-depth",
+                std::to_string(depth),
+                "-dpi",
+                std::to_string(dpi),
+                "-SecurityTypes",
+                "None",
+                "-rfbport",
+                "-1",
+                "-nolisten",
+                "tcp",
+                "-noreset"};
         if (!vncSocket_.empty()) args.insert(args.end(), {"-rfbunixpath", vncSocket_});
     }
     pid_ = fork();

@@ -23,7 +23,8 @@ TEST_F(SystemInfoFixture, BuildKeepsOnlyItsLowWordOnThe95Family) {
     fake.system.setPlatform(1);
     EXPECT_EQ(SystemInfo(ctx).OSBuild(), 1998);
     fake.system.setPlatform(2);
-    EXPECT_EQ(SystemInfo(ctx).OSBuild(), static_cast<std::int32_t>((4u << 24) | (10u << 16) | 1998u));
+    EXPECT_EQ(SystemInfo(ctx).OSBuild(),
+              static_cast<std::int32_t>((4u << 24) | (10u << 16) | 1998u));
     fake.system.version.buildNumber = 0xFFFFFFFFu;
     EXPECT_EQ(SystemInfo(ctx).OSBuild(), -1) << "the whole value, taken as signed";
 }
@@ -70,9 +71,9 @@ TEST(SystemInfoFailureTest, FailedVersionQueryLeavesZeros) {
     FakePlatform fake;
     ScribblingQueries queries(fake.log);
     Platform p = fake.platform();
-    Platform scribbling{p.clock,  p.random,   p.events,     p.windows, p.cursor,
-                        p.hosts,  p.registry, p.screenSaver, p.screen, p.shell,
-                        p.messageBox, queries, p.controls,  p.store,  p.process};
+    Platform scribbling{p.clock,      p.random,   p.events,      p.windows, p.cursor,
+                        p.hosts,      p.registry, p.screenSaver, p.screen,  p.shell,
+                        p.messageBox, queries,    p.controls,    p.store,   p.process};
     Context ctx(scribbling);
     SystemInfo info(ctx);
     EXPECT_EQ(info.OSMajorVersion(), 0);
@@ -148,9 +149,9 @@ TEST(SystemInfoFolderTest, FolderStillTooLargeAfterTheSecondCallGivesEmptyText) 
     FakePlatform fake;
     GrowingFolderQueries queries(fake.log);
     Platform p = fake.platform();
-    Platform growing{p.clock,  p.random,   p.events,     p.windows, p.cursor,
-                     p.hosts,  p.registry, p.screenSaver, p.screen, p.shell,
-                     p.messageBox, queries, p.controls,  p.store,  p.process};
+    Platform growing{p.clock,      p.random,   p.events,      p.windows, p.cursor,
+                     p.hosts,      p.registry, p.screenSaver, p.screen,  p.shell,
+                     p.messageBox, queries,    p.controls,    p.store,   p.process};
     Context ctx(growing);
     EXPECT_EQ(SystemInfo(ctx).WindowsDirectory(), "");
 }

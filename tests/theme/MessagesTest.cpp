@@ -46,10 +46,8 @@ const std::vector<std::vector<std::string>> kExpected = {
 std::vector<std::string> SplitAtCarriageReturns(const std::string& text) {
     std::vector<std::string> lines(1);
     for (char c : text) {
-        if (c == '\r')
-            lines.emplace_back();
-        else
-            lines.back().push_back(c);
+        if (c == '\r') lines.emplace_back();
+        else lines.back().push_back(c);
     }
     return lines;
 }

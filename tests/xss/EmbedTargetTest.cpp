@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadHexDigit", "/S --window-id 0xg1", nullptr,
                 "--window-id: \"0xg1\" is not a window id"},
         BadCase{"MissingId", "/S --window-id", nullptr, "--window-id needs a window id"},
-        BadCase{"RootUnderABadVariable", "/S --root", "0x", "XSCREENSAVER_WINDOW: \"0x\" is not a window id"},
+        BadCase{"RootUnderABadVariable", "/S --root", "0x",
+                "XSCREENSAVER_WINDOW: \"0x\" is not a window id"},
         BadCase{"EmptyAfterEquals", "/S --window-id=", "0x5",
                 "--window-id: \"\" is not a window id"}),
     test::Named());

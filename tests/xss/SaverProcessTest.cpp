@@ -112,8 +112,8 @@ void ExpectOrderlyEnd(Vexascr& saver, int signal, std::chrono::milliseconds limi
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - sent);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << DescribeStatus(*status) << " after " << took.count() << " ms; it said: "
-        << saver.errors();
+        << DescribeStatus(*status) << " after " << took.count()
+        << " ms; it said: " << saver.errors();
 }
 
 // ---- drawing into a window it is given ----------------------------------------------------
@@ -140,10 +140,8 @@ TEST_P(EmbeddedSaverTest, DrawsOnlyIntoTheWindowFollowsItsSizeAndEndsOnSigterm) 
 
     const std::string id = GetParam().hex ? Hex(host) : std::to_string(host);
     Start start{{"/S"}, s.env(), 10};
-    if (GetParam().inVariable)
-        start.env.push_back("XSCREENSAVER_WINDOW=" + id);
-    else
-        start.args = {"/S", "--window-id", id};
+    if (GetParam().inVariable) start.env.push_back("XSCREENSAVER_WINDOW=" + id);
+    else start.args = {"/S", "--window-id", id};
     Vexascr saver(start);
     ASSERT_TRUE(saver.started());
 
@@ -180,13 +178,20 @@ TEST_P(EmbeddedSaverTest, DrawsOnlyIntoTheWindowFollowsItsSizeAndEndsOnSigterm) 
         << control().x << "," << control().y << " " << control().width << "x" << control().height;
     x.resize(host, 240, 180);
     const Box smaller{hostBox.x, hostBox.y, 240, 180};
-    EXPECT_TRUE(PollUntil([&] { return near(control(), Box{0, 0, 240, 180}); }, 3s))
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            return near(control(), Box{0, 0, 240, 180});
+        },
+        3s))
         << control().x << "," << control().y << " " << control().width << "x" << control().height;
     EXPECT_TRUE(s.drawsInside(smaller, 3s));
-    EXPECT_TRUE(PollUntil([&] {
-        const Picture p = x.picture();
-        return p.litInside(hostBox) == p.litInside(smaller);
-    }, 3s)) << "it still draws where the window no longer is";
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            const Picture p = x.picture();
+            return p.litInside(hostBox) == p.litInside(smaller);
+        },
+        3s))
+        << "it still draws where the window no longer is";
 
     ExpectOrderlyEnd(saver, SIGTERM);
     EXPECT_TRUE(x.exists(host));
@@ -271,18 +276,30 @@ TEST_P(BadWindowTest, SaysWhatIsWrongInOneLineAndEndsWithStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Values, BadWindowTest,
     ::testing::Values(
-        BadWindow{"NotANumber", {"/S"}, "abc",
+        BadWindow{"NotANumber",
+                  {"/S"},
+                  "abc",
                   "vexascr: XSCREENSAVER_WINDOW: \"abc\" is not a window id"},
         BadWindow{"Zero", {"/S"}, "0", "vexascr: XSCREENSAVER_WINDOW: \"0\" is not a window id"},
-        BadWindow{"TooLarge", {"/S"}, "123456789012345678901234",
+        BadWindow{"TooLarge",
+                  {"/S"},
+                  "123456789012345678901234",
                   "vexascr: XSCREENSAVER_WINDOW: \"123456789012345678901234\" is not a window id"},
-        BadWindow{"NoSuchWindow", {"/S"}, "0x1ffffff0",
+        BadWindow{"NoSuchWindow",
+                  {"/S"},
+                  "0x1ffffff0",
                   "vexascr: XSCREENSAVER_WINDOW: there is no window 0x1ffffff0"},
-        BadWindow{"ArgumentNotANumber", {"/S", "--window-id", "12ab"}, nullptr,
+        BadWindow{"ArgumentNotANumber",
+                  {"/S", "--window-id", "12ab"},
+                  nullptr,
                   "vexascr: --window-id: \"12ab\" is not a window id"},
-        BadWindow{"ArgumentMissing", {"/S", "--window-id"}, nullptr,
+        BadWindow{"ArgumentMissing",
+                  {"/S", "--window-id"},
+                  nullptr,
                   "vexascr: --window-id needs a window id"},
-        BadWindow{"ArgumentNoSuchWindow", {"/S", "--window-id", "4000"}, "0x1ffffff0",
+        BadWindow{"ArgumentNoSuchWindow",
+                  {"/S", "--window-id", "4000"},
+                  "0x1ffffff0",
                   "vexascr: --window-id: there is no window 0xfa0"}),
     Named());
 
@@ -335,8 +352,7 @@ TEST(OtherModesEndingTest, SigtermClosesTheDialogWithoutWriting) {
     Session s;
     ASSERT_TRUE(s.ready()) << s.server.error();
     Vexascr dialog({{"/C"}, s.env()});
-    ASSERT_TRUE(PollUntil([&] { return !s.x->viewableTitled(kDialogTitle).empty(); },
-                          kStartLimit))
+    ASSERT_TRUE(PollUntil([&] { return !s.x->viewableTitled(kDialogTitle).empty(); }, kStartLimit))
         << dialog.errors();
     ExpectOrderlyEnd(dialog, SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(s.settingsFile())) << "the dialog wrote the settings";

@@ -2,8 +2,8 @@
 // in the next pass over Qt's event queue, from whatever the program was doing.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
@@ -108,7 +108,8 @@ extern "C" void CustomHandler(int) { gCustomHandlerRan = 1; }
 
 TEST(SignalTerminationTest, LeavesAnIgnoredSignalIgnoredAndPutsEarlierHandlersBack) {
     // As under nohup: SIGHUP ignored by whoever started the program.
-    struct sigaction ignore {}, custom {}, savedHup {}, savedInt {};
+    struct sigaction ignore {
+    }, custom{}, savedHup{}, savedInt{};
     ignore.sa_handler = SIG_IGN;
     custom.sa_handler = CustomHandler;
     ASSERT_EQ(sigaction(SIGHUP, &ignore, &savedHup), 0);
@@ -140,7 +141,7 @@ TEST(SignalTerminationTest, ARequestWhileAMessageBoxShowsClosesItAndEndsEveryLoo
     QtMessageBox box;
     box.endOnTermination(&termination);
     auto dialog = termination.watch([] {});  // the dialog's, older than the box's
-    QEventLoop dialogLoop;                     // stands for the dialog's modal loop
+    QEventLoop dialogLoop;                   // stands for the dialog's modal loop
     bool boxReturned = false;
     QTimer::singleShot(0, [&] {
         box.show("The screen saver settings could not be read or saved.", 48,

@@ -44,10 +44,8 @@ Vexascr::Vexascr(const Start& start) {
         for (int s = 1; s < NSIG; ++s) std::signal(s, SIG_DFL);
         for (const std::string& e : start.env) {
             const auto eq = e.find('=');
-            if (eq == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
         if (start.niceness != 0) {
             errno = 0;
@@ -131,8 +129,7 @@ std::vector<int> Vexascr::threadNiceness() const {
         if (close == std::string::npos) continue;
         std::istringstream fields(stat.substr(close + 2));
         std::string field;
-        for (int i = 3; i < 19 && fields >> field; ++i) {
-        }
+        for (int i = 3; i < 19 && fields >> field; ++i) {}
         int niceness = 0;
         if (fields >> niceness) values.push_back(niceness);
     }

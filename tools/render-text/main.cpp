@@ -59,23 +59,48 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("render-text"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Draws a message as vexascr's text control does, into a PNG."));
+    parser.setApplicationDescription(
+        QStringLiteral("Draws a message as vexascr's text control does, into a PNG."));
     parser.addHelpOption();
-    const QCommandLineOption angleX(QStringLiteral("angle-x"), QStringLiteral("Turn about X, degrees."), QStringLiteral("A"), QStringLiteral("0"));
-    const QCommandLineOption angleY(QStringLiteral("angle-y"), QStringLiteral("Turn about Y, degrees."), QStringLiteral("A"), QStringLiteral("0"));
-    const QCommandLineOption angleZ(QStringLiteral("angle-z"), QStringLiteral("Turn about Z, degrees."), QStringLiteral("A"), QStringLiteral("0"));
-    const QCommandLineOption depth(QStringLiteral("depth"), QStringLiteral("Depth; more negative is farther."), QStringLiteral("D"), QStringLiteral("-4"));
-    const QCommandLineOption color(QStringLiteral("color"), QStringLiteral("Text colour, 0xBBGGRR."), QStringLiteral("C"), QStringLiteral("0xFF0000"));
-    const QCommandLineOption back(QStringLiteral("back"), QStringLiteral("Background colour, 0xBBGGRR."), QStringLiteral("C"), QStringLiteral("0"));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Picture size in pixels."), QStringLiteral("WxH"), QStringLiteral("1024x768"));
-    const QCommandLineOption control(QStringLiteral("control"), QStringLiteral("The text control's rectangle in the picture (default: all of it)."), QStringLiteral("WxH+X+Y"));
-    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("Font of the saver or of the preview."), QStringLiteral("saver|preview"), QStringLiteral("saver"));
-    const QCommandLineOption samples(QStringLiteral("samples"), QStringLiteral("Multisampling (0 for none)."), QStringLiteral("N"), QStringLiteral("4"));
-    const QCommandLineOption message(QStringLiteral("message"), QStringLiteral("Draw message N (1-31) of the theme."), QStringLiteral("N"));
-    for (const auto& o : {angleX, angleY, angleZ, depth, color, back, size, control, kind, samples, message}) {
+    const QCommandLineOption angleX(QStringLiteral("angle-x"),
+                                    QStringLiteral("Turn about X, degrees."), QStringLiteral("A"),
+                                    QStringLiteral("0"));
+    const QCommandLineOption angleY(QStringLiteral("angle-y"),
+                                    QStringLiteral("Turn about Y, degrees."), QStringLiteral("A"),
+                                    QStringLiteral("0"));
+    const QCommandLineOption angleZ(QStringLiteral("angle-z"),
+                                    QStringLiteral("Turn about Z, degrees."), QStringLiteral("A"),
+                                    QStringLiteral("0"));
+    const QCommandLineOption depth(QStringLiteral("depth"),
+                                   QStringLiteral("Depth; more negative is farther."),
+                                   QStringLiteral("D"), QStringLiteral("-4"));
+    const QCommandLineOption color(QStringLiteral("color"),
+                                   QStringLiteral("Text colour, 0xBBGGRR."), QStringLiteral("C"),
+                                   QStringLiteral("0xFF0000"));
+    const QCommandLineOption back(QStringLiteral("back"),
+                                  QStringLiteral("Background colour, 0xBBGGRR."),
+                                  QStringLiteral("C"), QStringLiteral("0"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Picture size in pixels."),
+                                  QStringLiteral("WxH"), QStringLiteral("1024x768"));
+    const QCommandLineOption control(
+        QStringLiteral("control"),
+        QStringLiteral("The text control's rectangle in the picture (default: all of it)."),
+        QStringLiteral("WxH+X+Y"));
+    const QCommandLineOption kind(QStringLiteral("kind"),
+                                  QStringLiteral("Font of the saver or of the preview."),
+                                  QStringLiteral("saver|preview"), QStringLiteral("saver"));
+    const QCommandLineOption samples(QStringLiteral("samples"),
+                                     QStringLiteral("Multisampling (0 for none)."),
+                                     QStringLiteral("N"), QStringLiteral("4"));
+    const QCommandLineOption message(QStringLiteral("message"),
+                                     QStringLiteral("Draw message N (1-31) of the theme."),
+                                     QStringLiteral("N"));
+    for (const auto& o :
+         {angleX, angleY, angleZ, depth, color, back, size, control, kind, samples, message}) {
         parser.addOption(o);
     }
-    parser.addPositionalArgument(QStringLiteral("text"), QStringLiteral("The message (unless --message)."));
+    parser.addPositionalArgument(QStringLiteral("text"),
+                                 QStringLiteral("The message (unless --message)."));
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The PNG to write."));
     parser.process(app);
 
@@ -84,7 +109,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(message)) {
         bool ok = false;
         const int n = parser.value(message).toInt(&ok);
-        if (!ok || n < 1 || n > vexa::Theme::kMessageCount) return Fail(QStringLiteral("--message takes 1 to 31"));
+        if (!ok || n < 1 || n > vexa::Theme::kMessageCount)
+            return Fail(QStringLiteral("--message takes 1 to 31"));
         text = QString::fromStdString(vexa::Theme::MessageText(static_cast<std::int16_t>(n)));
     } else {
         if (args.isEmpty()) return Fail(QStringLiteral("no text given (see --help)"));
@@ -103,7 +129,8 @@ int main(int argc, char** argv) {
         !ParseNumber(parser.value(depth), scene.pose.depth)) {
         return Fail(QStringLiteral("angles and depth must be finite numbers"));
     }
-    if (!ParseColor(parser.value(color), scene.color) || !ParseColor(parser.value(back), scene.backColor)) {
+    if (!ParseColor(parser.value(color), scene.color) ||
+        !ParseColor(parser.value(back), scene.backColor)) {
         return Fail(QStringLiteral("colours are 0xBBGGRR or a decimal number up to 16777215"));
     }
     const QStringList wh = parser.value(size).split(QLatin1Char('x'));
@@ -142,8 +169,9 @@ int main(int argc, char** argv) {
         return Fail(QStringLiteral("no OpenGL context on this display"));
     }
 
-    const QFont font = vexa::gltext::MakeFont(vexa::gltext::DesignFont(
-        kindName == QLatin1String("saver") ? vexa::RendererKind::Saver : vexa::RendererKind::Preview));
+    const QFont font = vexa::gltext::MakeFont(
+        vexa::gltext::DesignFont(kindName == QLatin1String("saver") ? vexa::RendererKind::Saver
+                                                                    : vexa::RendererKind::Preview));
     const vexa::gltext::TextMesh mesh = vexa::gltext::BuildTextMesh(text, font);
 
     QOpenGLFramebufferObjectFormat fboFormat;

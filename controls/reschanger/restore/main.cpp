@@ -35,7 +35,8 @@ bool Released() {
         if (n > 0) {
             heard.append(buffer, static_cast<std::size_t>(n));
             if (heard.find(vexa::guardian::kReleaseWord) != std::string::npos) return true;
-            if (heard.size() > 4096) heard.erase(0, heard.size() - vexa::guardian::kReleaseWord.size());
+            if (heard.size() > 4096)
+                heard.erase(0, heard.size() - vexa::guardian::kReleaseWord.size());
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
     const auto order = vexa::guardian::ParseArguments(arguments);
     if (!order) {
         std::fprintf(stderr,
-                     "usage: %s DISPLAY WIDTHxHEIGHT@MILLIHERTZ SCREEN_WIDTHxHEIGHT MM_WIDTHxHEIGHT [OUTPUT]\n"
+                     "usage: %s DISPLAY WIDTHxHEIGHT@MILLIHERTZ SCREEN_WIDTHxHEIGHT "
+                     "MM_WIDTHxHEIGHT [OUTPUT]\n"
                      "Puts that mode back on DISPLAY (on the RandR output OUTPUT, else on the\n"
                      "primary monitor's) once standard input closes, unless the release word\n"
                      "came first.\n",

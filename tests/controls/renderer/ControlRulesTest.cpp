@@ -59,8 +59,8 @@ std::vector<RuleCase> Cases() {
         {"Text of 1000", [](TextRenderer& c) { c.putText(std::string(1000, 'W')); }, ""},
         {"Text of 1001", [](TextRenderer& c) { c.putText(std::string(1001, 'W')); },
          "Text is longer than 1000 characters"},
-        {"Text of 1000 two-byte letters", [](TextRenderer& c) { c.putText(Repeat("\xC3\xA9", 1000)); },
-         ""},
+        {"Text of 1000 two-byte letters",
+         [](TextRenderer& c) { c.putText(Repeat("\xC3\xA9", 1000)); }, ""},
         {"Text of 500 pairs", [=](TextRenderer& c) { c.putText(Repeat(emoji, 500)); }, ""},
         {"Text of 501 pairs", [=](TextRenderer& c) { c.putText(Repeat(emoji, 501)); },
          "Text is longer than 1000 characters"},
@@ -81,10 +81,10 @@ std::vector<RuleCase> Cases() {
 std::string State(TextRenderer& c) {
     std::ostringstream s;
     s.precision(17);
-    s << c.getDepth() << ' ' << c.getAngleX() << ' ' << c.getAngleY() << ' ' << c.getAngleZ()
-      << ' ' << c.getColor() << ' ' << c.getBackColor() << ' ' << c.getSetupFlag() << ' '
-      << c.getHeight() << ' ' << c.getWidth() << ' ' << c.getLeft() << ' ' << c.getTop() << ' '
-      << c.getVisible() << ' ' << c.getText();
+    s << c.getDepth() << ' ' << c.getAngleX() << ' ' << c.getAngleY() << ' ' << c.getAngleZ() << ' '
+      << c.getColor() << ' ' << c.getBackColor() << ' ' << c.getSetupFlag() << ' ' << c.getHeight()
+      << ' ' << c.getWidth() << ' ' << c.getLeft() << ' ' << c.getTop() << ' ' << c.getVisible()
+      << ' ' << c.getText();
     return s.str();
 }
 

@@ -103,8 +103,12 @@ double TriangleArea(const Vertex& a, const Vertex& b, const Vertex& c) {
 struct Vec {
     double x, y, z;
 };
-Vec Sub(const Vertex& a, const Vertex& b) { return {a.x - double(b.x), a.y - double(b.y), a.z - double(b.z)}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec Sub(const Vertex& a, const Vertex& b) {
+    return {a.x - double(b.x), a.y - double(b.y), a.z - double(b.z)};
+}
+Vec Cross(Vec a, Vec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double Length(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
 using Key = std::tuple<float, float, float>;
@@ -179,7 +183,8 @@ TEST_P(MessageMesh, FrontFacesLeaveTheCountersOpen) {
         // The front face covers exactly the ink: outer outlines less their counters.
         double faceArea = 0;
         for (std::size_t k = line.first; k < line.first + line.frontCount; k += 3) {
-            const double a = TriangleArea(mesh.vertices[k], mesh.vertices[k + 1], mesh.vertices[k + 2]);
+            const double a =
+                TriangleArea(mesh.vertices[k], mesh.vertices[k + 1], mesh.vertices[k + 2]);
             EXPECT_GE(a, 0) << "front triangle turned away";
             faceArea += a;
         }
@@ -229,7 +234,8 @@ TEST_P(MessageMesh, NormalsAreUnitAndPointOutwards) {
         const QPainterPath filled = Filled(line.contours);
         int bad = 0;
         for (std::size_t k = line.first; k < line.first + line.vertexCount(); k += 3) {
-            const Vertex &a = mesh.vertices[k], &b = mesh.vertices[k + 1], &c = mesh.vertices[k + 2];
+            const Vertex &a = mesh.vertices[k], &b = mesh.vertices[k + 1],
+                         &c = mesh.vertices[k + 2];
             Vec g = Cross(Sub(b, a), Sub(c, a));
             const double len = Length(g);
             if (len < 1e-12) continue;
@@ -285,8 +291,9 @@ TEST(TextMesh, CurvesAreFlattenedFinely) {
         double worst = 0;
         for (std::size_t i = 0, n = c.size(); i < n; ++i) {
             const QPointF a = c[(i + n - 1) % n], b = c[i], d = c[(i + 1) % n];
-            const double turn = std::abs(std::atan2((b - a).x() * (d - b).y() - (b - a).y() * (d - b).x(),
-                                                    QPointF::dotProduct(b - a, d - b)));
+            const double turn =
+                std::abs(std::atan2((b - a).x() * (d - b).y() - (b - a).y() * (d - b).x(),
+                                    QPointF::dotProduct(b - a, d - b)));
             worst = std::max(worst, turn);
         }
         EXPECT_LT(worst * 180 / M_PI, 8.0);
@@ -321,8 +328,8 @@ TEST(TextMesh, EmptyLinesKeepTheirPlace) {
     ASSERT_EQ(gap.lines.size(), 3u);
     EXPECT_EQ(gap.lines[1].vertexCount(), 0u);
     EXPECT_NEAR(gap.lines[0].baseline - gap.lines[2].baseline, 2 * gap.lineSpacing, 1e-9);
-    EXPECT_NEAR((gap.lines[0].baseline + gap.lines[2].baseline) / 2,
-                (gap.descent - gap.ascent) / 2, 1e-9);
+    EXPECT_NEAR((gap.lines[0].baseline + gap.lines[2].baseline) / 2, (gap.descent - gap.ascent) / 2,
+                1e-9);
 }
 
 TEST(DesignFonts, SaverFaceIsHeavierAndLarger) {

@@ -22,9 +22,9 @@ TEST(MeshDetail, FlatnessStepsWithTheSizeOfAnEm) {
         double emPixels;
         double flatness;
     };
-    for (const Case& c : {Case{1300, 0.0005}, Case{500, 0.0005}, Case{250, 0.001},
-                          Case{204, 0.001}, Case{100, 0.002}, Case{40, 0.004}, Case{20, 0.008},
-                          Case{1, 0.008}, Case{0, 0.008}}) {
+    for (const Case& c :
+         {Case{1300, 0.0005}, Case{500, 0.0005}, Case{250, 0.001}, Case{204, 0.001},
+          Case{100, 0.002}, Case{40, 0.004}, Case{20, 0.008}, Case{1, 0.008}, Case{0, 0.008}}) {
         EXPECT_DOUBLE_EQ(FlatnessForEm(c.emPixels), c.flatness) << c.emPixels << " px";
     }
 }
@@ -99,8 +99,7 @@ TEST_P(CoarseMesh, StaysClosedAndKeepsTheShape) {
     const TextMesh coarse = BuildTextMesh(text, SaverFont(), kCoarsestFlatnessEm);
     EXPECT_EQ(OpenEdges(coarse), 0);
     EXPECT_LE(coarse.vertices.size(), fine.vertices.size());
-    EXPECT_LE(std::abs(FrontArea(coarse) - FrontArea(fine)),
-              Perimeter(fine) * kCoarsestFlatnessEm);
+    EXPECT_LE(std::abs(FrontArea(coarse) - FrontArea(fine)), Perimeter(fine) * kCoarsestFlatnessEm);
     EXPECT_NEAR(coarse.radius, fine.radius, kCoarsestFlatnessEm);
 }
 

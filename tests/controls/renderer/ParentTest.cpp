@@ -40,7 +40,10 @@ public:
     }
 
 private:
-    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    void sync() {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
     xcb_connection_t* connection_;
     xcb_window_t id_ = 0;
 };
@@ -116,7 +119,8 @@ TEST_F(Parents, ShadersThatDoNotBuildFailTheFirstPut) {
     EXPECT_EQ(KindOfFailure([&] { c.putVisible(true); }), FailureKind::Renderer);
     // A link failure is caught as well: a vertex shader without the normal input.
     RendererOptions unlinked;
-    unlinked.vertexShader = "#version 120\nattribute vec3 position;\nvoid main() { gl_Position = vec4(position, 1.0); }\n";
+    unlinked.vertexShader = "#version 120\nattribute vec3 position;\nvoid main() { gl_Position = "
+                            "vec4(position, 1.0); }\n";
     GLTextRenderer d(RendererKind::Saver, static_cast<WindowId>(host->winId()), unlinked);
     EXPECT_EQ(KindOfFailure([&] { d.putVisible(true); }), FailureKind::Renderer);
 }

@@ -12,7 +12,9 @@ namespace vexa::gltext::test {
 
 QImage GrabWindow(unsigned long windowId) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    return screen->grabWindow(static_cast<WId>(windowId)).toImage().convertToFormat(QImage::Format_RGB32);
+    return screen->grabWindow(static_cast<WId>(windowId))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 QRgb ToRgb(std::int32_t color) {
@@ -67,8 +69,8 @@ int Ink::bands() const {
     }
     if (run > 0) runs.push_back(run);
     const int tallest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
-    return static_cast<int>(std::count_if(runs.begin(), runs.end(),
-                                          [&](int r) { return r * 3 >= tallest; }));
+    return static_cast<int>(
+        std::count_if(runs.begin(), runs.end(), [&](int r) { return r * 3 >= tallest; }));
 }
 
 QString SavePicture(const QImage& image, const QString& name) {

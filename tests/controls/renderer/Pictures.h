@@ -15,7 +15,7 @@ QImage GrabWindow(unsigned long windowId);
 // The pixels of area that differ clearly from back (a 0x00BBGGRR colour).
 struct Ink {
     int count = 0;
-    QRect box;  // in the picture's coordinates; empty without ink
+    QRect box;                            // in the picture's coordinates; empty without ink
     double red = 0, green = 0, blue = 0;  // mean over the ink, 0..255
     std::vector<int> rows;                // ink per row of area
     // Runs of rows with ink, separated by empty rows; runs far lower than the tallest (the dot

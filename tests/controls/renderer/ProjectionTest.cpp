@@ -51,10 +51,11 @@ TEST(Projection, TextStaysInFrontOfTheCameraOverBothSwings) {
         RendererKind kind;
         double nearest, farthest;
     };
-    for (const Swing& swing : {Swing{RendererKind::Saver, 1.3, -20.3},
-                               Swing{RendererKind::Preview, -1.7, -8.3}}) {
+    for (const Swing& swing :
+         {Swing{RendererKind::Saver, 1.3, -20.3}, Swing{RendererKind::Preview, -1.7, -8.3}}) {
         for (const TextMesh& mesh : AllMessages(swing.kind)) {
-            for (double depth : {swing.nearest, (swing.nearest + swing.farthest) / 2, swing.farthest}) {
+            for (double depth :
+                 {swing.nearest, (swing.nearest + swing.farthest) / 2, swing.farthest}) {
                 // Turned so that its farthest corner comes nearest to the camera.
                 for (const Pose pose : {Pose{depth, 0, 0, 0}, Pose{depth, 45, 60, 30},
                                         Pose{depth, 90, 35, 0}, Pose{depth, 10, 95, 170}}) {
@@ -72,7 +73,8 @@ TEST(Projection, ThreeLinesAtDepthMinus4SpanAboutTheWidth) {
         int width, height;
         double minSpan;
     };
-    for (const Screen& s : {Screen{1024, 768, 0.85}, Screen{1280, 1024, 0.85}, Screen{1920, 1080, 0.75}}) {
+    for (const Screen& s :
+         {Screen{1024, 768, 0.85}, Screen{1280, 1024, 0.85}, Screen{1920, 1080, 0.75}}) {
         SCOPED_TRACE(s.width);
         double widest = 0;
         for (const TextMesh& mesh : meshes) {

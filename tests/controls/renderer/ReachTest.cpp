@@ -94,10 +94,10 @@ protected:
 
 TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheControl) {
     auto saver = std::make_unique<GLTextRenderer>(
-        RendererKind::Saver, static_cast<WindowId>(host->winId()), RendererOptions{},
-        [this] {
+        RendererKind::Saver, static_cast<WindowId>(host->winId()), RendererOptions{}, [this] {
             const auto tpp = static_cast<float>(TwipsPerPixel());
-            return TwipsRect{window.left() * tpp, window.top() * tpp, window.width() * tpp, window.height() * tpp};
+            return TwipsRect{window.left() * tpp, window.top() * tpp, window.width() * tpp,
+                             window.height() * tpp};
         });
     place(*saver, controlRect);
     saver->putBackColor(0);
@@ -116,7 +116,8 @@ TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheContr
         saver->putText(Theme::MessageText(static_cast<std::int16_t>(message)));
         reference.upload(*saver->mesh());
         for (int effect = 0; effect < 2; ++effect) {
-            const Swing swing = effect == 0 ? Swing{"effect 7", -10, -1} : Swing{"effect 8", -20, 1};
+            const Swing swing =
+                effect == 0 ? Swing{"effect 7", -10, -1} : Swing{"effect 8", -20, 1};
             SCOPED_TRACE(testing::Message() << "message " << message << ", " << swing.name);
             // The saver's steps: every axis turns 5.1 degrees, the depth moves 0.3 and turns
             // back past a bound; one swing out and in, from -4, the control's start.

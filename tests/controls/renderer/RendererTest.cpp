@@ -320,10 +320,10 @@ TEST_F(Renderer, InputOverTheControlReachesTheParent) {
     control->putText(Message(1));
     frame();
     const QPoint inside = area.center();
-    const int status = QProcess::execute(QStringLiteral("xdotool"),
-                                         {QStringLiteral("mousemove"), QString::number(inside.x()),
-                                          QString::number(inside.y()), QStringLiteral("click"),
-                                          QStringLiteral("1")});
+    const int status = QProcess::execute(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_EQ(status, 0) << "xdotool failed";
     QElapsedTimer timer;
     timer.start();

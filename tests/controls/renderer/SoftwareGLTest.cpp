@@ -63,17 +63,25 @@ INSTANTIATE_TEST_SUITE_P(
         ThreadCase{"OneCoreDrawsOnTheCallingThread", {false, k4K}, {}, 1, 0},
         ThreadCase{"GpuLeftAlone", {true, k1024x768}, {}, 15, std::nullopt},
         ThreadCase{"SoftwareAskedFor", {true, k1024x768}, {"1", nullptr, nullptr}, 15, 0},
-        ThreadCase{"SoftwareNotAskedFor", {true, k1024x768}, {"false", nullptr, nullptr}, 15,
+        ThreadCase{"SoftwareNotAskedFor",
+                   {true, k1024x768},
+                   {"false", nullptr, nullptr},
+                   15,
                    std::nullopt},
         ThreadCase{"LlvmpipeChosen", {true, k1024x768}, {nullptr, "llvmpipe", nullptr}, 15, 0},
-        ThreadCase{"GpuDriverChosen", {true, k1024x768}, {nullptr, "zink", nullptr}, 15,
-                   std::nullopt},
-        ThreadCase{"UsersCountKept", {false, k1024x768}, {nullptr, nullptr, "6"}, 15,
-                   std::nullopt},
+        ThreadCase{
+            "GpuDriverChosen", {true, k1024x768}, {nullptr, "zink", nullptr}, 15, std::nullopt},
+        ThreadCase{"UsersCountKept", {false, k1024x768}, {nullptr, nullptr, "6"}, 15, std::nullopt},
         ThreadCase{"UnknownScreenSize", {false, 0}, {}, 15, 0},
-        ThreadCase{"LimitedAddressSpaceDrawsOnTheCallingThread", {false, k4K},
-                   {nullptr, nullptr, nullptr, true}, 15, 0},
-        ThreadCase{"UsersCountKeptUnderALimit", {false, k4K}, {nullptr, nullptr, "6", true}, 15,
+        ThreadCase{"LimitedAddressSpaceDrawsOnTheCallingThread",
+                   {false, k4K},
+                   {nullptr, nullptr, nullptr, true},
+                   15,
+                   0},
+        ThreadCase{"UsersCountKeptUnderALimit",
+                   {false, k4K},
+                   {nullptr, nullptr, "6", true},
+                   15,
                    std::nullopt}),
     vexa::test::Named());
 
@@ -97,7 +105,8 @@ TEST(SoftwareGL, NoDisplayMeansNothingKnown) {
 
 int LlvmpipeThreads() {
     int n = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("llvmpipe-")) ++n;
     }

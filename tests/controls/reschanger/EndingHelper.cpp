@@ -38,8 +38,7 @@ int Run(const std::string& ending, const std::vector<std::pair<int, int>>& sizes
     for (auto [w, h] : sizes) changer->ChangeResolution(w, h);
     std::printf("lowered\n");
     std::fflush(stdout);
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
-    }
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {}
     if (ending == "restore" || ending == "wait") {
         changer->ChangeResolution(width, height);
         return 0;

@@ -22,11 +22,11 @@ enum class Signal { None, Process, Group };
 
 struct Ending {
     const char* name;
-    const char* helperEnding;  // what the stand-in saver does after lowering
+    const char* helperEnding;   // what the stand-in saver does after lowering
     Signal how = Signal::None;  // what the test then sends it
     int signal = 0;
-    int expectedSignal = 0;     // how it ends: killed by this signal, or
-    int expectedExit = 0;       // exits with this code
+    int expectedSignal = 0;  // how it ends: killed by this signal, or
+    int expectedExit = 0;    // exits with this code
     bool saverRestores = false;
 };
 
@@ -83,8 +83,9 @@ TEST_P(GuardianTest, TheDisplayComesBackAndNoGuardianIsLeft) {
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // A sanitizer build would catch the crash and exit instead of dying of it.
-        test::Child saver = test::Spawn({helper(), ending.helperEnding, "800x600"},
-                                        {"DISPLAY=" + server_.name(), "ASAN_OPTIONS=handle_segv=0"});
+        test::Child saver =
+            test::Spawn({helper(), ending.helperEnding, "800x600"},
+                        {"DISPLAY=" + server_.name(), "ASAN_OPTIONS=handle_segv=0"});
         ASSERT_GT(saver.pid, 0);
         ASSERT_TRUE(test::ReadLine(saver.out, "lowered")) << test::ReadAll(saver.err);
         ASSERT_TRUE(test::WaitForScreen(server_.name(), 800, 600, 0ms));
@@ -130,8 +131,8 @@ TEST(GuardianUnavailable, TheDisplayIsStillLoweredAndTheUserIsToldOnce) {
     XServer server(XServer::Kind::Xvnc);
     ASSERT_TRUE(server.started()) << server.error();
     // A copy of the stand-in saver in a folder without vexascr-restore, and a PATH without it.
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("vexa-noguardian-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vexa-noguardian-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const auto copy = folder / "saver";
     std::filesystem::copy_file(test::ProgramFolder() + "/reschanger_ending_helper", copy,
@@ -163,8 +164,8 @@ TEST(GuardianUnavailable, TheDisplayIsStillLoweredAndTheUserIsToldOnce) {
 TEST(GuardianInstalled, IsFoundWithTheHelperProgramsOfTheInstall) {
     XServer server(XServer::Kind::Xvnc);
     ASSERT_TRUE(server.started()) << server.error();
-    const auto prefix = std::filesystem::temp_directory_path() /
-                        ("vexa-installed-" + std::to_string(getpid()));
+    const auto prefix =
+        std::filesystem::temp_directory_path() / ("vexa-installed-" + std::to_string(getpid()));
     const auto program = prefix / "bin" / "saver";
     const auto helpers = prefix / "bin" / VEXA_GUARDIAN_FROM_PROGRAM;
     std::filesystem::create_directories(program.parent_path());
@@ -182,8 +183,9 @@ TEST(GuardianInstalled, IsFoundWithTheHelperProgramsOfTheInstall) {
     const std::vector<pid_t> guardians = test::GuardiansFor(server.name());
     ASSERT_EQ(guardians.size(), 1u);
     std::error_code error;
-    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(guardians[0]) + "/exe", error),
-              guardian);
+    EXPECT_EQ(
+        std::filesystem::read_symlink("/proc/" + std::to_string(guardians[0]) + "/exe", error),
+        guardian);
     // Killed, the saver leaves the display to the guardian that it found.
     kill(saver.pid, SIGKILL);
     const auto status = saver.wait(10s);

@@ -52,12 +52,14 @@ std::optional<ScreenSize> ReadScreen(const std::string& display) {
     Display* d = XOpenDisplay(display.c_str());
     if (!d) return std::nullopt;
     const int s = DefaultScreen(d);
-    ScreenSize size{DisplayWidth(d, s), DisplayHeight(d, s), DisplayWidthMM(d, s), DisplayHeightMM(d, s)};
+    ScreenSize size{DisplayWidth(d, s), DisplayHeight(d, s), DisplayWidthMM(d, s),
+                    DisplayHeightMM(d, s)};
     XCloseDisplay(d);
     return size;
 }
 
-bool WaitForScreen(const std::string& display, int width, int height, std::chrono::milliseconds within) {
+bool WaitForScreen(const std::string& display, int width, int height,
+                   std::chrono::milliseconds within) {
     return test::PollUntil(
         [&] {
             const auto size = ReadScreen(display);
@@ -84,7 +86,8 @@ std::vector<pid_t> GuardiansOf(pid_t parent) {
     std::vector<pid_t> found;
     for (pid_t pid : AllProcesses()) {
         const auto stat = StatOf(pid);
-        if (stat && stat->parent == parent && stat->command == "vexascr-restore") found.push_back(pid);
+        if (stat && stat->parent == parent && stat->command == "vexascr-restore")
+            found.push_back(pid);
     }
     return found;
 }
@@ -108,7 +111,8 @@ std::vector<std::pair<int, std::string>> DescriptorsOf(pid_t pid) {
         if (e->d_name[0] == '.') continue;
         char target[512];
         const ssize_t n = readlink((folder + "/" + e->d_name).c_str(), target, sizeof target - 1);
-        fds.emplace_back(std::atoi(e->d_name), n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "");
+        fds.emplace_back(std::atoi(e->d_name),
+                         n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "");
     }
     closedir(dir);
     std::sort(fds.begin(), fds.end());
@@ -204,7 +208,8 @@ Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     a.push_back(nullptr);
     for (auto& s : environment) e.push_back(s.data());
     e.push_back(nullptr);
-    if (posix_spawn(&child.pid, a[0], &actions, &attributes, a.data(), e.data()) != 0) child.pid = -1;
+    if (posix_spawn(&child.pid, a[0], &actions, &attributes, a.data(), e.data()) != 0)
+        child.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(in[0]);
@@ -238,7 +243,8 @@ std::string ReadAll(int fd) {
     std::string text;
     char buffer[512];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
     return text;
 }
 

@@ -90,7 +90,9 @@ class TwoOutputsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.started()) << server_.error();
-        ASSERT_EQ(test::SetVncLayout(server_.vncSocket(), 2048, 768, {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}), "");
+        ASSERT_EQ(test::SetVncLayout(server_.vncSocket(), 2048, 768,
+                                     {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}),
+                  "");
         ASSERT_EQ(test::Outputs(server_.name()).size(), 2u);
     }
     std::string name() const { return server_.name(); }
@@ -103,7 +105,8 @@ struct PrimaryCase {
     const char* lowered;  // the output that must change
 };
 
-class LowerThePrimaryTest : public TwoOutputsTest, public ::testing::WithParamInterface<PrimaryCase> {};
+class LowerThePrimaryTest : public TwoOutputsTest,
+                            public ::testing::WithParamInterface<PrimaryCase> {};
 
 // Only the primary monitor's output changes; the other keeps its mode and place, and putting
 // back what was read gives the very layout of before.
@@ -127,7 +130,8 @@ TEST_P(LowerThePrimaryTest, OnlyThePrimaryOutputChangesAndAllComesBack) {
     EXPECT_TRUE(display.current().sameSize(800, 600));
     for (const test::OutputArea& now : test::Outputs(name())) {
         SCOPED_TRACE(now.name);
-        const auto was = std::find_if(before.begin(), before.end(), [&](auto& o) { return o.name == now.name; });
+        const auto was =
+            std::find_if(before.begin(), before.end(), [&](auto& o) { return o.name == now.name; });
         ASSERT_NE(was, before.end());
         if (now.name == c.lowered) {
             EXPECT_EQ(now.area, (test::Area{was->area.x, was->area.y, 800, 600}));
@@ -166,7 +170,8 @@ TEST_F(TwoOutputsTest, TheLoweredOutputComesBackWhateverIsPrimaryThen) {
     display.change(original);
     auto after = test::Outputs(name());
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].area, before[i].area) << after[i].name;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].area, before[i].area) << after[i].name;
 }
 
 // A monitor made by hand on a part of an output that another monitor shares: its mode cannot

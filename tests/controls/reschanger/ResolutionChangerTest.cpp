@@ -135,10 +135,8 @@ TEST(ResolutionChangerWithoutDisplay, MakingTheControlWorksAndItsCallsFail) {
         EXPECT_EQ(failure.kind(), FailureKind::Resolution);
     }
     EXPECT_THROW(changer->ChangeResolution(800, 600), Failure);
-    if (saved)
-        setenv("DISPLAY", before.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
+    if (saved) setenv("DISPLAY", before.c_str(), 1);
+    else unsetenv("DISPLAY");
 }
 
 TEST(ResolutionChangerOnAFixedScreen, XvfbsOneModeCannotBeLowered) {

@@ -1,8 +1,8 @@
 // vexascr-restore on its own, driven through its link as the control drives it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,7 +108,8 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
         Running guardian = start();
         ASSERT_GT(guardian.pid, 0);
         for (const auto& piece : c.said) {
-            ASSERT_EQ(write(guardian.link, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+            ASSERT_EQ(write(guardian.link, piece.data(), piece.size()),
+                      static_cast<ssize_t>(piece.size()));
             std::this_thread::sleep_for(10ms);
         }
         // Still waiting while the link is open, whatever it heard short of the word.
@@ -123,7 +124,8 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
         if (c.restores) {
             EXPECT_EQ(test::ReadScreen(server_.name()), originalScreen_);
         } else {
-            EXPECT_TRUE(test::WaitForScreen(server_.name(), 800, 600, 0ms)) << "it changed the display";
+            EXPECT_TRUE(test::WaitForScreen(server_.name(), 800, 600, 0ms))
+                << "it changed the display";
         }
         RandrDisplay(server_.name().c_str()).change(original_);
     }
@@ -134,7 +136,9 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
 TEST(RestoreProgramOnTwoMonitors, PutsBackTheOutputItWasGiven) {
     XServer server(XServer::Kind::Xvnc, 2048, 768);
     ASSERT_TRUE(server.started()) << server.error();
-    ASSERT_EQ(test::SetVncLayout(server.vncSocket(), 2048, 768, {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}), "");
+    ASSERT_EQ(test::SetVncLayout(server.vncSocket(), 2048, 768,
+                                 {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}),
+              "");
     ASSERT_TRUE(test::SetPrimaryOutput(server.name(), "VNC-1"));
     const auto before = test::Outputs(server.name());
     RandrDisplay display(server.name().c_str());
@@ -155,7 +159,8 @@ TEST(RestoreProgramOnTwoMonitors, PutsBackTheOutputItWasGiven) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     const auto after = test::Outputs(server.name());
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].area, before[i].area) << after[i].name;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].area, before[i].area) << after[i].name;
     EXPECT_EQ(test::ReadScreen(server.name())->width, 2048);
 }
 

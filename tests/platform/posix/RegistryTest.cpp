@@ -28,10 +28,11 @@ struct RegistryFixture : ::testing::Test {
     RegFileRegistry registry;
     fake::FakePlatform fake;
     Platform platform{fake.platform()};
-    Platform withFile{platform.clock,      platform.random, platform.events,  platform.windows,
-                      platform.cursor,     platform.hosts,  registry,         platform.screenSaver,
-                      platform.screen,     platform.shell,  platform.messageBox, platform.system,
-                      platform.controls,   platform.store,  platform.process};
+    Platform withFile{platform.clock,    platform.random,      platform.events,
+                      platform.windows,  platform.cursor,      platform.hosts,
+                      registry,          platform.screenSaver, platform.screen,
+                      platform.shell,    platform.messageBox,  platform.system,
+                      platform.controls, platform.store,       platform.process};
     Context ctx{withFile};
 
     void write(const std::string& text) {
@@ -127,7 +128,8 @@ TEST_F(RegistryFixture, HexValuesGoOnOverLines) {
 TEST_F(RegistryFixture, Utf16FileAsRegeditWritesIt) {
     const std::string text =
         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]"
-        "\r\n\"ScreenSaveUsePassword\"=\"1\"\r\n\"Name\"=\"Gr\xC3\xBC\xC3\x9F" "e\"\r\n";
+        "\r\n\"ScreenSaveUsePassword\"=\"1\"\r\n\"Name\"=\"Gr\xC3\xBC\xC3\x9F"
+        "e\"\r\n";
     std::string utf16 = "\xFF\xFE";
     for (std::size_t i = 0; i < text.size(); ++i) {
         unsigned cp = static_cast<unsigned char>(text[i]);
@@ -137,8 +139,10 @@ TEST_F(RegistryFixture, Utf16FileAsRegeditWritesIt) {
     }
     write(utf16);
     EXPECT_EQ(read(), "1");
-    EXPECT_EQ(read("Name"), "Gr\xC3\xBC\xC3\x9F" "e");
-    write("\xEF\xBB\xBF[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"ScreenSaveUsePassword\"=\"2\"\n");
+    EXPECT_EQ(read("Name"), "Gr\xC3\xBC\xC3\x9F"
+                            "e");
+    write("\xEF\xBB\xBF[HKEY_CURRENT_USER\\Control "
+          "Panel\\Desktop]\n\"ScreenSaveUsePassword\"=\"2\"\n");
     EXPECT_EQ(read(), "2") << "UTF-8 with a byte-order mark";
 }
 
@@ -151,7 +155,8 @@ TEST_F(RegistryFixture, NothingInOrAboutTheFileCanStallOrCrash) {
 
     // A file far beyond the cap: only its first part is read, and a line cut at the cap does
     // not count as a shorter value.
-    std::string big = "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"ScreenSaveUsePassword\"=\"1\"\n";
+    std::string big =
+        "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"ScreenSaveUsePassword\"=\"1\"\n";
     const std::size_t cutAt = RegFileRegistry::kMaxFileBytes - 15;  // inside the next line
     while (big.size() + 100 < cutAt) big += "; filler filler filler\n";
     big += std::string(cutAt - big.size() - 1, ';') + "\n";

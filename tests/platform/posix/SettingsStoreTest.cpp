@@ -28,11 +28,28 @@ struct StoreFixture : ::testing::Test {
 };
 
 TEST_F(StoreFixture, EveryTextComesBackExactly) {
-    const std::vector<std::string> texts = {
-        "30",          "",           " lead and trail ", "  ",      "a, b",     ",",
-        "\"quoted\"",  "x=y",        "100%",             "a;b",     "#hash",    "back\\slash",
-        "C:\\dir\\",   "Grüße ☃ 日本", "@Invalid()",      "@Variant(x)", "tab\there", "line\nbreak",
-        "cr\r\nlf",    "[Section]",  "\\n",              "folder with blanks/x"};
+    const std::vector<std::string> texts = {"30",
+                                            "",
+                                            " lead and trail ",
+                                            "  ",
+                                            "a, b",
+                                            ",",
+                                            "\"quoted\"",
+                                            "x=y",
+                                            "100%",
+                                            "a;b",
+                                            "#hash",
+                                            "back\\slash",
+                                            "C:\\dir\\",
+                                            "Grüße ☃ 日本",
+                                            "@Invalid()",
+                                            "@Variant(x)",
+                                            "tab\there",
+                                            "line\nbreak",
+                                            "cr\r\nlf",
+                                            "[Section]",
+                                            "\\n",
+                                            "folder with blanks/x"};
     {
         IniSettingsStore store;
         for (std::size_t i = 0; i < texts.size(); ++i)
@@ -196,7 +213,8 @@ TEST(ConfigFolderTest, XdgConfigHomeElseDotConfig) {
     }
     {
         ScopedEnv x("XDG_CONFIG_HOME", "relative/path");
-        EXPECT_EQ(UserConfigFolder(), home.path().string() + "/.config") << "a relative value is ignored";
+        EXPECT_EQ(UserConfigFolder(), home.path().string() + "/.config")
+            << "a relative value is ignored";
     }
 }
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <xcb/xcb.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "platform/x11/DesktopShell.h"
 #include "platform/x11/DisplayWatch.h"
@@ -67,9 +67,9 @@ TEST_F(ShellFixture, BareFileNameResolvesAgainstTheCurrentFolder) {
 TEST_F(ShellFixture, MissingFilesAndCommandLinesOpenNothing) {
     DesktopShell shell;
     const std::string marker = folder.path().string() + "/ran";
-    for (std::string target : {std::string("vexascr.hlp"), std::string(""),
-                               "touch " + marker, "sh -c 'touch " + marker + "'",
-                               "; touch " + marker, "$(touch " + marker + ")"}) {
+    for (std::string target :
+         {std::string("vexascr.hlp"), std::string(""), "touch " + marker,
+          "sh -c 'touch " + marker + "'", "; touch " + marker, "$(touch " + marker + ")"}) {
         EXPECT_FALSE(ShellTargetUrl(target).isValid()) << target;
         EXPECT_FALSE(shell.open(target)) << target;
     }
@@ -121,8 +121,9 @@ TEST(MessageBoxTest, Style48IsOkWithTheExclamationIcon) {
 
 TEST(MessageBoxTest, PromptKeepsItsOwnLineBreaks) {
     // Wider than the half screen at which Qt would wrap it, narrower than the screen.
-    const QString line = "software components or it does not have enough available memory to display "
-                         "the settings";
+    const QString line =
+        "software components or it does not have enough available memory to display "
+        "the settings";
     QMessageBox box;
     ConfigureMessageBox(box, "first\r\n" + line.toStdString() + "\r\nlast", 48, "t");
     box.show();
@@ -130,7 +131,8 @@ TEST(MessageBoxTest, PromptKeepsItsOwnLineBreaks) {
     auto* label = box.findChild<QLabel*>("qt_msgbox_label");
     ASSERT_NE(label, nullptr);
     const QFontMetrics metrics(label->font());
-    EXPECT_LE(label->sizeHint().height(), 3 * metrics.lineSpacing() + 2) << "three lines, none wrapped";
+    EXPECT_LE(label->sizeHint().height(), 3 * metrics.lineSpacing() + 2)
+        << "three lines, none wrapped";
     EXPECT_GE(label->width(), metrics.horizontalAdvance(line));
     box.hide();
 }
@@ -142,9 +144,10 @@ TEST(MessageBoxTest, ButtonsIconsAndCodesOfOtherStyles) {
         int buttons;
         int closeCode;
     };
-    for (Case c : {Case{0, QMessageBox::NoIcon, 1, 1}, Case{1 | 16, QMessageBox::Critical, 2, 2},
-                   Case{2, QMessageBox::NoIcon, 3, 0}, Case{3 | 32, QMessageBox::Question, 3, 2},
-                   Case{4 | 64, QMessageBox::Information, 2, 0}, Case{5, QMessageBox::NoIcon, 2, 2}}) {
+    for (Case c :
+         {Case{0, QMessageBox::NoIcon, 1, 1}, Case{1 | 16, QMessageBox::Critical, 2, 2},
+          Case{2, QMessageBox::NoIcon, 3, 0}, Case{3 | 32, QMessageBox::Question, 3, 2},
+          Case{4 | 64, QMessageBox::Information, 2, 0}, Case{5, QMessageBox::NoIcon, 2, 2}}) {
         QMessageBox box;
         ConfigureMessageBox(box, "p", c.style, "t");
         EXPECT_EQ(box.icon(), c.icon) << c.style;
@@ -196,7 +199,9 @@ TEST(DisplayWatchTest, StoppingTheWatchReportsNothing) {
     test::XServer server(test::XServer::Kind::Xvfb, 320, 240);
     ASSERT_TRUE(server.started()) << server.error();
     bool lost = false;
-    { DisplayWatch watch(server.name(), [&] { lost = true; }); }
+    {
+        DisplayWatch watch(server.name(), [&] { lost = true; });
+    }
     EXPECT_FALSE(lost);
     DisplayWatch none(":4099", [&] { lost = true; });
     EXPECT_FALSE(none.watching());
@@ -233,7 +238,8 @@ ChildEnd RunInChild(Body body) {
     ChildEnd end;
     char buf[256];
     ssize_t n;
-    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) end.errors.append(buf, static_cast<std::size_t>(n));
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
+        end.errors.append(buf, static_cast<std::size_t>(n));
     close(pipeFds[0]);
     waitpid(child, &end.status, 0);
     return end;
@@ -269,7 +275,8 @@ TEST(DisplayWatchTest, CrashWithTheProgramsConnectionCutIsALostDisplay) {
             // sanitizer's report.
             EXPECT_FALSE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 3)
                 << "the crash was lost";
-            EXPECT_EQ(end.errors.find("the connection to the X display was lost"), std::string::npos);
+            EXPECT_EQ(end.errors.find("the connection to the X display was lost"),
+                      std::string::npos);
             if (!std::getenv("ASAN_OPTIONS")) {
                 ASSERT_TRUE(WIFSIGNALED(end.status));
                 EXPECT_EQ(WTERMSIG(end.status), SIGSEGV);

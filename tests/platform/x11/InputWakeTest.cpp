@@ -49,9 +49,9 @@ public:
         const Window root = DefaultRootWindow(dpy_);
         keyboard_ = XGrabKeyboard(dpy_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
                     GrabSuccess;
-        pointer_ = XGrabPointer(dpy_, root, False, ButtonPressMask | PointerMotionMask,
-                                GrabModeAsync, GrabModeAsync, None, None,
-                                CurrentTime) == GrabSuccess;
+        pointer_ =
+            XGrabPointer(dpy_, root, False, ButtonPressMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
         XSync(dpy_, False);
     }
     ~Grabber() {
@@ -84,8 +84,7 @@ TEST(InputWakeTest, EveryKindOfInputEndsTheWaitWhileAnotherClientGrabsTheDevices
         SCOPED_TRACE(input[0] + " " + input[1]);
         Grabber grabber;
         ASSERT_TRUE(grabber.holds());
-        while (wake.wait(100)) {
-        }  // until what came before has passed
+        while (wake.wait(100)) {}  // until what came before has passed
         const auto start = SteadyClock::now();
         const pid_t sender = XdotoolLater(Ms(200), input);
         EXPECT_TRUE(wake.wait(10000));
@@ -97,8 +96,7 @@ TEST(InputWakeTest, EveryKindOfInputEndsTheWaitWhileAnotherClientGrabsTheDevices
 TEST(InputWakeTest, InputSinceTheLastWaitEndsTheNextOneAtOnce) {
     InputWake wake;
     ASSERT_TRUE(wake.available());
-    while (wake.wait(100)) {
-    }
+    while (wake.wait(100)) {}
     ASSERT_TRUE(Succeeded(XdotoolLater(Ms(0), {"key", "a"})));
     const auto start = SteadyClock::now();
     EXPECT_TRUE(wake.wait(10000));

@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <ostream>
+#include <pwd.h>
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -51,17 +51,16 @@ TEST_P(KernelReleaseTest, ThreeNumbersAndTheRest) {
     EXPECT_EQ(std::string(r.servicePack.data()), c.extra) << c.release;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KernelReleaseTest,
-    ::testing::Values(ReleaseCase{"6.1.0-18-amd64", 6, 1, 0, "-18-amd64"},
-                      ReleaseCase{"5.15.133.1-microsoft-standard-WSL2", 5, 15, 133,
-                                  ".1-microsoft-standard-WSL2"},
-                      ReleaseCase{"6.8.0", 6, 8, 0, ""},
-                      ReleaseCase{"6.9-rc3", 6, 9, 0, "-rc3"},
-                      ReleaseCase{"4.", 4, 0, 0, "."},
-                      ReleaseCase{"", 0, 0, 0, ""},
-                      ReleaseCase{"custom", 0, 0, 0, "custom"},
-                      ReleaseCase{"99999999999.1.2", 0xFFFFFFFFu, 1, 2, ""}));
+INSTANTIATE_TEST_SUITE_P(Table, KernelReleaseTest,
+                         ::testing::Values(ReleaseCase{"6.1.0-18-amd64", 6, 1, 0, "-18-amd64"},
+                                           ReleaseCase{"5.15.133.1-microsoft-standard-WSL2", 5, 15,
+                                                       133, ".1-microsoft-standard-WSL2"},
+                                           ReleaseCase{"6.8.0", 6, 8, 0, ""},
+                                           ReleaseCase{"6.9-rc3", 6, 9, 0, "-rc3"},
+                                           ReleaseCase{"4.", 4, 0, 0, "."},
+                                           ReleaseCase{"", 0, 0, 0, ""},
+                                           ReleaseCase{"custom", 0, 0, 0, "custom"},
+                                           ReleaseCase{"99999999999.1.2", 0xFFFFFFFFu, 1, 2, ""}));
 
 TEST(KernelReleaseTest, ExtraTextKeepsItsTerminatingNull) {
     OsVersionRecord r;
@@ -71,7 +70,8 @@ TEST(KernelReleaseTest, ExtraTextKeepsItsTerminatingNull) {
 }
 
 TEST(ProcessorTest, TypeByArchitectureAndLevelByFamily) {
-    const char* intel = "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 85\n";
+    const char* intel =
+        "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 85\n";
     const char* amd = "processor\t: 0\ncpu family\t: 25\n";
     const char* arm = "processor\t: 0\nCPU architecture: 8\n";
     struct Case {
@@ -113,7 +113,8 @@ TEST_F(SystemFixture, VersionIsTheNtFamilyAndTheKernelRelease) {
     utsname u{};
     ASSERT_EQ(uname(&u), 0);
     EXPECT_EQ(r.platformId, 2u);
-    EXPECT_EQ(std::to_string(r.majorVersion), std::string(u.release).substr(0, std::string(u.release).find('.')));
+    EXPECT_EQ(std::to_string(r.majorVersion),
+              std::string(u.release).substr(0, std::string(u.release).find('.')));
     MemoryRecord m;
     system.getMemory(m);
     EXPECT_GT(m.totalPhysical, 64LL * 1024 * 1024);

@@ -83,8 +83,8 @@ TEST_F(FinderFixture, FindsByWmNameOrNetWmNameAndNothingElse) {
     EXPECT_EQ(finder.find("Palomir Vexa Main"), plain);
     EXPECT_EQ(finder.find("Vexa Modern"), modern);
     EXPECT_EQ(finder.find("Palomir Vexa Main 2"), decoy);
-    for (const char* absent : {"Palomir Vexa", "palomir vexa main", "Palomir Vexa Main  ",
-                               "Vexa", "Vexa Modern  ", "X"})
+    for (const char* absent :
+         {"Palomir Vexa", "palomir vexa main", "Palomir Vexa Main  ", "Vexa", "Vexa Modern  ", "X"})
         EXPECT_EQ(finder.find(absent), 0u) << '"' << absent << '"';
 
     raw.destroy(plain);
@@ -96,9 +96,15 @@ TEST_F(FinderFixture, UnmappedWindowsAndLatin1TitlesCount) {
     ASSERT_TRUE(raw.ok());
     X11WindowFinder finder(server.name());
     const Window hidden = raw.make(false);
-    raw.wmName(hidden, "Gr\xFC\xDF" "e");  // Latin-1 bytes
-    EXPECT_EQ(finder.find("Gr\xC3\xBC\xC3\x9F" "e"), hidden) << "compared in UTF-8";
-    EXPECT_EQ(finder.find("Gr\xFC\xDF" "e"), 0u);
+    raw.wmName(hidden, "Gr\xFC\xDF"
+                       "e");  // Latin-1 bytes
+    EXPECT_EQ(finder.find("Gr\xC3\xBC\xC3\x9F"
+                          "e"),
+              hidden)
+        << "compared in UTF-8";
+    EXPECT_EQ(finder.find("Gr\xFC\xDF"
+                          "e"),
+              0u);
 }
 
 TEST_F(FinderFixture, ChildWindowsOfAClientAreNotTopLevel) {
@@ -146,14 +152,15 @@ TEST_F(FinderFixture, FindsClientsInsideAWindowManagersFrames) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        const bool ok = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False,
-                                           AnyPropertyType, &type, &format, &items, &after,
-                                           &data) == Success &&
-                        type != None && items == 1;
+        const bool ok =
+            XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                               &format, &items, &after, &data) == Success &&
+            type != None && items == 1;
         if (data) XFree(data);
         return ok;
     };
-    for (int i = 0; i < 400 && !wmReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 400 && !wmReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(wmReady()) << "openbox did not start";
 
     const Window client = raw.make();

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     // Listing the tests needs no display.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
-    auto server = std::make_unique<vexa::test::XServer>(vexa::test::XServer::Kind::Xvfb, 1024,
-                                                        768, 24, 96);
+    auto server =
+        std::make_unique<vexa::test::XServer>(vexa::test::XServer::Kind::Xvfb, 1024, 768, 24, 96);
     if (!server->started()) {
         std::fprintf(stderr, "cannot start Xvfb: %s\n", server->error().c_str());
         return 1;

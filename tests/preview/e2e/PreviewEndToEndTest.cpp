@@ -39,8 +39,7 @@ constexpr auto kPatience = 20s;
 struct PixelBox {
     int left, top, right, bottom;
     bool contains(int x, int y, int margin = 0) const {
-        return x >= left - margin && x < right + margin && y >= top - margin &&
-               y < bottom + margin;
+        return x >= left - margin && x < right + margin && y >= top - margin && y < bottom + margin;
     }
 };
 
@@ -135,11 +134,15 @@ protected:
         server.reset();
     }
 
-    PreviewProcess& Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> env = {
-            "DISPLAY=" + server->name(), "XDG_CONFIG_HOME=" + (scratch.path() / "config").string(),
-            "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(), "QT_QPA_PLATFORM",
-            "XSCREENSAVER_WINDOW", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"};
+    PreviewProcess& Start(const std::vector<std::string>& args,
+                          const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> env = {"DISPLAY=" + server->name(),
+                                        "XDG_CONFIG_HOME=" + (scratch.path() / "config").string(),
+                                        "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(),
+                                        "QT_QPA_PLATFORM",
+                                        "XSCREENSAVER_WINDOW",
+                                        "QT_SCALE_FACTOR",
+                                        "QT_SCREEN_SCALE_FACTORS"};
         env.insert(env.end(), extra.begin(), extra.end());
         previews.push_back(std::make_unique<PreviewProcess>(VEXASCR_PATH, args, env));
         return *previews.back();
@@ -285,16 +288,18 @@ TEST_P(PreviewPicture, BlueTurningTextInsideTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, PreviewPicture,
-    ::testing::Values(PictureCase{"DisplayPropertiesPane", 152, 112, 96, {11, 10, 114, 87}},
-                      PictureCase{"LargerWindow", 400, 300, 96, {11, 10, 114, 87}},
-                      // 12 twips per pixel: the box is larger, still inside the small pane.
-                      PictureCase{"PaneAt120Dpi", 152, 112, 120, {14, 13, 143, 109}},
-                      // Scaled twice, as a HiDPI desktop has it, with the host's pane twice
-                      // as large: the box fills the host in device pixels, the text's box is
-                      // twice the 96-dpi one.
-                      PictureCase{"ScaleFactor2", 304, 224, 96, {22, 20, 228, 174}, {"QT_SCALE_FACTOR=2"}},
-                      PictureCase{"ScreenScaleFactor2", 304, 224, 96, {22, 20, 228, 174}, {"QT_SCREEN_SCALE_FACTORS=2"}},
-                      PictureCase{"XftDpi192", 304, 224, 96, {22, 20, 228, 174}, {}, "Xft.dpi:\t192\n"}),
+    ::testing::Values(
+        PictureCase{"DisplayPropertiesPane", 152, 112, 96, {11, 10, 114, 87}},
+        PictureCase{"LargerWindow", 400, 300, 96, {11, 10, 114, 87}},
+        // 12 twips per pixel: the box is larger, still inside the small pane.
+        PictureCase{"PaneAt120Dpi", 152, 112, 120, {14, 13, 143, 109}},
+        // Scaled twice, as a HiDPI desktop has it, with the host's pane twice
+        // as large: the box fills the host in device pixels, the text's box is
+        // twice the 96-dpi one.
+        PictureCase{"ScaleFactor2", 304, 224, 96, {22, 20, 228, 174}, {"QT_SCALE_FACTOR=2"}},
+        PictureCase{
+            "ScreenScaleFactor2", 304, 224, 96, {22, 20, 228, 174}, {"QT_SCREEN_SCALE_FACTORS=2"}},
+        PictureCase{"XftDpi192", 304, 224, 96, {22, 20, 228, 174}, {}, "Xft.dpi:\t192\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // --- Ending ----------------------------------------------------------------------------------
@@ -354,7 +359,8 @@ TEST_P(PreviewEnding, ProcessEndsWithin200Milliseconds) {
             // once the server has let go of the preview's windows.
             EXPECT_TRUE(host->exists(hostWindow));
             EXPECT_TRUE(host->children(hostWindow).empty());
-            EXPECT_TRUE(PollUntil([&] { return host->allWindows() == windowsBefore; }, kPatience, 10ms))
+            EXPECT_TRUE(
+                PollUntil([&] { return host->allWindows() == windowsBefore; }, kPatience, 10ms))
                 << "the preview's windows outlived it";
             ExpectAllWhite(hostWindow, "after");
         }
@@ -378,13 +384,12 @@ TEST_F(PreviewEndToEnd, CloseRequestGivesTheHostBackAtOnce) {
     EXPECT_EQ(*status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PreviewEnding,
-                         ::testing::Values(StopCase{"HostDestroyed", Stop::DestroyHost},
-                                           StopCase{"CloseRequestToPictureBox",
-                                                    Stop::CloseRequestToPictureBox},
-                                           StopCase{"PictureBoxDestroyed",
-                                                    Stop::DestroyPictureBox}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PreviewEnding,
+    ::testing::Values(StopCase{"HostDestroyed", Stop::DestroyHost},
+                      StopCase{"CloseRequestToPictureBox", Stop::CloseRequestToPictureBox},
+                      StopCase{"PictureBoxDestroyed", Stop::DestroyPictureBox}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // A settings program starts a preview for each selection and stops it again, sometimes before
 // it is even up. Fifty of them leave no process, no window and nothing on the screen behind.
