@@ -43,8 +43,8 @@ bool CentreHasPicture(Display* d) {
     int w = DisplayWidth(d, DefaultScreen(d));
     int h = DisplayHeight(d, DefaultScreen(d));
     const int size = 96;
-    XImage* img = XGetImage(d, root, w / 2 - size / 2, h / 2 - size / 2, size, size, AllPlanes,
-                            ZPixmap);
+    XImage* img =
+        XGetImage(d, root, w / 2 - size / 2, h / 2 - size / 2, size, size, AllPlanes, ZPixmap);
     if (!img) return false;
     bool lit = false;
     for (int y = 0; y < size && !lit; y += 2)
@@ -127,7 +127,6 @@ int main(int argc, char** argv) {
     }
     kill(pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
-        int status;
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (i == 99) {
