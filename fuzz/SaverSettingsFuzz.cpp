@@ -181,7 +181,7 @@ void CheckSetup(fake::FakePlatform& fake, Context& ctx, bool loaded) {
 
 std::size_t TextPuts(const fake::FakePlatform& fake) {
     std::size_t n = 0;
-    for (const auto& put : fake.controls.renderer->puts) n += put.first == "Text";
+    for (const auto& put : fake.controls.renderer->puts) n += put.name == "Text";
     return n;
 }
 
