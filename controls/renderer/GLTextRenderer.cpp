@@ -117,6 +117,7 @@ void GLTextRenderer::ensureReady() {
     {
         const std::jthread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
         window_ = new GLTextWindow(parent, samples, options_.paced, software);
+        window_->setInForeignWindow(foreignParent_ != nullptr);
         window_->setGeometry(0, 0, 1, 1);
         why = window_->initialize(options_.vertexShader, options_.fragmentShader);
     }

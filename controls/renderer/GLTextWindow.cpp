@@ -36,6 +36,13 @@ void SyncWithServer() {
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+bool WindowExists(WId window) {
+    xcb_connection_t* c = QtXcbConnection();
+    if (!c || !window) return false;
+    return static_cast<bool>(XcbAnswer(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(window)),
+                                       xcb_get_geometry_reply));
+}
+
 // A new surface is black from the moment the server maps it, as the window it stands in is,
 // instead of showing what lay under it until its first picture.
 void BlackUntilDrawn(WId window) {
@@ -190,7 +197,12 @@ void GLTextWindow::exposeEvent(QExposeEvent*) {
 void GLTextWindow::render() {
     // A window just mapped is drawn before Qt has seen the server's expose: the picture asked
     // for before a pause shows during it. Its expose, handled later, draws it again.
-    if (!(isExposed() || isVisible()) || !handle() || !context_) return;
+    if (gone_ || !(isExposed() || isVisible()) || !handle() || !context_) return;
+    if (inForeignWindow_ && !WindowExists(winId())) {
+        gone_ = true;
+        failure_ = "its window is gone (the window it was drawn in was destroyed)";
+        return;
+    }
     if (!isExposed() && !awaitingExpose_) {
         // A picture drawn before Qt has seen the window's expose is lost. The expose is sent
         // when the server maps the window: it is fetched and handled here, which draws the

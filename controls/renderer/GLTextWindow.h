@@ -56,6 +56,11 @@ public:
     bool softwareRenderer() const { return software_; }
     // A failure met while drawing (the shaders of a rebuilt context, say), taken once.
     std::optional<std::string> takeFailure();
+    // The window is a child of another program's window. When that one is destroyed the server
+    // destroys this one with it, unknown to Qt, and Mesa's software renderer, asked to draw
+    // into a window that is gone, writes past the buffers it makes for it. So each picture
+    // first asks the server whether the window is still there (one round trip).
+    void setInForeignWindow(bool foreign) { inForeignWindow_ = foreign; }
 
 protected:
     bool event(QEvent* event) override;
@@ -84,6 +89,8 @@ private:
     const char* vertexShader_ = nullptr;
     const char* fragmentShader_ = nullptr;
     std::optional<std::string> failure_;
+    bool inForeignWindow_ = false;
+    bool gone_ = false;
 };
 
 }  // namespace vexa::gltext
