@@ -48,13 +48,6 @@ QWindow* OwnWindow(WindowId id) {
     return nullptr;
 }
 
-bool XWindowExists(WindowId id) {
-    xcb_connection_t* c = QtXcbConnection();
-    if (!c) return false;
-    return static_cast<bool>(
-        XcbAnswer(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)), xcb_get_geometry_reply));
-}
-
 }  // namespace
 
 GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options,
@@ -93,7 +86,8 @@ void GLTextRenderer::ensureReady() {
     if (parent_ != 0) {
         parent = OwnWindow(parent_);
         if (!parent) {
-            if (!XWindowExists(parent_)) fail("no window " + std::to_string(parent_));
+            if (!XWindowExists(QtXcbConnection(), static_cast<std::uint32_t>(parent_)))
+                fail("no window " + std::to_string(parent_));
             foreignParent_ = QWindow::fromWinId(static_cast<WId>(parent_));
             parent = foreignParent_;
             if (!parent) fail("no window " + std::to_string(parent_));

@@ -36,13 +36,6 @@ void SyncWithServer() {
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-bool WindowExists(WId window) {
-    xcb_connection_t* c = QtXcbConnection();
-    if (!c || !window) return false;
-    return static_cast<bool>(XcbAnswer(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(window)),
-                                       xcb_get_geometry_reply));
-}
-
 // A new surface is black from the moment the server maps it, as the window it stands in is,
 // instead of showing what lay under it until its first picture.
 void BlackUntilDrawn(WId window) {
@@ -198,7 +191,8 @@ void GLTextWindow::render() {
     // A window just mapped is drawn before Qt has seen the server's expose: the picture asked
     // for before a pause shows during it. Its expose, handled later, draws it again.
     if (gone_ || !(isExposed() || isVisible()) || !handle() || !context_) return;
-    if (inForeignWindow_ && !WindowExists(winId())) {
+    if (inForeignWindow_ &&
+        !XWindowExists(QtXcbConnection(), static_cast<std::uint32_t>(winId()))) {
         gone_ = true;
         failure_ = "its window is gone (the window it was drawn in was destroyed)";
         return;

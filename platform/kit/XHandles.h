@@ -4,6 +4,8 @@
 // its macros (None, Bool, Status...) clash with Qt's names.
 #include <xcb/xcb.h>
 
+#include <cstdint>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,6 +30,12 @@ XcbReply<R> XcbAnswer(xcb_connection_t* c, Cookie cookie,
     XcbReply<R> answer(reply(c, cookie, &error));
     std::free(error);
     return answer;
+}
+
+// Whether window still exists on the server (one round trip); false without a connection.
+inline bool XWindowExists(xcb_connection_t* c, std::uint32_t window) {
+    if (!c || !window) return false;
+    return static_cast<bool>(XcbAnswer(c, xcb_get_geometry(c, window), xcb_get_geometry_reply));
 }
 
 struct DisconnectXcb {

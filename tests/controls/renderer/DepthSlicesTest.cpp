@@ -29,6 +29,16 @@ int Lit(const QImage& image) {
     return n;
 }
 
+// One step of the saver's widest swing, with its turn of 5.1 degrees a step about every axis.
+void Swing(Pose& pose, double& zoom) {
+    pose.angleX += 5.1;
+    pose.angleY += 5.1;
+    pose.angleZ += 5.1;
+    if (pose.depth < -20) zoom = 0.3;
+    if (pose.depth > 1) zoom = -0.3;
+    pose.depth += zoom * 4;
+}
+
 TEST(DepthSlices, PicturesEqualThoseOfAFullClearEachTime) {
     QOffscreenSurface surface;
     surface.create();
@@ -54,13 +64,7 @@ TEST(DepthSlices, PicturesEqualThoseOfAFullClearEachTime) {
     scene.color = 0x00FFFF;
     double zoom = -0.3;
     for (int frame = 0; frame < 3 * TextPainterGL::kDepthSlices + 5; ++frame) {
-        // The saver's widest swing, and its turn of 5.1 degrees a step about every axis.
-        scene.pose.angleX += 5.1;
-        scene.pose.angleY += 5.1;
-        scene.pose.angleZ += 5.1;
-        if (scene.pose.depth < -20) zoom = 0.3;
-        if (scene.pose.depth > 1) zoom = -0.3;
-        scene.pose.depth += zoom * 4;
+        Swing(scene.pose, zoom);
         ASSERT_TRUE(sliced.bind());
         withSlices.paint(scene, w, h);
         ASSERT_TRUE(cleared.bind());
@@ -106,12 +110,7 @@ TEST(PartialPictures, EqualThoseOfAFullClearEachTime) {
     double zoom = -0.3;
     int smaller = 0;
     for (int frame = 0; frame < 3 * TextPainterGL::kDepthSlices + 5; ++frame) {
-        scene.pose.angleX += 5.1;
-        scene.pose.angleY += 5.1;
-        scene.pose.angleZ += 5.1;
-        if (scene.pose.depth < -20) zoom = 0.3;
-        if (scene.pose.depth > 1) zoom = -0.3;
-        scene.pose.depth += zoom * 4;
+        Swing(scene.pose, zoom);
         ASSERT_TRUE(partial.bind());
         inParts.paint(scene, size, control);
         ASSERT_TRUE(whole.bind());
