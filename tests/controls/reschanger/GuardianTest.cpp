@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "tests/controls/reschanger/Probe.h"
+#include "tests/support/Poll.h"
 #include "tests/support/XServer.h"
 
 namespace vexa {
@@ -64,7 +66,15 @@ protected:
 // The guardian holds nothing of the saver's: its input is the link, its output goes nowhere, and
 // it has a session (hence no terminal) of its own.
 void ExpectDetached(pid_t guardian, pid_t saver) {
-    const auto fds = test::DescriptorsOf(guardian);
+    // Just started, its dynamic loader may still hold a library open for a moment; what the
+    // guardian would hold of the saver's stays.
+    decltype(test::DescriptorsOf(guardian)) fds;
+    test::PollUntil(
+        [&] {
+            fds = test::DescriptorsOf(guardian);
+            return fds.size() == 3;
+        },
+        std::chrono::seconds(2));
     ASSERT_EQ(fds.size(), 3u) << "descriptors beyond 0, 1 and 2";
     EXPECT_EQ(fds[0].first, 0);
     EXPECT_TRUE(fds[0].second.starts_with("socket:")) << fds[0].second;
