@@ -209,21 +209,36 @@ void GLTextRenderer::putColor(std::int32_t value) {
     show();
 }
 
-double GLTextRenderer::wantedFlatness() const {
+double GLTextRenderer::emPixelsAtReference() const {
     const qreal ratio = window_->devicePixelRatio();
     const int width =
         static_cast<int>(std::lround((toPixels(double(left_) + width_) - toPixels(left_)) * ratio));
     const int height =
         static_cast<int>(std::lround((toPixels(double(top_) + height_) - toPixels(top_)) * ratio));
     const double emUnits = DesignFont(kind_).pointSize / kPointsPerUnit;
-    return FlatnessForEm(PixelsPerUnit(width, height) * emUnits *
-                         ReferenceScale(NearestDepth(kind_)));
+    return PixelsPerUnit(width, height) * emUnits;
+}
+
+double GLTextRenderer::wantedFlatness() const {
+    return FlatnessForEm(emPixelsAtReference() * ReferenceScale(NearestDepth(kind_)));
 }
 
 void GLTextRenderer::buildMesh(const std::string& text) {
-    meshFlatness_ = wantedFlatness();
-    mesh_ = std::make_shared<const TextMesh>(
-        BuildTextMesh(QString::fromStdString(text), font_, meshFlatness_));
+    const double em = emPixelsAtReference();
+    meshFlatness_ = FlatnessForEm(em * ReferenceScale(NearestDepth(kind_)));
+    const QString words = QString::fromStdString(text);
+    TextMesh mesh = BuildTextMesh(words, font_, meshFlatness_);
+    // Most of a swing the text is much farther than its nearest: there chords twice as long
+    // still keep within a quarter pixel, at fewer triangles a picture. The em's size goes
+    // with ReferenceScale, the reference distance over the text's distance.
+    const double coarser = meshFlatness_ * 2;
+    if (coarser <= kCoarsestFlatnessEm && em > 0) {
+        const double referenceDistance = kCameraDistance - kReferenceDepth;
+        const double distance = referenceDistance * em * coarser / kFlatnessPixels;
+        mesh.farther = std::make_shared<const TextMesh>(BuildTextMesh(words, font_, coarser));
+        mesh.fartherFrom = kCameraDistance - distance;
+    }
+    mesh_ = std::make_shared<const TextMesh>(std::move(mesh));
     window_->setMesh(mesh_);
 }
 

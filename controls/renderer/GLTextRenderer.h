@@ -74,6 +74,8 @@ private:
     void applyVisibility();
     // The flatness of the mesh for the control's present size, and a new mesh when it differs.
     double wantedFlatness() const;
+    // How many device pixels an em of the text is tall at the reference depth.
+    double emPixelsAtReference() const;
     void buildMesh(const std::string& text);
     Scene scene() const;
 

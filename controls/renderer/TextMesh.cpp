@@ -15,8 +15,6 @@ namespace {
 
 // Outlines are taken at a large pixel size, where hinting and rounding no longer matter.
 constexpr double kOutlinePixels = 1024;
-// Chords within this many pixels of their curves are as good as the curve.
-constexpr double kFlatnessPixels = 0.25;
 // Depth of the letters, front face to back face, in em.
 constexpr double kThicknessEm = 0.25;
 // Neighbouring side walls that meet at a smaller angle than this are shaded as one smooth

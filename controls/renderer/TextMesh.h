@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace vexa::gltext {
@@ -43,6 +45,11 @@ struct TextMesh {
     double ascent = 0, descent = 0;
     double radius = 0;  // farthest vertex from the origin
 
+    // The same text with coarser chords, for poses at Depth fartherFrom or beyond, where the
+    // letters are small enough for its chords to keep within a quarter pixel of the curves.
+    std::shared_ptr<const TextMesh> farther;
+    double fartherFrom = -std::numeric_limits<double>::infinity();
+
     bool empty() const { return vertices.empty(); }
 };
 
@@ -56,6 +63,8 @@ constexpr double kCoarsestFlatnessEm = 0.008;
 // emPixels tall: kFinestFlatnessEm times a power of two, up to kCoarsestFlatnessEm, so that a
 // small change of size keeps the mesh it has.
 double FlatnessForEm(double emPixels);
+// The chords' distance from the curves that counts as none, in pixels.
+constexpr double kFlatnessPixels = 0.25;
 
 // Lines are separated by a carriage return; other control characters have no glyph and are
 // left out.

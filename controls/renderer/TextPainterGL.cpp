@@ -106,6 +106,7 @@ void TextPainterGL::initialize(const char* vertexSource, const char* fragmentSou
         throw Failure(FailureKind::Renderer, "the shaders lack the position or normal input");
     }
     glGenBuffers(1, &buffer_);
+    glGenBuffers(1, &fartherBuffer_);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     // The letters are closed solids: faces turned away are never seen.
@@ -117,22 +118,30 @@ void TextPainterGL::initialize(const char* vertexSource, const char* fragmentSou
 void TextPainterGL::release() {
     if (program_) glDeleteProgram(program_);
     if (buffer_) glDeleteBuffers(1, &buffer_);
+    if (fartherBuffer_) glDeleteBuffers(1, &fartherBuffer_);
     forget();
 }
 
 void TextPainterGL::forget() {
     program_ = 0;
     buffer_ = 0;
+    fartherBuffer_ = 0;
     vertexCount_ = 0;
+    fartherCount_ = 0;
     forgetDepth();
     forgetPicture();
 }
 
 void TextPainterGL::upload(const TextMesh& mesh) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
-                 mesh.vertices.empty() ? nullptr : mesh.vertices.data(), GL_STATIC_DRAW);
-    vertexCount_ = static_cast<GLsizei>(mesh.vertices.size());
+    const auto fill = [this](GLuint buffer, const TextMesh& m) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vertex)),
+                     m.vertices.empty() ? nullptr : m.vertices.data(), GL_STATIC_DRAW);
+        return static_cast<GLsizei>(m.vertices.size());
+    };
+    vertexCount_ = fill(buffer_, mesh);
+    fartherCount_ = mesh.farther ? fill(fartherBuffer_, *mesh.farther) : 0;
+    fartherFrom_ = mesh.fartherFrom;
     radius_ = mesh.radius;
     boxes_.clear();
     const float half = static_cast<float>(mesh.thickness / 2);
@@ -207,8 +216,9 @@ void TextPainterGL::paint(const Scene& scene, QSize surface, QRect control) {
     const QRect all(QPoint(0, 0), surface);
     QRect region = all;
     QRect cleared = all;
+    QRect now;
     if (partial_ && !whole) {
-        const QRect now = drawable ? coverage(projection * modelView, surface) : QRect();
+        now = drawable ? coverage(projection * modelView, surface) : QRect();
         if (pictureKnown_) {
             region = now | lastCoverage_;
             cleared = lastCoverage_;
@@ -218,29 +228,40 @@ void TextPainterGL::paint(const Scene& scene, QSize surface, QRect control) {
     }
     lastRegion_ = region;
     const bool scissor = region != all;
-    bool slices = depthSlices_;
-    if (partial_ && !whole) {
-        // Colour and depth in one pass, over what the last picture covered: outside it both
-        // are still as cleared, so this picture draws as on a surface cleared in full. (llvmpipe
-        // clears a scissored part by drawing a quad: its cost goes by the pixels.) A whole
-        // picture clears both in full.
-        if (scissor) {
-            glEnable(GL_SCISSOR_TEST);
-            if (!cleared.isEmpty()) {
-                glScissor(cleared.x(), cleared.y(), cleared.width(), cleared.height());
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            }
-            glScissor(region.x(), region.y(), region.width(), region.height());
+    if (partial_ && !whole && scissor) {
+        // The colour where the last picture drew: outside it the background is still there.
+        // With slices, the depth is cleared once a round, where the round before drew; without,
+        // with the colour. Either way this picture draws as on a surface cleared in full.
+        // (llvmpipe clears a part by drawing it, at a cost that goes by the pixels, the depth's
+        // about half the colour's.)
+        glEnable(GL_SCISSOR_TEST);
+        const auto clearIn = [this](const QRect& r, GLbitfield buffers) {
+            if (r.isEmpty()) return;
+            glScissor(r.x(), r.y(), r.width(), r.height());
+            glClear(buffers);
+        };
+        if (!depthSlices_) {
+            clearIn(cleared, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } else {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (slice_ == 0) {
+                clearIn(depthDrawn_, GL_DEPTH_BUFFER_BIT);
+                depthDrawn_ = QRect();
+            }
+            clearIn(cleared, GL_COLOR_BUFFER_BIT);
+            depthDrawn_ |= now;
         }
-        slices = false;
-        forgetDepth();
+        glScissor(region.x(), region.y(), region.width(), region.height());
+    } else if (partial_ && !whole) {
+        // Drawn whole: a new round of slices begins.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        slice_ = 0;
+        depthDrawn_ = now;
     } else if (!depthSlices_ || slice_ == 0) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    const bool slices = depthSlices_;
     if (slices) {
         // Slice k spans [1 - (k + 1) / n, 1 - k / n]: all of it nearer than the slices before.
         const float farEnd = 1.0f - float(slice_) / kDepthSlices;
@@ -264,14 +285,17 @@ void TextPainterGL::paint(const Scene& scene, QSize surface, QRect control) {
     glUniformMatrix3fv(normalMatrix_, 1, GL_FALSE, normalMatrix.constData());
     glUniform3fv(color_, 1, rgb);
     glUniform3f(light_, kLightPosition[0], kLightPosition[1], kLightPosition[2]);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    // Where the text is far enough, the mesh with coarser chords: fewer triangles, the same
+    // quarter pixel.
+    const bool farther = fartherCount_ > 0 && scene.pose.depth <= fartherFrom_;
+    glBindBuffer(GL_ARRAY_BUFFER, farther ? fartherBuffer_ : buffer_);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(static_cast<GLuint>(position_));
     glEnableVertexAttribArray(static_cast<GLuint>(normal_));
     glVertexAttribPointer(static_cast<GLuint>(position_), 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glVertexAttribPointer(static_cast<GLuint>(normal_), 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(Vertex, nx)));
-    glDrawArrays(GL_TRIANGLES, 0, vertexCount_);
+    glDrawArrays(GL_TRIANGLES, 0, farther ? fartherCount_ : vertexCount_);
     glDisableVertexAttribArray(static_cast<GLuint>(position_));
     glDisableVertexAttribArray(static_cast<GLuint>(normal_));
     if (scissor) glDisable(GL_SCISSOR_TEST);

@@ -35,7 +35,8 @@ public:
     // Forgets the objects of a context that is already gone.
     void forget();
 
-    // Copies the mesh's vertices to the GPU; its radius sets the depth range.
+    // Copies the mesh's vertices to the GPU, and those of its coarser version where it has one
+    // (drawn for poses at its Depth or beyond); its radius sets the depth range.
     void upload(const TextMesh& mesh);
     // Draws into the bound framebuffer, viewport width by height device pixels.
     void paint(const Scene& scene, int width, int height);
@@ -46,11 +47,11 @@ public:
     void paint(const Scene& scene, QSize surface, QRect control);
 
     // Partial pictures: only the part of the surface that the text covers now or covered in the
-    // last picture is drawn, and only what it covered in the last one is cleared (colour and
-    // depth); the rest keeps what it shows, the background. For a software renderer, whose
-    // clears and pixels cost CPU, where the swap copies the back buffer and leaves it as it was
-    // (Mesa's). The next picture is drawn whole after forgetPicture (a new or resized surface,
-    // an expose, a new context).
+    // last picture is drawn, and only what it covered in the last one is cleared (the colour,
+    // and the depth too without depth slices); the rest keeps what it shows, the background. For a
+    // software renderer, whose clears and pixels cost CPU, where the swap copies the back buffer
+    // and leaves it as it was (Mesa's). The next picture is drawn whole after forgetPicture (a new
+    // or resized surface, an expose, a new context).
     void setPartialPictures(bool on) {
         partial_ = on;
         forgetPicture();
@@ -64,15 +65,18 @@ public:
     // each picture is drawn into its own slice of the depth range, nearer than every slice
     // before it, so what earlier pictures left there never hides it. On a software renderer
     // that saves one of its two buffer clears per picture; on a GPU clears cost nothing, and
-    // it stays off. Partial pictures clear their depth with their colour and use no slices.
-    // The next picture clears in full after forgetDepth (a new or resized
-    // surface, an expose: whatever may have changed the buffer under us).
+    // it stays off. Partial pictures with slices clear the depth once a round, where that
+    // round drew. The next picture clears in full after forgetDepth (a new or resized surface,
+    // an expose: whatever may have changed the buffer under us).
     static constexpr int kDepthSlices = 16;
     void setDepthSlices(bool on) {
         depthSlices_ = on;
         forgetDepth();
     }
-    void forgetDepth() { slice_ = 0; }
+    void forgetDepth() {
+        slice_ = 0;
+        pictureKnown_ = false;  // a partial picture would clear only where its round drew
+    }
     static constexpr int kCoverageMargin = 2;  // pixels around the projected boxes
 
     // Compiles and links a program from the two sources; 0 and the log when it fails.
@@ -85,6 +89,9 @@ private:
     GLuint program_ = 0;
     GLuint buffer_ = 0;
     GLsizei vertexCount_ = 0;
+    GLuint fartherBuffer_ = 0;
+    GLsizei fartherCount_ = 0;
+    double fartherFrom_ = 0;
     bool depthSlices_ = false;
     int slice_ = 0;  // of the next picture; 0 clears the depth buffer
     int lastWidth_ = 0, lastHeight_ = 0;
@@ -94,6 +101,7 @@ private:
     bool partial_ = false;
     bool pictureKnown_ = false;
     QRect lastCoverage_, lastRegion_;
+    QRect depthDrawn_;  // where this round of slices has drawn, for partial pictures
     std::int32_t lastBack_ = 0;
     GLint position_ = -1, normal_ = -1;
     GLint modelView_ = -1, projection_ = -1, normalMatrix_ = -1, color_ = -1, light_ = -1;

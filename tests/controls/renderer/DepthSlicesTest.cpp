@@ -21,13 +21,7 @@
 namespace vexa::gltext {
 namespace {
 
-int Lit(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) > 8) ++n;
-    return n;
-}
+using test::Lit;
 
 // One step of the saver's widest swing, with its turn of 5.1 degrees a step about every axis.
 void Swing(Pose& pose, double& zoom) {
@@ -80,8 +74,9 @@ TEST(DepthSlices, PicturesEqualThoseOfAFullClearEachTime) {
 }
 
 // The saver's way on a software renderer: a surface larger than the control, each picture
-// drawn only where the text is and was. Pixel for pixel what a full clear gives, so that no
-// trail of an earlier picture is left anywhere.
+// drawn only where the text is and was, its depth in slices. Pixel for pixel what a full clear
+// of the colour gives with the same slices (which the test above compares with full clears), so
+// that no trail of an earlier picture is left anywhere, nor any depth that hides the text.
 TEST(PartialPictures, EqualThoseOfAFullClearEachTime) {
     QOffscreenSurface surface;
     surface.create();
@@ -102,6 +97,7 @@ TEST(PartialPictures, EqualThoseOfAFullClearEachTime) {
     inFull.initialize(kVertexShader, kFragmentShader);
     inParts.setDepthSlices(true);
     inParts.setPartialPictures(true);
+    inFull.setDepthSlices(true);
     inParts.upload(mesh);
     inFull.upload(mesh);
 

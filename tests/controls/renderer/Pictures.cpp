@@ -81,16 +81,26 @@ QString SavePicture(const QImage& image, const QString& name) {
     return path;
 }
 
-int Differing(const QImage& a, const QImage& b) {
+int DifferingBy(const QImage& a, const QImage& b, int step) {
     int n = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
-                std::abs(qBlue(p) - qBlue(q)) > 2)
+            if (std::abs(qRed(p) - qRed(q)) > step || std::abs(qGreen(p) - qGreen(q)) > step ||
+                std::abs(qBlue(p) - qBlue(q)) > step)
                 ++n;
         }
     }
+    return n;
+}
+
+int Differing(const QImage& a, const QImage& b) { return DifferingBy(a, b, 2); }
+
+int Lit(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 8) ++n;
     return n;
 }
 

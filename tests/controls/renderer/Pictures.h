@@ -24,8 +24,12 @@ struct Ink {
 };
 Ink MeasureInk(const QImage& image, const QRect& area, std::int32_t back);
 
-// Pixels where any channel of a and b (of one size) differs by more than a step of rounding.
+// Pixels where any channel of a and b (of one size) differs by more than step.
+int DifferingBy(const QImage& a, const QImage& b, int step);
+// Pixels where any channel of a and b differs by more than a step of rounding.
 int Differing(const QImage& a, const QImage& b);
+// Pixels brighter than the faintest grey.
+int Lit(const QImage& image);
 
 // 0x00BBGGRR as Qt's colour.
 QRgb ToRgb(std::int32_t color);

@@ -4,19 +4,14 @@
 // draws); and a picture that stays inside the control is the picture of the control alone.
 #include <QCoreApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "controls/renderer/DesignFont.h"
-#include "controls/renderer/Shaders.h"
-#include "controls/renderer/TextPainterGL.h"
+#include "tests/controls/renderer/OffscreenReference.h"
 #include "tests/controls/renderer/Pictures.h"
 #include "tests/controls/renderer/RendererFixture.h"
 #include "theme/Messages.h"
@@ -32,47 +27,6 @@ int LitOutside(const QImage& image, const QRect& inner) {
             if (!inner.contains(x, y) && qGray(image.pixel(x, y)) > 8) ++n;
     return n;
 }
-
-// Draws poses offscreen, without a clip and without partial pictures.
-class Reference {
-public:
-    Reference(QSize size) : size_(size) {
-        surface_.create();
-        ok_ = context_.create() && context_.makeCurrent(&surface_);
-        if (!ok_) return;
-        QOpenGLFramebufferObjectFormat format;
-        format.setAttachment(QOpenGLFramebufferObject::Depth);
-        fbo_ = std::make_unique<QOpenGLFramebufferObject>(size, format);
-        painter_.initialize(kVertexShader, kFragmentShader);
-    }
-    ~Reference() {
-        if (ok_ && context_.makeCurrent(&surface_)) painter_.release();
-    }
-    bool ok() const { return ok_ && fbo_->isValid(); }
-    void upload(const TextMesh& mesh) {
-        context_.makeCurrent(&surface_);
-        painter_.upload(mesh);
-    }
-    // control in the canvas's coordinates (rows from the top).
-    QImage draw(const Scene& scene, const QRect& control) {
-        context_.makeCurrent(&surface_);
-        fbo_->bind();
-        painter_.paint(scene, size_,
-                       QRect(control.x(), size_.height() - control.bottom() - 1, control.width(),
-                             control.height()));
-        QImage image = fbo_->toImage().convertToFormat(QImage::Format_RGB32);
-        fbo_->release();
-        return image;
-    }
-
-private:
-    QSize size_;
-    QOffscreenSurface surface_;
-    QOpenGLContext context_;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
-    TextPainterGL painter_;
-    bool ok_ = false;
-};
 
 struct Swing {
     const char* name;
@@ -107,7 +61,7 @@ TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheContr
     ASSERT_TRUE(waitForPaint(*saver));
     EXPECT_EQ(saver->window()->geometry(), window) << "the surface is the whole window";
 
-    Reference reference(window.size());
+    OffscreenReference reference(window.size());
     ASSERT_TRUE(reference.ok());
 
     // "Morvane", the widest line, and three-line messages, the tallest.
@@ -169,7 +123,7 @@ TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheContr
 TEST(ReachProjection, InsideTheControlThePictureIsTheControlsOwn) {
     const QSize canvas(640, 480);
     const QRect control(128, 96, 384, 288);
-    Reference whole(canvas), alone(control.size());
+    OffscreenReference whole(canvas), alone(control.size());
     ASSERT_TRUE(whole.ok() && alone.ok());
     const TextMesh mesh = BuildTextMesh(QString::fromStdString(Theme::MessageText(30)),
                                         MakeFont(DesignFont(RendererKind::Saver)));
