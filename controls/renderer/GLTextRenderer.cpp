@@ -112,7 +112,11 @@ void GLTextRenderer::ensureReady() {
         const std::jthread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
         window_ = new GLTextWindow(parent, samples, options_.paced, software);
         window_->setInForeignWindow(foreignParent_ != nullptr);
-        window_->setGeometry(0, 0, 1, 1);
+        // At its size from the start: Mesa's software renderer takes the window's size when
+        // the context is first made current and draws at that size until the first swap, so
+        // the first picture of a window resized in between never showed (the expose after it
+        // drew it again, some 20 ms later).
+        window_->setGeometry(placement().surface);
         why = window_->initialize(options_.vertexShader, options_.fragmentShader);
     }
     if (why) fail(*why);
@@ -141,20 +145,26 @@ int GLTextRenderer::toPixels(double twips) const {
     return static_cast<int>(std::lround(twips * PixelsPerTwip(window_.data())));
 }
 
-void GLTextRenderer::applyGeometry() {
+GLTextRenderer::Placement GLTextRenderer::placement() const {
     // Both edges are rounded, so neighbouring controls neither overlap nor leave a gap.
     auto rect = [this](double l, double t, double w, double h) {
         const int left = toPixels(l), top = toPixels(t);
         const int right = toPixels(l + w), bottom = toPixels(t + h);
         return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
     };
-    const QRect control = rect(left_, top_, width_, height_);
+    Placement p;
+    p.control = rect(left_, top_, width_, height_);
     // The window covers what the text may reach; the projection is still the control's.
-    QRect surface = control;
+    p.surface = p.control;
     if (reach_) {
         const TwipsRect r = reach_();
-        if (r.width > 0 && r.height > 0) surface = rect(r.left, r.top, r.width, r.height);
+        if (r.width > 0 && r.height > 0) p.surface = rect(r.left, r.top, r.width, r.height);
     }
+    return p;
+}
+
+void GLTextRenderer::applyGeometry() {
+    const auto [surface, control] = placement();
     if (window_->geometry() != surface) window_->setGeometry(surface);
     window_->setControlRect(surface == control ? QRect() : control.translated(-surface.topLeft()));
     applyVisibility();

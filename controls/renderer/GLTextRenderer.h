@@ -70,6 +70,12 @@ private:
     void show();
     // Twips to the parent's logical pixels.
     int toPixels(double twips) const;
+    // The window's rectangle (what the text may reach) and the control's, in the parent's
+    // device-independent pixels.
+    struct Placement {
+        QRect surface, control;
+    };
+    Placement placement() const;
     void applyGeometry();
     void applyVisibility();
     // The flatness of the mesh for the control's present size, and a new mesh when it differs.
