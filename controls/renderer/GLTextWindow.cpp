@@ -134,7 +134,11 @@ bool GLTextWindow::makeContext() {
     QOpenGLContext* context = context_.get();
     connect(context, &QOpenGLContext::aboutToBeDestroyed, this,
             [this, context] { releaseGL(*context); });
-    return context_->makeCurrent(this);
+    if (!context_->makeCurrent(this)) return false;
+    swapped_ = false;
+    contextSize_ = QSize(static_cast<int>(std::lround(width() * devicePixelRatio())),
+                         static_cast<int>(std::lround(height() * devicePixelRatio())));
+    return true;
 }
 
 void GLTextWindow::releaseGL(QOpenGLContext& context) {
@@ -230,6 +234,17 @@ void GLTextWindow::render() {
     const auto device = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
     const int w = device(width());
     const int h = device(height());
+    if (software_ && !swapped_ && QSize(w, h) != contextSize_) {
+        // Mesa's software renderer draws at the size the window had when the context was
+        // made, until its first swap: a window resized in between would get a picture of that
+        // size (1x1, as it was made), and its expose would have to draw it again. One swap of
+        // a cleared buffer of that size first; it shows nothing the black window did not.
+        context_->functions()->glClearColor(0, 0, 0, 1);
+        context_->functions()->glClear(GL_COLOR_BUFFER_BIT);
+        context_->swapBuffers(this);
+        painter_.forgetPicture();
+    }
+    swapped_ = true;
     QRect control(0, 0, w, h);
     if (!control_.isEmpty()) {
         // Both edges in device pixels, then counted from the bottom as OpenGL does.

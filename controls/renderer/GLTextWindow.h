@@ -86,6 +86,10 @@ private:
     bool paced_ = true;
     bool autoSamples_ = false;
     QElapsedTimer lastSwap_;
+    // The window's size in device pixels when the context was made, and whether it has
+    // swapped since.
+    QSize contextSize_;
+    bool swapped_ = false;
     const char* vertexShader_ = nullptr;
     const char* fragmentShader_ = nullptr;
     std::optional<std::string> failure_;

@@ -365,5 +365,46 @@ TEST_F(Renderer, MovesIntoAnotherTopLevelWindowAndDrawsThere) {
     control.reset();  // before the window it now lives in
 }
 
+// Holds back the exposes that come after the control's first picture, and the pictures they
+// would draw: what the screen shows is then that first picture.
+class ExposesAfterTheFirstPicture : public QObject {
+public:
+    explicit ExposesAfterTheFirstPicture(const GLTextRenderer& c) : control_(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::Expose && control_.paintCount() > 0;
+    }
+
+private:
+    const GLTextRenderer& control_;
+};
+
+class FirstPicture : public RendererFixture, public ::testing::WithParamInterface<RendererKind> {};
+
+TEST_P(FirstPicture, IsWholeOnTheScreenWithoutAnExposeToDrawItAgain) {
+    // Made by its first put, before it has a size; placed after. (A software renderer keeps
+    // the size a window had when the context first drew there until the first swap.)
+    GLTextRenderer c(GetParam(), static_cast<WindowId>(host->winId()));
+    c.putBackColor(0x804000);
+    ASSERT_NE(c.window(), nullptr);
+    ExposesAfterTheFirstPicture held(c);
+    c.window()->installEventFilter(&held);
+    place(c, area);
+    c.putSetupFlag(false);
+    c.ZOrder(1);
+    c.putVisible(true);
+    ASSERT_TRUE(waitForPaint(c));
+    const QImage picture = frame();
+    SavePicture(picture, QStringLiteral("first-picture"));
+    EXPECT_EQ(MeasureInk(picture, area, 0x804000).count, 0) << "the control is not all drawn";
+    EXPECT_EQ(MeasureInk(picture, QRect(0, 0, 640, 480), 0).box, area);
+    c.window()->removeEventFilter(&held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FirstPicture,
+                         ::testing::Values(RendererKind::Saver, RendererKind::Preview),
+                         [](const auto& kind) {
+                             return kind.param == RendererKind::Saver ? "Saver" : "Preview";
+                         });
+
 }  // namespace
 }  // namespace vexa::gltext::test
