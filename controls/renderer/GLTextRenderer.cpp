@@ -235,7 +235,7 @@ double GLTextRenderer::wantedFlatness() const {
 
 void GLTextRenderer::buildMesh(const std::string& text) {
     const double em = emPixelsAtReference();
-    meshFlatness_ = FlatnessForEm(em * ReferenceScale(NearestDepth(kind_)));
+    meshFlatness_ = wantedFlatness();
     const QString words = QString::fromStdString(text);
     TextMesh mesh = BuildTextMesh(words, font_, meshFlatness_);
     // Most of a swing the text is much farther than its nearest: there chords twice as long

@@ -136,8 +136,7 @@ bool GLTextWindow::makeContext() {
             [this, context] { releaseGL(*context); });
     if (!context_->makeCurrent(this)) return false;
     swapped_ = false;
-    contextSize_ = QSize(static_cast<int>(std::lround(width() * devicePixelRatio())),
-                         static_cast<int>(std::lround(height() * devicePixelRatio())));
+    contextSize_ = deviceSize();
     return true;
 }
 
@@ -232,9 +231,10 @@ void GLTextWindow::render() {
     }
     const qreal ratio = devicePixelRatio();
     const auto device = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
-    const int w = device(width());
-    const int h = device(height());
-    if (software_ && !swapped_ && QSize(w, h) != contextSize_) {
+    const QSize size = deviceSize();
+    const int w = size.width();
+    const int h = size.height();
+    if (software_ && !swapped_ && size != contextSize_) {
         // Mesa's software renderer draws at the size the window had when the context was
         // made, until its first swap: a window resized in between would get a picture of that
         // size (1x1, as it was made), and its expose would have to draw it again. One swap of
@@ -258,6 +258,12 @@ void GLTextWindow::render() {
     lastSwap_.start();
     context_->swapBuffers(this);
     ++paints_;
+}
+
+QSize GLTextWindow::deviceSize() const {
+    const qreal ratio = devicePixelRatio();
+    return QSize(static_cast<int>(std::lround(width() * ratio)),
+                 static_cast<int>(std::lround(height() * ratio)));
 }
 
 void GLTextWindow::pace() {

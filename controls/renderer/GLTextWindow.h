@@ -71,6 +71,8 @@ private:
     bool makeContext();
     void releaseGL(QOpenGLContext& context);
     void pace();
+    // The window's size in device pixels.
+    QSize deviceSize() const;
 
     // Reset in the destructor, before the painter and the surface go.
     std::unique_ptr<QOpenGLContext> context_;
