@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/kit/QtX11.h"
+#include "platform/wayland/WaylandWindowSystem.h"
 #include "platform/x11/QtCursor.h"
 #include "platform/x11/X11HostWindows.h"
 #include "platform/x11/X11SaverWindow.h"
@@ -15,6 +17,10 @@ std::unique_ptr<WindowSystem> MakeWindowSystem(const x11::X11WindowFinder& finde
 
 std::unique_ptr<CursorService> MakeCursorService() { return std::make_unique<x11::QtCursor>(); }
 
-std::unique_ptr<HostWindows> MakeHostWindows() { return std::make_unique<x11::X11HostWindows>(); }
+std::unique_ptr<HostWindows> MakeHostWindows() {
+    // The dialog on Qt's wayland platform has no X windows, nor needs any.
+    if (!QtXcbConnection()) return std::make_unique<wayland::NoHostWindows>();
+    return std::make_unique<x11::X11HostWindows>();
+}
 
 }  // namespace vexa

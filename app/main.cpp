@@ -6,15 +6,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "app/Backend.h"
+#include "app/NativeStart.h"
 #include "app/Program.h"
 #include "app/Usage.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/kit/QtX11.h"
 #include "platform/posix/StandardDescriptors.h"
+#include "platform/wayland/WaylandDisplay.h"
 #include "platform/x11/DisplayWatch.h"
 
 namespace {
@@ -58,6 +62,19 @@ int main(int argc, char** argv) {
     // --help, -h and --version are answered here, before any display is opened.
     if (const int status = vexa::AnswerAboutItself(argc, argv); status >= 0) return status;
     const std::string commandLine = vexa::JoinArguments(argc, argv);
+
+    // The saver natively on a Wayland compositor, the dialog on Qt's wayland platform: neither
+    // needs an X display (app/Backend.h).
+    {
+        std::unique_ptr<vexa::wayland::WaylandDisplay> compositor;
+        const vexa::BackendChoice backend = vexa::ChooseBackend(commandLine, compositor);
+        if (!backend.error.empty()) {
+            std::fprintf(stderr, "vexascr: %s\n", backend.error.c_str());
+            return 1;
+        }
+        if (backend.backend != vexa::Backend::X11)
+            return vexa::RunNatively(backend.backend, std::move(compositor), argv[0], commandLine);
+    }
 
     // No display, or one that does not answer: say so and end, before Qt tries and aborts.
     std::string reason;

@@ -7,13 +7,14 @@
 namespace vexa {
 
 enum class FailureKind {
-    Overflow,    // a number does not fit its width
-    Platform,    // a platform service refused or is unavailable
-    Renderer,    // the text renderer could not take a value or draw
-    Resolution,  // the resolution control failed
-    Store,       // the settings store could not be read or written
-    Argument,    // a value the callee cannot take (a bad index, a non-finite number)
-    Injected,    // a failure scripted by a test double
+    Overflow,     // a number does not fit its width
+    Platform,     // a platform service refused or is unavailable
+    Renderer,     // the text renderer could not take a value or draw
+    Resolution,   // the resolution control failed
+    ModeRefused,  // the display refused the mode and kept the one it had: the run can go on
+    Store,        // the settings store could not be read or written
+    Argument,     // a value the callee cannot take (a bad index, a non-finite number)
+    Injected,     // a failure scripted by a test double
 };
 
 class Failure : public std::runtime_error {

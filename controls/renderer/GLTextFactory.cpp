@@ -10,6 +10,12 @@ std::unique_ptr<TextRenderer> CreateGLTextRenderer(RendererKind kind, WindowId p
                                                     std::move(reach));
 }
 
+std::unique_ptr<TextRenderer> CreateSurfaceTextRenderer(RendererKind kind, DrawingSurface& surface,
+                                                        TextReach reach) {
+    return std::make_unique<gltext::GLTextRenderer>(kind, surface, gltext::RendererOptions{},
+                                                    std::move(reach));
+}
+
 void ShowPendingTextPictures() { gltext::GLTextWindow::drawPendingPictures(); }
 
 }  // namespace vexa

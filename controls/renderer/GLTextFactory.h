@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/Controls.h"
+#include "platform/DrawingSurface.h"
 
 namespace vexa {
 
@@ -9,6 +10,10 @@ namespace vexa {
 // far as reach allows (see TextReach).
 std::unique_ptr<TextRenderer> CreateGLTextRenderer(RendererKind kind, WindowId parent,
                                                    TextReach reach = {});
+
+// The same control drawing on a surface of the display backend's own (the Wayland saver's).
+std::unique_ptr<TextRenderer> CreateSurfaceTextRenderer(RendererKind kind, DrawingSurface& surface,
+                                                        TextReach reach = {});
 
 // Draws now every picture of a text control that puts have asked for and that the next pass
 // over the event queue would draw: what the program pauses after is on the screen during the

@@ -54,7 +54,17 @@ GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptio
                                TextReach reach)
     : kind_(kind), parent_(parent), options_(options), reach_(std::move(reach)) {}
 
+GLTextRenderer::GLTextRenderer(RendererKind kind, DrawingSurface& surface, RendererOptions options,
+                               TextReach reach)
+    : kind_(kind), parent_(0), options_(options), reach_(std::move(reach)), surface_(&surface) {}
+
+TextCanvas* GLTextRenderer::canvas() const {
+    if (surfaceCanvas_) return surfaceCanvas_.get();
+    return window_.data();
+}
+
 GLTextRenderer::~GLTextRenderer() {
+    surfaceCanvas_.reset();
     // Windows cannot be taken down once the application, and with it the display connection,
     // is gone; the process is ending then anyway.
     if (!QCoreApplication::instance()) return;
@@ -64,6 +74,7 @@ GLTextRenderer::~GLTextRenderer() {
 
 void GLTextRenderer::fail(const std::string& why) {
     failure_ = why;
+    surfaceCanvas_.reset();
     delete window_.data();
     delete foreignParent_.data();
     throw Failure(FailureKind::Renderer, "the text control cannot draw: " + why);
@@ -73,11 +84,15 @@ void GLTextRenderer::ensureReady() {
     if (failure_)
         throw Failure(FailureKind::Renderer, "the text control cannot draw: " + *failure_);
     if (ready_) {
-        if (!window_) fail("its window is gone");
-        if (auto f = window_->takeFailure()) fail(*f);
+        if (!canvas()) fail("its window is gone");
+        if (auto f = canvas()->takeFailure()) fail(*f);
         return;
     }
     if (!qGuiApp) fail("no GUI application");
+    if (surface_) {
+        ensureReadyOnSurface();
+        return;
+    }
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         fail("OpenGL windows need an X display (the platform is " +
              QGuiApplication::platformName().toStdString() + ")");
@@ -128,6 +143,22 @@ void GLTextRenderer::ensureReady() {
     window_->setScene(scene());
 }
 
+void GLTextRenderer::ensureReadyOnSurface() {
+    QFont font;
+    std::optional<std::string> why;
+    {
+        const std::jthread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
+        surfaceCanvas_ = std::make_unique<SurfaceCanvas>(*surface_, options_.paced);
+        surfaceCanvas_->setCanvasGeometry(placement().surface);
+        why = surfaceCanvas_->initialize(options_.vertexShader, options_.fragmentShader);
+    }
+    if (why) fail(*why);
+    font_ = font;
+    ready_ = true;
+    applyGeometry();
+    surfaceCanvas_->setScene(scene());
+}
+
 Scene GLTextRenderer::scene() const {
     Scene s;
     if (!setupFlag_) s.pose = Pose{depth_, angleX_, angleY_, angleZ_};
@@ -137,12 +168,14 @@ Scene GLTextRenderer::scene() const {
 }
 
 void GLTextRenderer::show() {
-    window_->setScene(scene());
-    window_->scheduleFrame();
+    canvas()->setScene(scene());
+    canvas()->scheduleFrame();
 }
 
 int GLTextRenderer::toPixels(double twips) const {
-    return static_cast<int>(std::lround(twips * PixelsPerTwip(window_.data())));
+    // A backend's surface is counted in its own logical pixels, 15 twips each at 96 dpi.
+    const double perTwip = surface_ ? 1.0 / vexa::TwipsPerPixel(96) : PixelsPerTwip(window_.data());
+    return static_cast<int>(std::lround(twips * perTwip));
 }
 
 GLTextRenderer::Placement GLTextRenderer::placement() const {
@@ -165,8 +198,9 @@ GLTextRenderer::Placement GLTextRenderer::placement() const {
 
 void GLTextRenderer::applyGeometry() {
     const auto [surface, control] = placement();
-    if (window_->geometry() != surface) window_->setGeometry(surface);
-    window_->setControlRect(surface == control ? QRect() : control.translated(-surface.topLeft()));
+    TextCanvas& c = *canvas();
+    if (c.canvasGeometry() != surface) c.setCanvasGeometry(surface);
+    c.setControlRect(surface == control ? QRect() : control.translated(-surface.topLeft()));
     applyVisibility();
     // A control that grows needs finer chords; one that shrinks is drawn with fewer triangles.
     if (mesh_ && wantedFlatness() != meshFlatness_) buildMesh(text_);
@@ -176,7 +210,7 @@ void GLTextRenderer::applyVisibility() {
     // A control without area shows nothing; X has no windows of size 0.
     const bool area = toPixels(double(left_) + width_) > toPixels(left_) &&
                       toPixels(double(top_) + height_) > toPixels(top_);
-    window_->setVisible(visible_ && area);
+    canvas()->setCanvasVisible(visible_ && area);
 }
 
 void GLTextRenderer::putDepth(double value) {
@@ -220,7 +254,7 @@ void GLTextRenderer::putColor(std::int32_t value) {
 }
 
 double GLTextRenderer::emPixelsAtReference() const {
-    const qreal ratio = window_->devicePixelRatio();
+    const qreal ratio = canvas()->canvasPixelRatio();
     const int width =
         static_cast<int>(std::lround((toPixels(double(left_) + width_) - toPixels(left_)) * ratio));
     const int height =
@@ -249,7 +283,7 @@ void GLTextRenderer::buildMesh(const std::string& text) {
         mesh.fartherFrom = kCameraDistance - distance;
     }
     mesh_ = std::make_shared<const TextMesh>(std::move(mesh));
-    window_->setMesh(mesh_);
+    canvas()->setMesh(mesh_);
 }
 
 void GLTextRenderer::putText(const std::string& value) {
@@ -302,9 +336,9 @@ void GLTextRenderer::ZOrder(std::int16_t position) {
     CheckZOrder(position);
     ensureReady();
     if (position == 0) {
-        window_->raise();
+        canvas()->raiseCanvas();
     } else {
-        window_->lower();
+        canvas()->lowerCanvas();
     }
     show();
 }

@@ -11,7 +11,9 @@
 
 #include "controls/renderer/GLTextWindow.h"
 #include "controls/renderer/Shaders.h"
+#include "controls/renderer/SurfaceCanvas.h"
 #include "platform/Controls.h"
+#include "platform/DrawingSurface.h"
 
 namespace vexa::gltext {
 
@@ -25,6 +27,10 @@ struct RendererOptions {
 class GLTextRenderer final : public TextRenderer {
 public:
     GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options = {},
+                   TextReach reach = {});
+    // Drawing on a surface of the display backend's own (the Wayland saver's output), whose
+    // logical pixels the twips are counted in. The surface must outlive the control.
+    GLTextRenderer(RendererKind kind, DrawingSurface& surface, RendererOptions options = {},
                    TextReach reach = {});
     ~GLTextRenderer() override;
 
@@ -57,15 +63,18 @@ public:
     bool getVisible() override { return visible_; }
     void putVisible(bool value) override;
 
-    // For tests and tools: the window (null before the first put), pictures drawn so far, the
-    // mesh of the current text, and the font its letters come from.
+    // For tests and tools: the window (null before the first put, and on a backend's surface),
+    // pictures drawn so far, the mesh of the current text, and the font its letters come from.
     QWindow* window() const { return window_; }
-    int paintCount() const { return window_ ? window_->paintCount() : 0; }
+    int paintCount() const { return canvas() ? canvas()->paintCount() : 0; }
     std::shared_ptr<const TextMesh> mesh() const { return mesh_; }
     const QFont& font() const { return font_; }
 
 private:
+    // The window or the backend's surface; null once the window is gone.
+    TextCanvas* canvas() const;
     void ensureReady();
+    void ensureReadyOnSurface();
     [[noreturn]] void fail(const std::string& why);
     void show();
     // Twips to the parent's logical pixels.
@@ -92,6 +101,8 @@ private:
     QFont font_;
     QPointer<GLTextWindow> window_;
     QPointer<QWindow> foreignParent_;
+    DrawingSurface* surface_ = nullptr;
+    std::unique_ptr<SurfaceCanvas> surfaceCanvas_;
     bool ready_ = false;
     std::optional<std::string> failure_;
     std::shared_ptr<const TextMesh> mesh_;

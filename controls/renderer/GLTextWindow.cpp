@@ -22,9 +22,15 @@
 #include "platform/kit/XHandles.h"
 
 namespace vexa::gltext {
+
+QEvent::Type FrameEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 namespace {
 
-const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kFrameEvent = FrameEventType();
 
 // Waits until the X server has done every request Qt has made so far, and so has sent the
 // expose of a window just mapped.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/renderer/TextCanvas.h"
 #include "controls/renderer/TextPainterGL.h"
 
 class QOpenGLContext;
@@ -17,10 +18,13 @@ namespace vexa::gltext {
 
 constexpr int kAutoSamples = -1;
 
+// The type of the event that asks a canvas for its picture (see scheduleFrame).
+QEvent::Type FrameEventType();
+
 // Renderer strings of Mesa's and others' CPU rasterisers.
 bool IsSoftwareRenderer(const QString& renderer);
 
-class GLTextWindow : public QWindow {
+class GLTextWindow : public QWindow, public TextCanvas {
 public:
     // samples: multisampling of the window's surface, 0 for none, kAutoSamples for 4 where
     // the GPU does it and none on a software renderer (where it would cost four times the CPU).
@@ -34,28 +38,35 @@ public:
 
     // Makes the platform window, the context and the shaders. Empty when all went well, else
     // the reason.
-    std::optional<std::string> initialize(const char* vertexShader, const char* fragmentShader);
+    std::optional<std::string> initialize(const char* vertexShader,
+                                          const char* fragmentShader) override;
 
     // What the next picture shows; neither repaints by itself.
-    void setScene(const Scene& scene) { scene_ = scene; }
-    void setMesh(std::shared_ptr<const TextMesh> mesh);
+    void setScene(const Scene& scene) override { scene_ = scene; }
+    void setMesh(std::shared_ptr<const TextMesh> mesh) override;
     // The control's rectangle in the window (logical pixels), which the projection is made
     // for; the text is drawn beyond it too, up to the window's edges. Empty: the whole window.
-    void setControlRect(const QRect& rect) { control_ = rect; }
+    void setControlRect(const QRect& rect) override { control_ = rect; }
+    QRect canvasGeometry() const override { return geometry(); }
+    void setCanvasGeometry(const QRect& rect) override { setGeometry(rect); }
+    void setCanvasVisible(bool visible) override { setVisible(visible); }
+    void raiseCanvas() override { raise(); }
+    void lowerCanvas() override { lower(); }
+    qreal canvasPixelRatio() const override { return devicePixelRatio(); }
 
     // Asks for one picture in the next pass over the event queue; asking again before it is
     // drawn changes nothing.
-    void scheduleFrame();
+    void scheduleFrame() override;
     // Draws now the pictures that every window of this kind has been asked for, and nothing
     // else of the event queue.
     static void drawPendingPictures();
 
     // Pictures drawn so far.
-    int paintCount() const { return paints_; }
+    int paintCount() const override { return paints_; }
     // OpenGL drawn by the CPU (llvmpipe and the like).
     bool softwareRenderer() const { return software_; }
     // A failure met while drawing (the shaders of a rebuilt context, say), taken once.
-    std::optional<std::string> takeFailure();
+    std::optional<std::string> takeFailure() override;
     // The window is a child of another program's window. When that one is destroyed the server
     // destroys this one with it, unknown to Qt, and Mesa's software renderer, asked to draw
     // into a window that is gone, writes past the buffers it makes for it. So each picture

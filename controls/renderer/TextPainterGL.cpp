@@ -12,7 +12,7 @@
 namespace vexa::gltext {
 namespace {
 
-QString ShaderLog(QOpenGLFunctions& gl, GLuint shader) {
+QString ShaderLog(GLCalls& gl, GLuint shader) {
     GLint length = 0;
     gl.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> text(static_cast<std::size_t>(std::max(length, 1)), '\0');
@@ -20,7 +20,7 @@ QString ShaderLog(QOpenGLFunctions& gl, GLuint shader) {
     return QString::fromUtf8(text.data()).trimmed();
 }
 
-QString ProgramLog(QOpenGLFunctions& gl, GLuint program) {
+QString ProgramLog(GLCalls& gl, GLuint program) {
     GLint length = 0;
     gl.glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> text(static_cast<std::size_t>(std::max(length, 1)), '\0');

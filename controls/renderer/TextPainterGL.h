@@ -1,7 +1,6 @@
 #pragma once
 // The OpenGL side of the text control: shaders, the vertex buffer of one mesh, one picture.
 // Every call needs the context current; the window and the render-text tool share it.
-#include <QOpenGLFunctions>
 #include <QRect>
 #include <QSize>
 #include <QVector3D>
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "controls/renderer/GLCalls.h"
 #include "controls/renderer/Projection.h"
 #include "controls/renderer/TextMesh.h"
 
@@ -20,7 +20,7 @@ struct Scene {
     std::int32_t backColor = 0;
 };
 
-class TextPainterGL : protected QOpenGLFunctions {
+class TextPainterGL : protected GLCalls {
 public:
     TextPainterGL() = default;
     TextPainterGL(const TextPainterGL&) = delete;

@@ -23,6 +23,10 @@ void SystemClock::sleep(std::int32_t ms) {
         sched_yield();
         return;
     }
+    if (wait_) {
+        wait_(ms);
+        return;
+    }
     // Without a display, or one without XInput 2.2, this is a plain sleep.
     wake_->wait(ms);
 }

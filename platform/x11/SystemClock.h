@@ -34,10 +34,14 @@ public:
 
     // Runs at the start of every sleep: the text control draws what it was asked to show.
     void setBeforePause(std::function<void()> show) { beforePause_ = std::move(show); }
+    // The pause itself, where another display than $DISPLAY brings the input that ends it
+    // (Wayland): blocks up to ms milliseconds, true when input ended it.
+    void setWait(std::function<bool(std::int32_t ms)> wait) { wait_ = std::move(wait); }
 
 private:
     std::unique_ptr<InputWake> wake_;
     std::function<void()> beforePause_;
+    std::function<bool(std::int32_t)> wait_;
 };
 
 class SystemRandom final : public RandomSource {

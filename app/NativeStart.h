@@ -1,0 +1,16 @@
+#pragma once
+// The program's start where the backend is not X11 (app/Backend.h): Qt on the platform the
+// backend needs, no X display and nothing that watches one.
+#include <memory>
+#include <string>
+
+#include "app/Backend.h"
+
+namespace vexa {
+
+// Runs commandLine on backend (WaylandSaver with its compositor connection in display, or
+// WaylandDialog) and gives the exit status, as RunProgram does.
+int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> display,
+                const char* programPath, const std::string& commandLine);
+
+}  // namespace vexa

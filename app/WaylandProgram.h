@@ -1,0 +1,14 @@
+#pragma once
+// The saver natively on Wayland: the program as RunProgram composes it, with the Wayland
+// backend's window, cursor, screen, text surface and resolution in place of X11's.
+#include <string>
+
+namespace vexa {
+
+namespace wayland {
+class WaylandDisplay;
+}
+
+int RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display);
+
+}  // namespace vexa
