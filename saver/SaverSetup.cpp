@@ -141,7 +141,18 @@ void LowerResolution(Context& ctx, ResolutionChanger& resChange) {
     state.savedScreenHeight = resChange.CurrentHeight();
     // Only the width decides; a screen as narrow as the target is left alone.
     if (state.savedScreenWidth > width) {
-        resChange.ChangeResolution(width, height);
+        try {
+            resChange.ChangeResolution(width, height);
+        } catch (const Failure& f) {
+            if (f.kind() != FailureKind::ModeRefused) throw;
+            // The display refused and kept its mode (Xwayland, a compositor that cannot scale):
+            // the run goes on at the full size, and says so.
+            if (ctx.tell)
+                ctx.tell(std::string(f.what()) + "; the saver goes on at " +
+                         std::to_string(state.savedScreenWidth) + "x" +
+                         std::to_string(state.savedScreenHeight));
+            return;
+        }
         state.resolutionLowered = true;
     }
 }

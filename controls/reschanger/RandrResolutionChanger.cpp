@@ -72,8 +72,12 @@ void RandrResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t h
     }
     try {
         d.change(target);
-    } catch (const Failure&) {
+    } catch (const Failure& f) {
         settle();
+        // Xwayland lists modes it will not set: the display keeps its mode, and the saver can
+        // run at it.
+        if (!restoring && present.output.rfind("XWAYLAND", 0) == 0)
+            throw Failure(FailureKind::ModeRefused, f.what());
         throw;
     }
     settle();

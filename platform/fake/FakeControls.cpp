@@ -132,6 +132,10 @@ void FakeResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t he
         (!factory_.modes.empty() && !factory_.modes.count({width, height})))
         throw Failure(FailureKind::Resolution, "the display cannot show " + std::to_string(width) +
                                                    "x" + std::to_string(height));
+    if (factory_.refusedModes.count({width, height}))
+        throw Failure(FailureKind::ModeRefused, "the screen cannot become " +
+                                                    std::to_string(width) + "x" +
+                                                    std::to_string(height) + " (X error 8)");
     factory_.changes.emplace_back(width, height);
     display_.widthPixels = width;
     display_.heightPixels = height;

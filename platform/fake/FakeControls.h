@@ -117,6 +117,8 @@ public:
     FakeResolutionChanger* resChanger = nullptr;
     // Modes the display can show; empty accepts any positive size.
     std::set<std::pair<std::int32_t, std::int32_t>> modes;
+    // Modes the display lists but refuses to switch to, keeping its own (as Xwayland does).
+    std::set<std::pair<std::int32_t, std::int32_t>> refusedModes;
     // Every ChangeResolution, in order.
     std::vector<std::pair<std::int32_t, std::int32_t>> changes;
     std::size_t renderersCreated = 0;

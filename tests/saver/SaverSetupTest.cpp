@@ -538,5 +538,24 @@ TEST_F(SetupTest, ResolutionTheDisplayCannotShowEndsTheRunWithNothingToRestore) 
     EXPECT_TRUE(Unloaded());
 }
 
+// Xwayland lists 800x600 and refuses it: the run goes on at the size the display has, says so
+// in one line, and has nothing to put back at its end.
+TEST_F(SetupTest, ModeTheDisplayRefusesLeavesTheRunGoingAtFullSize) {
+    Advanced("Auto Res", "1");
+    fake.controls.refusedModes = {{800, 600}};
+    std::vector<std::string> told;
+    ctx.tell = [&](const std::string& line) { told.push_back(line); };
+    KeyAt(3000);
+    Run();
+    EXPECT_EQ(told, std::vector<std::string>{"the screen cannot become 800x600 (X error 8); the "
+                                             "saver goes on at 1024x768"});
+    EXPECT_FALSE(ctx.state.aborted);
+    EXPECT_FALSE(ctx.state.resolutionLowered);
+    EXPECT_EQ(fake.log.count("reschanger.ChangeResolution"), 1u);
+    EXPECT_EQ(fake.display.widthPixels, 1024);
+    EXPECT_GT(Frames(), 0u);
+    EXPECT_TRUE(Unloaded());
+}
+
 }  // namespace
 }  // namespace vexa::test
