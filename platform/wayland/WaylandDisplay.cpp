@@ -370,21 +370,18 @@ bool WaylandDisplay::waitForInput(int ms, int extraFd) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     wl_display_flush(display_);
-    while (pending_.empty()) {
+    for (;;) {
+        // Whoever read the socket last (Qt's notifier, EGL waiting for its buffers) may have
+        // queued input already.
+        wl_display_dispatch_queue_pending(display_, inputQueue_);
+        if (!pending_.empty()) break;
+        // What the input's listeners asked for (a keyboard for a keyboard just plugged in)
+        // goes out now, not after the pause: the key may come meanwhile.
+        wl_display_flush(display_);
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) break;
-        // Events of the other queues may already be read: reading again needs them handled
-        // first, which happens in the next pass. A plain wait until then.
-        if (wl_display_prepare_read_queue(display_, inputQueue_) != 0) {
-            wl_display_dispatch_queue_pending(display_, inputQueue_);
-            if (!pending_.empty()) break;
-            pollfd only{extraFd, POLLIN, 0};
-            if (extraFd >= 0 ? poll(&only, 1, static_cast<int>(left)) > 0
-                             : (usleep(static_cast<useconds_t>(left) * 1000), false))
-                break;
-            continue;
-        }
+        if (wl_display_prepare_read_queue(display_, inputQueue_) != 0) continue;
         pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {extraFd, POLLIN, 0}};
         const int ready = poll(fds, extraFd >= 0 ? 2 : 1, static_cast<int>(left));
         if (ready <= 0) {
@@ -394,15 +391,17 @@ bool WaylandDisplay::waitForInput(int ms, int extraFd) {
         }
         if (fds[0].revents & POLLIN) {
             if (wl_display_read_events(display_) < 0) break;
+            // What came for the other queues is handled in the next pass, which Qt's notifier
+            // no longer announces: the events are read already.
+            scheduleDelivery();
         } else {
             wl_display_cancel_read(display_);
         }
-        wl_display_dispatch_queue_pending(display_, inputQueue_);
-        // Whatever else came is handled in the next pass, which Qt's notifier no longer
-        // announces: the events are read already.
-        scheduleDelivery();
         if (extraFd >= 0 && (fds[1].revents & POLLIN)) break;
-        if (fds[0].revents & (POLLHUP | POLLERR)) break;
+        if (fds[0].revents & (POLLHUP | POLLERR)) {
+            scheduleDelivery();
+            break;
+        }
     }
     const bool input = !pending_.empty();
     if (input) scheduleDelivery();

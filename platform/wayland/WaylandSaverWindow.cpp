@@ -29,8 +29,7 @@ struct WaylandSaverWindow::Cover {
 
 namespace {
 
-// A buffer of one colour: 1x1 where the compositor scales it (viewporter), else the output's
-// size in device pixels.
+// A buffer of one colour, width by height pixels.
 wl_buffer* SolidBuffer(wl_shm* shm, int width, int height, std::uint32_t rgb) {
     const int stride = width * 4;
     const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
@@ -174,9 +173,11 @@ void WaylandSaverWindow::dropCover(Cover& cover) {
 
 void WaylandSaverWindow::paintBlack(Cover& cover) {
     if (!cover.configured || !cover.surface) return;
+    // A buffer of the output's own size in device pixels: a compositor that scales a smaller
+    // one (wlroots' software renderer) may leave its last column uncovered.
     const int scale = cover.output ? cover.output->scale : 1;
-    const int w = cover.viewport ? 1 : std::max(cover.width * scale, 1);
-    const int h = cover.viewport ? 1 : std::max(cover.height * scale, 1);
+    const int w = std::max(cover.width * scale, 1);
+    const int h = std::max(cover.height * scale, 1);
     if (!cover.buffer || cover.bufferWidth != w || cover.bufferHeight != h) {
         if (cover.buffer) wl_buffer_destroy(cover.buffer);
         cover.buffer = SolidBuffer(display_.shm(), w, h, color_);
@@ -184,13 +185,8 @@ void WaylandSaverWindow::paintBlack(Cover& cover) {
         cover.bufferHeight = h;
     }
     if (!cover.buffer) return;
-    if (cover.viewport) {
-        wl_surface_set_buffer_scale(cover.surface, 1);
-        wp_viewport_set_destination(cover.viewport, std::max(cover.width, 1),
-                                    std::max(cover.height, 1));
-    } else {
-        wl_surface_set_buffer_scale(cover.surface, scale);
-    }
+    if (cover.viewport) wp_viewport_set_destination(cover.viewport, -1, -1);
+    wl_surface_set_buffer_scale(cover.surface, scale);
     wl_surface_attach(cover.surface, cover.buffer, 0, 0);
     wl_surface_damage(cover.surface, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(cover.surface);

@@ -1,0 +1,395 @@
+#include "tests/wayland/Compositor.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/Poll.h"
+#include "tests/support/TestEnv.h"
+
+namespace vexa::wayland_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+User SessionUser() {
+    if (!RunningAsRoot()) return {getuid(), getgid()};
+    const passwd* pw = getpwnam("nobody");
+    return pw ? User{pw->pw_uid, pw->pw_gid} : User{65534, 65534};
+}
+
+void GiveToUser(const fs::path& path, mode_t mode) {
+    const User u = SessionUser();
+    if (RunningAsRoot() && chown(path.c_str(), u.uid, u.gid) != 0) return;
+    chmod(path.c_str(), mode);
+}
+
+// The test's programs, reachable by the session's user: every folder above them must let it
+// pass (a build tree under a private folder would not).
+std::vector<char*> Argv(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Starts args as the session's user; in and out become its standard input and output when
+// given, errors its standard error (and output otherwise).
+pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int in, int out,
+            const std::string& errors) {
+    const User u = SessionUser();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(in >= 0 ? in : null, 0);
+    dup2(out >= 0 ? out : (err >= 0 ? err : null), 1);
+    dup2(err >= 0 ? err : null, 2);
+    // The signals a shell may have ignored are the program's to handle.
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (RunningAsRoot()) {
+        if (setgroups(0, nullptr) != 0 || setgid(u.gid) != 0 || setuid(u.uid) != 0) _exit(126);
+    }
+    std::vector<char*> argv = Argv(args);
+    std::vector<char*> envp = Argv(env);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+std::optional<int> Reap(pid_t pid, Ms within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (r < 0) return -1;
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(Ms(2));
+    }
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    if (!Reap(pid, Ms(2000))) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        Reap(pid, Ms(2000));
+    }
+}
+
+std::string IniName(const std::string& name) {
+    std::string out;
+    for (char c : name) out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+int Shot::lit(int level) const {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] > level || rgb[i + 1] > level || rgb[i + 2] > level) ++n;
+    return n;
+}
+
+int Shot::white() const {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] > 240 && rgb[i + 1] > 240 && rgb[i + 2] > 240) ++n;
+    return n;
+}
+
+std::string Shot::whiteBox() const {
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+            if (rgb[i] > 240 && rgb[i + 1] > 240 && rgb[i + 2] > 240) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        }
+    if (x1 < 0) return "nowhere";
+    return std::to_string(x0) + "," + std::to_string(y0) + "-" + std::to_string(x1) + "," +
+           std::to_string(y1);
+}
+
+int Shot::red() const {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] > 200 && rgb[i + 1] < 60 && rgb[i + 2] < 60) ++n;
+    return n;
+}
+
+Client::~Client() {
+    if (pid_ > 0 && !code_) Stop(pid_);
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+}
+
+Client::Client(Client&& other) noexcept
+    : pid_(other.pid_),
+      in_(other.in_),
+      out_(other.out_),
+      outputFile_(std::move(other.outputFile_)),
+      code_(other.code_) {
+    other.pid_ = -1;
+    other.in_ = other.out_ = -1;
+}
+
+std::optional<int> Client::waitFor(Ms within) {
+    if (code_) return code_;
+    if (pid_ <= 0) return -1;
+    code_ = Reap(pid_, within);
+    return code_;
+}
+
+void Client::signal(int number) const {
+    if (pid_ > 0 && !code_) kill(pid_, number);
+}
+
+std::string Client::output() const {
+    std::ifstream in(outputFile_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Client::readAll(Ms within) {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (out_ >= 0 && std::chrono::steady_clock::now() < end) {
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(out_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    waitFor(Ms(1000));
+    return text;
+}
+
+std::string Client::ask(const std::string& line, Ms within) {
+    if (in_ < 0 || out_ < 0) return "error: no pipe";
+    const std::string text = line + "\n";
+    if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return "error: cannot write";
+    std::string answer;
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char c = 0;
+        if (read(out_, &c, 1) != 1) break;
+        if (c == '\n') return answer;
+        answer += c;
+    }
+    return "error: no answer (" + answer + ")";
+}
+
+Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind) : kind_(kind) {
+    if (!runtime_.ok() || !home_.ok()) {
+        error_ = "no temporary folders";
+        return;
+    }
+    GiveToUser(runtime_.path(), 0700);
+    GiveToUser(home_.path(), 0755);
+    config_ = home_.path().string();
+    socket_ = "wayland-vexa";
+    const std::string log = (home_.path() / "compositor.log").string();
+    std::vector<std::string> args;
+    if (kind == Kind::Sway) {
+        std::ostringstream conf;
+        conf << "xwayland disable\n";
+        // White, so that any pixel left uncovered shows; panels and windows come from the test.
+        conf << "output * bg #ffffff solid_color\n";
+        // A panel on the top layer of every output, red so that any pixel of it shows.
+        conf << "bar {\n  position top\n  status_command while :; do echo panel; sleep 5; done\n"
+             << "  colors {\n    background #ff0000\n    statusline #ff0000\n  }\n}\n";
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const OutputSpec& o = outputs[i];
+            conf << "output HEADLESS-" << i + 1 << " resolution " << o.width << "x" << o.height
+                 << " position " << o.x << " " << o.y << " scale " << o.scale << "\n";
+        }
+        const fs::path file = home_.path() / "sway.conf";
+        std::ofstream(file) << conf.str();
+        GiveToUser(file, 0644);
+        args = {"sway", "-c", file.string()};
+    } else {
+        args = {"weston",
+                "--backend=headless-backend.so",
+                "--socket=" + socket_,
+                "--width=" + std::to_string(outputs.empty() ? 1024 : outputs[0].width),
+                "--height=" + std::to_string(outputs.empty() ? 768 : outputs[0].height),
+                "--idle-time=0"};
+    }
+    std::vector<std::string> env =
+        environment({"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
+    // sway names its socket itself: wayland-1 in a folder of its own.
+    if (kind == Kind::Sway) socket_ = "wayland-1";
+    pid_ = Spawn(args, env, -1, -1, log);
+    const fs::path socket = runtime_.path() / socket_;
+    if (!test::PollUntil([&] { return fs::exists(socket); }, Ms(10000))) {
+        error_ = "the compositor did not start: " + test::ReadWholeFile(log);
+        return;
+    }
+    if (kind == Kind::Sway) {
+        // swaymsg finds sway by its IPC socket, named after sway's process.
+        test::PollUntil(
+            [&] {
+                for (const auto& e : fs::directory_iterator(runtime_.path()))
+                    if (e.path().filename().string().rfind("sway-ipc.", 0) == 0)
+                        swaySocket_ = e.path().string();
+                return !swaySocket_.empty();
+            },
+            Ms(5000));
+        // Outputs past the first are made now; the first is there from the start.
+        for (std::size_t i = 1; i < outputs.size(); ++i) swaymsg({"create_output"});
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const OutputSpec& o = outputs[i];
+            const std::string name = "HEADLESS-" + std::to_string(i + 1);
+            swaymsg({"output", name, "resolution",
+                     std::to_string(o.width) + "x" + std::to_string(o.height), "position",
+                     std::to_string(o.x), std::to_string(o.y), "scale", std::to_string(o.scale)});
+            names_.push_back(name);
+        }
+    }
+}
+
+Compositor::~Compositor() { Stop(pid_); }
+
+std::vector<std::string> Compositor::environment(const std::vector<std::string>& extra) const {
+    std::map<std::string, std::string> vars = {
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+        {"HOME", config_},
+        {"XDG_RUNTIME_DIR", runtime()},
+        {"XDG_CONFIG_HOME", config_},
+        {"WAYLAND_DISPLAY", socket_},
+        {"LANG", "C.UTF-8"},
+    };
+    if (!swaySocket_.empty()) vars["SWAYSOCK"] = swaySocket_;
+    for (const std::string& e : extra) {
+        const auto eq = e.find('=');
+        const std::string name = e.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : e.substr(eq + 1);
+        if (value.empty() && eq != std::string::npos && e.back() == '=') vars.erase(name);
+        else vars[name] = value;
+    }
+    std::vector<std::string> out;
+    for (const auto& [k, v] : vars) out.push_back(k + "=" + v);
+    return out;
+}
+
+Client Compositor::start(const std::vector<std::string>& args,
+                         const std::vector<std::string>& env) {
+    Client c;
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return c;
+    c.outputFile_ = (home_.path() / ("client-" + std::to_string(++shots_) + ".txt")).string();
+    c.pid_ = Spawn(args, environment(env), in[0], out[1], c.outputFile_);
+    close(in[0]);
+    close(out[1]);
+    c.in_ = in[1];
+    c.out_ = out[0];
+    return c;
+}
+
+int Compositor::run(const std::vector<std::string>& args, Ms within) {
+    Client c = start(args);
+    const auto code = c.waitFor(within);
+    return code ? *code : -1;
+}
+
+bool Compositor::swaymsg(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"swaymsg"};
+    all.insert(all.end(), args.begin(), args.end());
+    return run(all) == 0;
+}
+
+std::string Compositor::addOutput(const OutputSpec& spec) {
+    const std::string name = "HEADLESS-" + std::to_string(names_.size() + 1);
+    swaymsg({"create_output"});
+    swaymsg({"output", name, "resolution",
+             std::to_string(spec.width) + "x" + std::to_string(spec.height), "position",
+             std::to_string(spec.x), std::to_string(spec.y), "scale", std::to_string(spec.scale)});
+    names_.push_back(name);
+    return name;
+}
+
+Shot Compositor::screenshot(const std::string& output) {
+    const fs::path file = runtime_.path() / ("shot-" + std::to_string(++shots_) + ".ppm");
+    Shot shot;
+    if (run({"grim", "-t", "ppm", "-o", output, file.string()}) != 0) return shot;
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> shot.width >> shot.height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255) return Shot{};
+    shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()),
+            static_cast<std::streamsize>(shot.rgb.size()));
+    if (!in) return Shot{};
+    fs::remove(file);
+    return shot;
+}
+
+std::string Compositor::modes() {
+    Client c = start({"swaymsg", "-t", "get_outputs", "-p"});
+    std::string text = c.readAll(Ms(5000));
+    std::istringstream lines(text);
+    std::string line, out;
+    while (std::getline(lines, line))
+        if (line.find("Current mode") != std::string::npos || line.rfind("Output ", 0) == 0)
+            out += line + "\n";
+    return out;
+}
+
+void Compositor::writeSettings(
+    const std::map<std::string, std::map<std::string, std::string>>& sections) {
+    const fs::path folder = home_.path() / "vexascr";
+    fs::create_directories(folder);
+    std::ostringstream text;
+    for (const auto& [section, keys] : sections) {
+        text << '[' << IniName(section) << "]\n";
+        for (const auto& [key, value] : keys) text << IniName(key) << '=' << value << '\n';
+        text << '\n';
+    }
+    const fs::path file = folder / "Morvane Vexa SS.ini";
+    std::ofstream(file) << text.str();
+    GiveToUser(folder, 0755);
+    GiveToUser(file, 0644);
+}
+
+std::string Compositor::readSettings() {
+    return test::ReadWholeFile((home_.path() / "vexascr" / "Morvane Vexa SS.ini").string());
+}
+
+}  // namespace vexa::wayland_test

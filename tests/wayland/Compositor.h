@@ -1,0 +1,123 @@
+#pragma once
+// A headless Wayland compositor of the test's own (sway, or weston for a compositor without the
+// layer shell), and the programs a test runs on it, all as an unprivileged user: sway refuses to
+// run as root, and the tests run as root in CI. Its runtime folder (the socket) and the
+// programs' settings folder are private to the test and belong to that user.
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+
+namespace vexa::wayland_test {
+
+using Ms = std::chrono::milliseconds;
+
+struct OutputSpec {
+    int width = 1024, height = 768;
+    int x = 0, y = 0;
+    int scale = 1;
+};
+
+// One output's picture as the compositor shows it (grim), 8-bit RGB.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool ok() const { return width > 0 && height > 0; }
+    // Pixels brighter than level in any channel, and pure white ones.
+    int lit(int level = 40) const;
+    int white() const;
+    // The box around the white pixels, "x0,y0-x1,y1", for messages.
+    std::string whiteBox() const;
+    // Pure red ones: the test session's panel.
+    int red() const;
+};
+
+// A program started on the compositor; killed at the end if it still runs.
+class Client {
+public:
+    Client() = default;
+    ~Client();
+    Client(Client&& other) noexcept;
+    Client& operator=(Client&&) = delete;
+    Client(const Client&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // The exit code once ended within `within` (128 + the signal for a signal); nullopt while
+    // it runs.
+    std::optional<int> waitFor(Ms within);
+    void signal(int number) const;
+    // Its standard error (and output) so far.
+    std::string output() const;
+    // Its standard output to the end.
+    std::string readAll(Ms within);
+    // Writes a line to its standard input and waits for its answer line ("ok" for the pointer).
+    std::string ask(const std::string& line, Ms within = Ms(3000));
+
+private:
+    friend class Compositor;
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;  // its standard output, for ask
+    std::string outputFile_;
+    std::optional<int> code_;
+};
+
+class Compositor {
+public:
+    enum class Kind { Sway, Weston };
+    // Xwayland stays off: it would take the first free X display number from :0.
+    explicit Compositor(const std::vector<OutputSpec>& outputs, Kind kind = Kind::Sway);
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    // HEADLESS-1, HEADLESS-2, ... in the order the outputs were made.
+    std::vector<std::string> outputNames() const { return names_; }
+    pid_t pid() const { return pid_; }
+    const std::string& configHome() const { return config_; }
+
+    // Starts a program as the session's user with the session's environment plus env
+    // (VAR=value; VAR= alone removes VAR).
+    Client start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // Runs a program to its end; its exit code, or -1 when it did not end in time.
+    int run(const std::vector<std::string>& args, Ms within = Ms(10000));
+    // swaymsg with args; whether it succeeded.
+    bool swaymsg(const std::vector<std::string>& args);
+    // Adds an output during the run: its name.
+    std::string addOutput(const OutputSpec& spec);
+    // Every output's picture now.
+    Shot screenshot(const std::string& output);
+    // The output modes sway reports, as "NAME WxH" lines.
+    std::string modes();
+    // The settings file of the program, written as the store writes it.
+    void writeSettings(const std::map<std::string, std::map<std::string, std::string>>& sections);
+    std::string readSettings();
+
+private:
+    std::vector<std::string> environment(const std::vector<std::string>& extra) const;
+    std::string runtime() const { return runtime_.path().string(); }
+
+    Kind kind_;
+    test::TempFolder runtime_{"vexa-wayland-run"};
+    test::TempFolder home_{"vexa-wayland-home"};
+    std::string config_;
+    std::string socket_;
+    std::string swaySocket_;
+    std::vector<std::string> names_;
+    pid_t pid_ = -1;
+    std::string error_;
+    int shots_ = 0;
+};
+
+// The user the session runs as: nobody when the test runs as root, else the test's own.
+bool RunningAsRoot();
+
+}  // namespace vexa::wayland_test

@@ -1,0 +1,294 @@
+// The saver natively on a headless sway of the test's own (no X display at all), the dialog on
+// Qt's wayland platform, and the fallbacks: what a user of a wlroots desktop sees.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/Named.h"
+#include "tests/support/Poll.h"
+#include "tests/wayland/Compositor.h"
+
+namespace vexa::wayland_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kVexascr = VEXASCR_PATH;
+const std::string kPointer = VEXA_POINTER_PATH;
+constexpr const char* kLostLine = "vexascr: the connection to the Wayland compositor was lost\n";
+
+Ms Since(Clock::time_point t) { return std::chrono::duration_cast<Ms>(Clock::now() - t); }
+
+// A saver run on the session: started, and shown once every output is black but for the text.
+class SaverRun {
+public:
+    explicit SaverRun(Compositor& c, const std::vector<std::string>& env = {})
+        : c_(c), client_(c.start({kVexascr, "/S"}, env)) {}
+    Client& client() { return client_; }
+    // Every output's picture has the saver on it: nothing white (the background) and lit
+    // pixels (the text) only on `textOn`.
+    bool covers(const std::string& textOn, Ms within = 5000ms) {
+        return test::PollUntil(
+            [&] {
+                for (const std::string& o : c_.outputNames()) {
+                    const Shot s = c_.screenshot(o);
+                    if (!s.ok() || s.white() > 0 || s.red() > 0) return false;
+                    if ((o == textOn) != (s.lit() > 200)) return false;
+                }
+                return true;
+            },
+            within, 100ms);
+    }
+    // What each output shows, for a failure's message.
+    std::string looks() {
+        std::string text = client_.output();
+        for (const std::string& o : c_.outputNames()) {
+            const Shot s = c_.screenshot(o);
+            text += o + ": " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                    " white " + std::to_string(s.white()) + " red " + std::to_string(s.red()) +
+                    " lit " + std::to_string(s.lit()) + " white in " + s.whiteBox() + "\n";
+        }
+        return text;
+    }
+
+private:
+    Compositor& c_;
+    Client client_;
+};
+
+struct Layout {
+    const char* name;
+    std::vector<OutputSpec> outputs;
+};
+
+void PrintTo(const Layout& l, std::ostream* out) { *out << l.name; }
+
+const Layout kLayouts[] = {
+    {"OneOutput", {{1024, 768, 0, 0, 1}}},
+    {"TwoOutputsSideBySide", {{1024, 768, 0, 0, 1}, {800, 600, 1024, 0, 1}}},
+    {"ThreeOutputsOneAtScaleTwo",
+     {{800, 600, 0, 0, 1}, {1280, 960, 800, 0, 2}, {640, 480, 0, 600, 1}}},
+};
+
+class LayoutTest : public ::testing::TestWithParam<Layout> {};
+
+// A white background, a top-layer panel (swaybar, red on every output) and an ordinary window (the
+// settings dialog) are on the outputs first; during the run no pixel of any of them shows anywhere,
+// and the text is on the first output only.
+TEST_P(LayoutTest, EveryOutputIsBlackAbovePanelsAndWindowsWithTextOnTheFirst) {
+    Compositor c(GetParam().outputs);
+    ASSERT_TRUE(c.ok()) << c.error();
+    ASSERT_TRUE(test::PollUntil([&] { return c.screenshot(c.outputNames()[0]).red() > 1000; }, 10s))
+        << "the panel did not show";
+    Client dialog = c.start({kVexascr, "/C"});
+    ASSERT_TRUE(
+        test::PollUntil([&] { return c.screenshot(c.outputNames()[0]).white() < 1024 * 700; }, 10s))
+        << "the dialog did not show";
+    SaverRun run(c);
+    EXPECT_TRUE(run.covers(c.outputNames()[0])) << run.looks();
+    EXPECT_FALSE(run.client().waitFor(0ms)) << run.client().output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTest, ::testing::ValuesIn(kLayouts), test::Named());
+
+// VEXA_OUTPUT names the output the text goes on.
+TEST(WaylandSaverTest, TheTextGoesOnTheOutputNamed) {
+    Compositor c({{1024, 768, 0, 0, 1}, {800, 600, 1024, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    SaverRun run(c, {"VEXA_OUTPUT=HEADLESS-2"});
+    EXPECT_TRUE(run.covers("HEADLESS-2")) << run.looks();
+}
+
+struct Input {
+    const char* name;
+    std::vector<std::string> pointer;  // commands for the virtual pointer; empty: a key
+};
+
+void PrintTo(const Input& i, std::ostream* out) { *out << i.name; }
+
+const Input kInputs[] = {
+    {"Key", {}},
+    {"Click", {"click"}},
+    {"Wheel", {"wheel"}},
+    {"Movement", {"move 5 5", "move 5 5"}},
+};
+
+class InputTest : public ::testing::TestWithParam<Input> {};
+
+// At the slowest speed the saver pauses a second after each frame: input cuts the pause short
+// and ends the run at once, with status 0. The compositor's own pointer enter, when the
+// surfaces appear under the pointer, ends nothing.
+TEST_P(InputTest, EndsTheRunAtOnceButTheFirstEnterDoesNot) {
+    Compositor c({{1024, 768, 0, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    c.writeSettings({{"Settings - Advanced", {{"Speed", "1"}}}});
+    Client pointer = c.start({kPointer});
+    ASSERT_EQ(pointer.ask("move 300 200"), "ready");  // the first line is its greeting
+    SaverRun run(c);
+    ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_FALSE(run.client().waitFor(0ms)) << "ended before any input: " << run.client().output();
+
+    Clock::time_point sent;
+    if (GetParam().pointer.empty()) {
+        // wtype loses a key without a pause after it; the key goes out after the first pause.
+        Client key = c.start({"wtype", "-s", "300", "-k", "a", "-s", "300"});
+        sent = Clock::now() + 300ms;
+        ASSERT_TRUE(run.client().waitFor(3000ms)) << "the key did not end the run";
+    } else {
+        for (const std::string& command : GetParam().pointer) {
+            sent = Clock::now();
+            ASSERT_EQ(pointer.ask(command), "ok");
+        }
+        ASSERT_TRUE(run.client().waitFor(3000ms)) << "the input did not end the run";
+    }
+    // Within the pause, not after it: a run that waited the pause out would take a second.
+    EXPECT_LT(Since(sent).count(), 600) << "the run ended only after the pause";
+    EXPECT_EQ(run.client().waitFor(0ms), 0) << run.client().output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputTest, ::testing::ValuesIn(kInputs), test::Named());
+
+struct Ending {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const Ending& e, std::ostream* out) { *out << e.name; }
+
+const Ending kEndings[] = {{"Sigterm", SIGTERM}, {"Sigint", SIGINT}, {"Sighup", SIGHUP}};
+
+class SignalTest : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(SignalTest, EndsTheRunTheOrderlyWay) {
+    Compositor c({{1024, 768, 0, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    SaverRun run(c);
+    ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+    run.client().signal(GetParam().signal);
+    const auto code = run.client().waitFor(3000ms);
+    ASSERT_TRUE(code) << "the signal did not end the run";
+    EXPECT_EQ(*code, 0) << run.client().output();
+    EXPECT_EQ(run.client().output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(kEndings), test::Named());
+
+// The compositor goes away under the run: one line, status 1, at once.
+TEST(WaylandSaverTest, ALostCompositorEndsTheRunWithOneLine) {
+    auto c = std::make_unique<Compositor>(std::vector<OutputSpec>{{1024, 768, 0, 0, 1}});
+    ASSERT_TRUE(c->ok()) << c->error();
+    SaverRun run(*c);
+    ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+    kill(c->pid(), SIGKILL);
+    const auto code = run.client().waitFor(3000ms);
+    ASSERT_TRUE(code) << "the run outlived its compositor";
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(run.client().output(), kLostLine);
+}
+
+// An output plugged in during the run is black within a second and the run goes on, the text
+// staying where it was. (sway 1.7's headless outputs cannot be switched off or unplugged: the
+// commit fails, so an output going away is not tried here.)
+TEST(WaylandSaverTest, AnOutputPluggedInIsCoveredWithinASecond) {
+    Compositor c({{1024, 768, 0, 0, 1}, {800, 600, 1024, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    SaverRun run(c);
+    ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+
+    const auto start = Clock::now();
+    const std::string added = c.addOutput({640, 480, 1824, 0, 1});
+    EXPECT_TRUE(test::PollUntil(
+        [&] {
+            const Shot s = c.screenshot(added);
+            return s.ok() && s.white() == 0 && s.red() == 0;
+        },
+        1000ms, 50ms))
+        << "the new output was not covered within a second";
+    EXPECT_LT(Since(start).count(), 1500);
+    EXPECT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+    ASSERT_FALSE(run.client().waitFor(0ms)) << run.client().output();
+    run.client().signal(SIGTERM);
+    EXPECT_EQ(run.client().waitFor(3000ms), 0) << run.client().output();
+}
+
+// Auto Res on Wayland draws the picture at the lowered size and lets the compositor scale it:
+// the outputs' modes are the same before, during and after the run, and the run says nothing.
+TEST(WaylandSaverTest, AutoResLeavesTheOutputsModesAlone) {
+    Compositor c({{1024, 768, 0, 0, 1}, {800, 600, 1024, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    c.writeSettings({{"Settings - Advanced", {{"Auto Res", "2"}}}});
+    const std::string before = c.modes();
+    ASSERT_NE(before.find("1024x768"), std::string::npos) << before;
+    SaverRun run(c);
+    ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+    EXPECT_EQ(c.modes(), before);
+    run.client().signal(SIGTERM);
+    EXPECT_EQ(run.client().waitFor(3000ms), 0);
+    EXPECT_EQ(c.modes(), before);
+    EXPECT_EQ(run.client().output(), "");
+}
+
+// The dialog natively: it opens with no X display, and Escape closes it.
+TEST(WaylandDialogTest, OpensWithoutAnXDisplayAndEscapeClosesIt) {
+    Compositor c({{1024, 768, 0, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    Client dialog = c.start({kVexascr, "/C"});
+    ASSERT_TRUE(
+        test::PollUntil([&] { return c.screenshot("HEADLESS-1").white() < 1024 * 700; }, 10s))
+        << "the dialog did not show: " << dialog.output();
+    EXPECT_FALSE(dialog.waitFor(0ms));
+    ASSERT_EQ(c.run({"wtype", "-s", "300", "-k", "Escape", "-s", "300"}), 0);
+    const auto code = dialog.waitFor(5000ms);
+    ASSERT_TRUE(code) << "Escape did not close the dialog";
+    EXPECT_EQ(*code, 0) << dialog.output();
+}
+
+struct Fallback {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* line;
+};
+
+void PrintTo(const Fallback& f, std::ostream* out) { *out << f.name; }
+
+const Fallback kFallbacks[] = {
+    // weston has no layer shell: the saver goes to X11, and there is no X display here.
+    {"SaverWithoutLayerShellNeedsX", {"/S"}, {}, "vexascr: no X display: DISPLAY is not set\n"},
+    {"SaverForcedOntoWaylandWithoutLayerShell",
+     {"/S"},
+     {"VEXA_BACKEND=wayland"},
+     "vexascr: the Wayland compositor offers no layer shell (zwlr_layer_shell_v1)\n"},
+    // The preview embeds into an X window: only X11 has them.
+    {"PreviewNeedsX", {"/P", "1234"}, {}, "vexascr: no X display: DISPLAY is not set\n"},
+    {"UnknownBackend",
+     {"/S"},
+     {"VEXA_BACKEND=mir"},
+     "vexascr: VEXA_BACKEND is \"mir\"; it can be x11 or wayland\n"},
+};
+
+class FallbackTest : public ::testing::TestWithParam<Fallback> {};
+
+TEST_P(FallbackTest, SaysWhyInOneLineWithStatusOne) {
+    Compositor c({{1024, 768, 0, 0, 1}}, Compositor::Kind::Weston);
+    ASSERT_TRUE(c.ok()) << c.error();
+    std::vector<std::string> args = {kVexascr};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    Client run = c.start(args, GetParam().env);
+    const auto code = run.waitFor(5000ms);
+    ASSERT_TRUE(code) << "it did not end";
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(run.output(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fallbacks, FallbackTest, ::testing::ValuesIn(kFallbacks), test::Named());
+
+}  // namespace
+}  // namespace vexa::wayland_test
