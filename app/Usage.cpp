@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: vexascr [MODE]\n"
-    "A 3D-text screen saver for X11.\n"
+    "A 3D-text screen saver for X11 and Wayland.\n"
     "\n"
     "Modes (only the first two characters count, in either case):\n"
     "  /S              the full-screen saver; a key, a click or a mouse movement ends it\n"
@@ -36,6 +36,12 @@ constexpr const char* kUsage =
     "\n"
     "Environment:\n"
     "  DISPLAY              the X display\n"
+    "  WAYLAND_DISPLAY      the Wayland compositor: /S runs on it natively where it offers\n"
+    "                       the layer shell, /C runs on it; else both use DISPLAY\n"
+    "  VEXA_BACKEND         x11 or wayland: the backend for /S and /C, whatever the\n"
+    "                       session offers (/P and /A are always X11)\n"
+    "  VEXA_OUTPUT          on Wayland: the output the text goes on (HEADLESS-1, DP-2);\n"
+    "                       the first output the compositor announces when unset\n"
     "  XSCREENSAVER_WINDOW  with /S: the window to draw into, as XScreenSaver sets it\n"
     "  XDG_CONFIG_HOME      where the settings folder is (~/.config when unset)\n"
     "\n"

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -120,6 +122,27 @@ Rect PrimaryMonitor(Display* d) {
 }
 
 // The work area of the current desktop within the primary monitor; the monitor when there is none.
+// Without an X display (the dialog on Wayland): the screen as Qt knows it, in device pixels.
+std::int32_t QtScreenMetric(int index) {
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen) return 0;
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect whole = screen->geometry(), work = screen->availableGeometry();
+    const auto px = [ratio](int v) { return static_cast<std::int32_t>(std::lround(v * ratio)); };
+    switch (index) {
+        case kSmCxScreen:
+            return px(whole.width());
+        case kSmCyScreen:
+            return px(whole.height());
+        case kSmCxFullScreen:
+            return px(work.width());
+        case kSmCyFullScreen:
+            return px(work.height());
+        default:
+            return 0;
+    }
+}
+
 Rect WorkArea(Display* d) {
     const Rect monitor = PrimaryMonitor(d);
     const Window root = DefaultRootWindow(d);
@@ -303,7 +326,7 @@ std::uint32_t LinuxSystemQueries::getSystemDirectory(std::string& buffer, std::u
 std::int32_t LinuxSystemQueries::getSystemMetric(int index) {
     if (index == kSmSlowMachine) return 0;
     Display* d = display();
-    if (!d) return 0;
+    if (!d) return QtScreenMetric(index);
     switch (index) {
         case kSmCxScreen:
             return PrimaryMonitor(d).width;
@@ -322,7 +345,10 @@ std::int32_t LinuxSystemQueries::getDeviceCaps(int index) {
     if (index == kPlanes) return 1;
     if (index != kBitsPixel) return 0;
     Display* d = display();
-    return d ? DefaultDepth(d, DefaultScreen(d)) : 0;
+    if (d) return DefaultDepth(d, DefaultScreen(d));
+    // On a Wayland session without an X display: what Qt knows of the screen.
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->depth() : 0;
 }
 
 bool LinuxSystemQueries::getScreenSaverActive() {
