@@ -122,9 +122,17 @@ Rect PrimaryMonitor(Display* d) {
 }
 
 // The work area of the current desktop within the primary monitor; the monitor when there is none.
-// Without an X display (the dialog on Wayland): the screen as Qt knows it, in device pixels.
+// Qt's screen where Qt runs on a Wayland compositor and no X display answers (the dialog on
+// Wayland); elsewhere none: an X query that found no display gives 0.
+const QScreen* WaylandScreen() {
+    if (!qGuiApp || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return nullptr;
+    return QGuiApplication::primaryScreen();
+}
+
+// The screen as Qt knows it, in device pixels.
 std::int32_t QtScreenMetric(int index) {
-    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const QScreen* screen = WaylandScreen();
     if (!screen) return 0;
     const qreal ratio = screen->devicePixelRatio();
     const QRect whole = screen->geometry(), work = screen->availableGeometry();
@@ -347,7 +355,7 @@ std::int32_t LinuxSystemQueries::getDeviceCaps(int index) {
     Display* d = display();
     if (d) return DefaultDepth(d, DefaultScreen(d));
     // On a Wayland session without an X display: what Qt knows of the screen.
-    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const QScreen* screen = WaylandScreen();
     return screen ? screen->depth() : 0;
 }
 
