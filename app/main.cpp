@@ -14,6 +14,7 @@
 #include "app/Usage.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/kit/QtX11.h"
+#include "platform/posix/SignalTermination.h"
 #include "platform/posix/StandardDescriptors.h"
 #include "platform/x11/DisplayWatch.h"
 
@@ -96,13 +97,20 @@ int main(int argc, char** argv) {
     vexa::x11::InstallXlibIoErrorExit("vexascr");
     if (vexa::QtX11()) vexa::x11::WatchConnectionForCrashes(vexa::QtXcbConnection());
 
-    const int status = vexa::RunProgram(commandLine);
+    const vexa::ProgramEnd end = vexa::RunProgram(commandLine);
     // A failure has been reported in its line and the program's own clean-up is done (the display
     // put back). After some failures (memory exhausted) the libraries' teardown fails in turn, and
     // a crash in Mesa would follow the line: the process ends without that teardown.
-    if (status != 0) {
+    if (end.status != 0) {
         std::fflush(nullptr);
-        _exit(status);
+        _exit(end.status);
     }
-    return status;
+    // Asked to end by a signal, and cleaned up: the process ends by that signal, as Unix programs
+    // do, so that XScreenSaver and shells see the end they asked for. Qt's teardown is left out:
+    // the process is going, and with a stopped server that teardown would wait for it.
+    if (end.signal != 0) {
+        std::fflush(nullptr);
+        vexa::posix::EndBySignal(end.signal);
+    }
+    return 0;
 }
