@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -69,6 +70,7 @@ TEST_P(StoppedServerTest, SigtermEnds) {
     ASSERT_TRUE(server.started()) << server.error();
     const int rounds = Rounds(3);
     int ended = 0;
+    std::chrono::milliseconds longest{0};
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         XClient look(server.name());
@@ -96,7 +98,8 @@ TEST_P(StoppedServerTest, SigtermEnds) {
                 std::this_thread::sleep_for(10ms);
             ASSERT_FALSE(look.children(host).empty()) << "nothing came into the host window";
         } else {
-            const char* title = c.mode == Mode::Dialog ? "Screen Saver Settings" : "Palomir Vexa Main";
+            const char* title =
+                c.mode == Mode::Dialog ? "Screen Saver Settings" : "Palomir Vexa Main";
             ASSERT_NE(look.waitForViewableTopLevel(title, 20s), 0u) << program.errors();
         }
         std::vector<pid_t> guardians;
@@ -117,9 +120,11 @@ TEST_P(StoppedServerTest, SigtermEnds) {
             stop.resume();
         }
         const auto status = program.wait(lowered ? 5s : 3s);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
         stop.resume();
         ASSERT_TRUE(status) << "still running " << took.count() << " ms after SIGTERM";
+        longest = std::max(longest, took);
         if (!lowered) {
             EXPECT_LT(took, 1s) << "ended " << took.count() << " ms after SIGTERM";
         }
@@ -143,8 +148,9 @@ TEST_P(StoppedServerTest, SigtermEnds) {
         EXPECT_TRUE(AllEnd(GuardiansFor(server.name()), 3s));
         if (!HasFailure()) ++ended;
     }
-    std::printf("%s: SIGTERM with the server stopped %d, ended as wanted %d\n", c.name, rounds,
-                ended);
+    std::printf(
+        "%s: SIGTERM with the server stopped %d, ended as wanted %d, the last %lld ms after it\n",
+        c.name, rounds, ended, static_cast<long long>(longest.count()));
     RecordProperty("tried", rounds);
     RecordProperty("ended", ended);
 }
