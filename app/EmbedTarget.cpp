@@ -20,11 +20,6 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-bool IsSaverSwitch(const std::string& line) {
-    return line.size() >= 2 && line[0] == '/' &&
-           std::toupper(static_cast<unsigned char>(line[1])) == 'S';
-}
-
 EmbedTarget WindowTarget(const std::string& text, const std::string& source) {
     const auto id = ReadWindowId(text);
     if (!id || *id == 0 || *id > kLargestId)
@@ -33,6 +28,11 @@ EmbedTarget WindowTarget(const std::string& text, const std::string& source) {
 }
 
 }  // namespace
+
+bool IsSaverSwitch(const std::string& line) {
+    return line.size() >= 2 && line[0] == '/' &&
+           std::toupper(static_cast<unsigned char>(line[1])) == 'S';
+}
 
 std::optional<WindowId> ReadWindowId(const std::string& text) {
     std::size_t start = 0;

@@ -34,6 +34,9 @@ inline constexpr const char* kXScreenSaverWindowVariable = "XSCREENSAVER_WINDOW"
 // id that is missing, not a number, 0, or beyond X's 29 bits.
 EmbedTarget FindEmbedTarget(const std::string& commandLine, const char* variable);
 
+// Whether commandLine starts the saver: "/S" in either case, whatever follows.
+bool IsSaverSwitch(const std::string& commandLine);
+
 // "0x3a00007" / "0X3A00007" (hex) or "60817415" (decimal), nothing else around it; nullopt for
 // anything else, or a number beyond 64 bits.
 std::optional<WindowId> ReadWindowId(const std::string& text);

@@ -48,13 +48,8 @@ int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> displa
     char* qtArgv[] = {const_cast<char*>(programPath), nullptr};
     QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
-    const int status = backend == Backend::WaylandSaver ? RunWaylandSaver(commandLine, *display)
-                                                        : RunProgram(commandLine);
-    if (status != 0) {
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    return status;
+    return FinishProcess(backend == Backend::WaylandSaver ? RunWaylandSaver(commandLine, *display)
+                                                          : RunProgram(commandLine));
 }
 
 }  // namespace vexa

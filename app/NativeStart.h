@@ -9,7 +9,7 @@
 namespace vexa {
 
 // Runs commandLine on backend (WaylandSaver with its compositor connection in display, or
-// WaylandDialog) and gives the exit status, as RunProgram does.
+// WaylandDialog) and ends the process as FinishProcess does; 0 for a run that ended by itself.
 int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> display,
                 const char* programPath, const std::string& commandLine);
 

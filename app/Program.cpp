@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <unistd.h>
 
 #include "app/Controller.h"
 #include "app/Controls.h"
@@ -39,50 +40,69 @@ std::string JoinArguments(int argc, const char* const* argv) {
     return line;
 }
 
-int RunProgram(const std::string& commandLine) {
+namespace {
+
+// How long a process that holds nothing the display needs back takes at most to end after a
+// request: its own clean-up takes a few milliseconds, a stopped X server holds it for good.
+constexpr int kEndWithinMs = 500;
+
+// The run itself; throws what it does not handle.
+void Run(const std::string& commandLine, posix::SignalTermination& termination) {
+    const EmbedTarget target =
+        FindEmbedTarget(commandLine, std::getenv(kXScreenSaverWindowVariable));
+    // The saver on the screen in windows of its own may have lowered the resolution and puts it
+    // back before it ends, however long the server takes to answer (its guardian covers a death
+    // only). The other modes, and the saver in another program's window, have nothing to put
+    // back: a request ends them within moments, whatever the X server does.
+    if (!IsSaverSwitch(commandLine) || target.kind != EmbedTarget::Kind::OwnWindow)
+        termination.endWithin(kEndWithinMs);
+
+    x11::X11WindowFinder finder;
+    std::unique_ptr<HostWindows> hosts = MakeHostWindows();
+    std::unique_ptr<ControlFactory> controls = MakeControlFactory();
+    // The saver in another program's window, or on the screen in windows of its own.
+    std::unique_ptr<EmbeddedServices> embedded;
+    std::unique_ptr<WindowSystem> ownWindows;
+    std::unique_ptr<CursorService> ownCursor;
+    if (target.kind != EmbedTarget::Kind::OwnWindow) {
+        embedded = std::make_unique<EmbeddedServices>(target, *controls);
+    } else {
+        ownWindows = MakeWindowSystem(finder);
+        ownCursor = MakeCursorService();
+    }
+    x11::RealPlatform real(embedded ? embedded->windows : *ownWindows,
+                           embedded ? embedded->cursor : *ownCursor, *hosts,
+                           embedded ? embedded->controls : *controls, &termination,
+                           embedded ? &embedded->screen : nullptr);
+
+    // The picture of each step shows during the pause after it, not after the pause.
+    real.clock().setBeforePause(&ShowPendingControlPictures);
+
+    Context ctx(real.platform());
+    ctx.commandLine = commandLine;
+    ctx.tell = [](const std::string& line) { std::fprintf(stderr, "vexascr: %s\n", line.c_str()); };
     try {
-        // From here SIGTERM, SIGINT and SIGHUP end the run the orderly way, with status 0.
+        WireForms(ctx);
+        Controller::Main(ctx);
+        // The process lives on while a form is loaded; the last form's unload quits the loop.
+        while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
+    } catch (...) {
+        ctx.abandonForms();
+        throw;
+    }
+    // The forms go here, with the context, while the platform and Qt are still there.
+}
+
+}  // namespace
+
+ProgramEnd RunProgram(const std::string& commandLine) {
+    try {
+        // From here SIGTERM, SIGINT and SIGHUP end the run the orderly way.
         posix::SignalTermination termination;
-        const EmbedTarget target =
-            FindEmbedTarget(commandLine, std::getenv(kXScreenSaverWindowVariable));
-
-        x11::X11WindowFinder finder;
-        std::unique_ptr<HostWindows> hosts = MakeHostWindows();
-        std::unique_ptr<ControlFactory> controls = MakeControlFactory();
-        // The saver in another program's window, or on the screen in windows of its own.
-        std::unique_ptr<EmbeddedServices> embedded;
-        std::unique_ptr<WindowSystem> ownWindows;
-        std::unique_ptr<CursorService> ownCursor;
-        if (target.kind != EmbedTarget::Kind::OwnWindow) {
-            embedded = std::make_unique<EmbeddedServices>(target, *controls);
-        } else {
-            ownWindows = MakeWindowSystem(finder);
-            ownCursor = MakeCursorService();
-        }
-        x11::RealPlatform real(embedded ? embedded->windows : *ownWindows,
-                               embedded ? embedded->cursor : *ownCursor, *hosts,
-                               embedded ? embedded->controls : *controls, &termination,
-                               embedded ? &embedded->screen : nullptr);
-
-        // The picture of each step shows during the pause after it, not after the pause.
-        real.clock().setBeforePause(&ShowPendingControlPictures);
-
-        Context ctx(real.platform());
-        ctx.commandLine = commandLine;
-        ctx.tell = [](const std::string& line) {
-            std::fprintf(stderr, "vexascr: %s\n", line.c_str());
-        };
-        try {
-            WireForms(ctx);
-            Controller::Main(ctx);
-            // The process lives on while a form is loaded; the last form's unload quits the loop.
-            while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
-        } catch (...) {
-            ctx.abandonForms();
-            throw;
-        }
-        // The forms go here, with the context, while the platform and Qt are still there.
-        return 0;
+        Run(commandLine, termination);
+        // Everything of the run is gone: a request that came meanwhile, even during the clean-up,
+        // is the way the process ends.
+        return {0, termination.endingSignal()};
     } catch (const Failure& f) {
         Report(f.what());
     } catch (const std::exception& e) {
@@ -90,7 +110,19 @@ int RunProgram(const std::string& commandLine) {
     } catch (...) {
         Report("an unknown failure");
     }
-    return 1;
+    return {1, 0};
+}
+
+int FinishProcess(const ProgramEnd& end) {
+    if (end.status != 0) {
+        std::fflush(nullptr);
+        _exit(end.status);
+    }
+    if (end.signal != 0) {
+        std::fflush(nullptr);
+        posix::EndBySignal(end.signal);
+    }
+    return 0;
 }
 
 }  // namespace vexa

@@ -45,7 +45,12 @@ constexpr const char* kUsage =
     "  XSCREENSAVER_WINDOW  with /S: the window to draw into, as XScreenSaver sets it\n"
     "  XDG_CONFIG_HOME      where the settings folder is (~/.config when unset)\n"
     "\n"
-    "Exit status: 0, or 1 after a failure said in one line on standard error.\n"
+    "Exit status:\n"
+    "  0  the mode ended the ordinary way (a key in the saver, the dialog closed, ...)\n"
+    "  1  a failure, said in one line on standard error\n"
+    "  SIGTERM, SIGINT and SIGHUP end every mode in order, then the process ends by\n"
+    "  that same signal (a shell shows 143, 130 or 129)\n"
+    "\n"
     "More in vexascr(6).\n";
 
 }  // namespace

@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-int RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display) {
+ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display) {
     try {
         posix::SignalTermination termination;
         display.attachToEventLoop([] { wayland::ExitForLostCompositor("vexascr"); });
@@ -74,7 +74,7 @@ int RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& dis
             ctx.abandonForms();
             throw;
         }
-        return 0;
+        return {0, termination.endingSignal()};
     } catch (const Failure& f) {
         std::fprintf(stderr, "vexascr: %s\n", f.what());
     } catch (const std::exception& e) {
@@ -82,7 +82,7 @@ int RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& dis
     } catch (...) {
         std::fprintf(stderr, "vexascr: an unknown failure\n");
     }
-    return 1;
+    return {1, 0};
 }
 
 }  // namespace vexa

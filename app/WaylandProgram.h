@@ -3,12 +3,15 @@
 // backend's window, cursor, screen, text surface and resolution in place of X11's.
 #include <string>
 
+#include "app/Program.h"
+
 namespace vexa {
 
 namespace wayland {
 class WaylandDisplay;
 }
 
-int RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display);
+// As RunProgram, on the Wayland backend.
+ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display);
 
 }  // namespace vexa

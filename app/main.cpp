@@ -17,6 +17,7 @@
 #include "app/Usage.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/kit/QtX11.h"
+#include "platform/posix/SignalTermination.h"
 #include "platform/posix/StandardDescriptors.h"
 #include "platform/wayland/WaylandDisplay.h"
 #include "platform/x11/DisplayWatch.h"
@@ -113,13 +114,5 @@ int main(int argc, char** argv) {
     vexa::x11::InstallXlibIoErrorExit("vexascr");
     if (vexa::QtX11()) vexa::x11::WatchConnectionForCrashes(vexa::QtXcbConnection());
 
-    const int status = vexa::RunProgram(commandLine);
-    // A failure has been reported in its line and the program's own clean-up is done (the display
-    // put back). After some failures (memory exhausted) the libraries' teardown fails in turn, and
-    // a crash in Mesa would follow the line: the process ends without that teardown.
-    if (status != 0) {
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    return status;
+    return vexa::FinishProcess(vexa::RunProgram(commandLine));
 }

@@ -46,6 +46,11 @@ void MoveResize(Display* dpy, unsigned long win, const DeviceRect& r);
 bool RootPosition(Display* dpy, unsigned long win, int& x, int& y);
 // The first event number of RandR, or -1 without it.
 int RandrEventBase(Display* dpy);
+// Holds off (suspend) or gives back the X server's own screen saver, its blanking after the
+// idle time of `xset s`; false where the server has no MIT-SCREEN-SAVER 1.1 to do it with.
+bool SuspendServerSaver(Display* dpy, bool suspend);
+// Ends the server's screen saver if it is on, and starts its idle time afresh.
+void ResetServerSaver(Display* dpy);
 }  // namespace xreq
 
 namespace {
@@ -120,6 +125,12 @@ public:
         if (dpy_) {
             xreq::SelectVisibilityEvents(dpy_, xid_);
             randrEvents_ = xreq::RandrEventBase(dpy_);
+            // The server's own saver must not blank the screen over the saver's picture (on a
+            // monitor, "prefer blanking" turns it dark until the next input): it is held off
+            // while this window lives. A launcher that starts the saver when that saver fires
+            // (xss-lock) leaves it on; show() ends it. The server gives it back by itself if
+            // the process dies first: it drops a suspension with the client's connection.
+            serverSaverHeld_ = xreq::SuspendServerSaver(dpy_, true);
         }
         applyBackground(0);
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -151,6 +162,7 @@ public:
 
     ~SaverSurface() override {
         QCoreApplication::instance()->removeNativeEventFilter(this);
+        if (serverSaverHeld_) xreq::SuspendServerSaver(dpy_, false);
         // Destroying the X window ends its grabs. Once the object is gone, no other program may
         // find the window any more.
         destroy();
@@ -226,6 +238,8 @@ public:
         if (isVisible()) return;
         setVisible(true);
         if (dpy_) xreq::Raise(dpy_, xid_);
+        // Once the window is there to be seen, the server's saver goes if it is on.
+        if (serverSaverHeld_) xreq::ResetServerSaver(dpy_);
         // Without a window manager nobody else gives an override-redirect window the focus.
         requestActivate();
         maintain();
@@ -453,6 +467,7 @@ private:
 
     Display* dpy_ = nullptr;
     unsigned long xid_ = 0;
+    bool serverSaverHeld_ = false;  // this window suspended the server's own saver
     bool topmost_ = false;
     bool coversAll_ = true;
     int randrEvents_ = -1;
@@ -662,6 +677,7 @@ int ButtonStateFromQt(int buttons) {
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 
 namespace vexa::x11::xreq {
 
@@ -779,6 +795,21 @@ bool RootPosition(Display* dpy, unsigned long win, int& x, int& y) {
 int RandrEventBase(Display* dpy) {
     int events = 0, errors = 0;
     return XRRQueryExtension(dpy, &events, &errors) ? events : -1;
+}
+
+bool SuspendServerSaver(Display* dpy, bool suspend) {
+    int events = 0, errors = 0, major = 0, minor = 0;
+    if (!XScreenSaverQueryExtension(dpy, &events, &errors) ||
+        !XScreenSaverQueryVersion(dpy, &major, &minor) || major < 1 || (major == 1 && minor < 1))
+        return false;
+    XScreenSaverSuspend(dpy, suspend ? True : False);
+    XFlush(dpy);
+    return true;
+}
+
+void ResetServerSaver(Display* dpy) {
+    XForceScreenSaver(dpy, ScreenSaverReset);
+    XFlush(dpy);
 }
 
 }  // namespace vexa::x11::xreq

@@ -10,6 +10,10 @@
 // without a manager running. It keeps itself above every other window by raising itself whenever
 // something covers it, and takes the keyboard and the pointer while it is on the screen so that
 // every key, click and movement reaches it, also over its child windows.
+//
+// While it lives, the X server's own screen saver (`xset s`) is suspended, and put off when the
+// window shows, so that the server's blanking never covers the picture; it is given back when
+// the window goes (the server also drops it with the connection of a process that dies).
 #include <functional>
 #include <memory>
 #include <string>

@@ -388,7 +388,8 @@ TEST_P(LoweredOnTwoMonitorsTest, OnlyThePrimaryIsLoweredAndComesBack) {
         // The guardian puts it back a moment later.
         EXPECT_TRUE(test::PollUntil([&] { return look.screen() == screenBefore; }, 2500ms));
     } else {
-        EXPECT_EQ(*code, 0) << saver.errors();
+        // Put back by the saver itself, which then ends by the signal that asked it to.
+        EXPECT_EQ(*code, c.ending == Ending::Sigterm ? 128 + SIGTERM : 0) << saver.errors();
     }
     EXPECT_EQ(look.screen(), screenBefore);
     EXPECT_EQ(test::Outputs(server.name()), before);
@@ -535,7 +536,7 @@ TEST_P(DialogOnTwoMonitorsTest, OpensCentredOnThePrimaryMonitor) {
     dialog.signal(SIGTERM);
     const std::optional<int> code = dialog.waitFor(10000ms);
     ASSERT_TRUE(code) << "the dialog did not close";
-    EXPECT_EQ(*code, 0) << dialog.errors();
+    EXPECT_EQ(*code, 128 + SIGTERM) << dialog.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DialogOnTwoMonitorsTest, ::testing::Values(1, 2),

@@ -287,7 +287,7 @@ TEST(FifoStoreTest, TheSaverEndsAndTheDialogEndsOnSigterm) {
         dialog.signal(SIGTERM);
         const auto ended = dialog.wait(2s);
         ASSERT_TRUE(ended) << "SIGTERM did not end the dialog";
-        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << Describe(*ended);
+        EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM) << Describe(*ended);
         EXPECT_TRUE(fs::is_fifo(file)) << "something was written in the FIFO's place";
     }
 }

@@ -56,10 +56,11 @@ const Ending kEndings[] = {
      "$STORE is -100 seconds; the saver did not start\n"},
     {"DisplayConnectionKilled", How::KillClient, 0, nullptr, 1, 0, kLostDisplay,
      RestoredBy::Guardian},
-    // Asked to end: the loop ends, the saver puts the display back itself and exits with 0.
-    {"Sigterm", How::Signal, SIGTERM},
-    {"Sigint", How::Signal, SIGINT},
-    {"Sighup", How::Signal, SIGHUP},
+    // Asked to end: the loop ends, the saver puts the display back itself and then ends by the
+    // signal, as Unix programs do.
+    {"Sigterm", How::Signal, SIGTERM, nullptr, 0, SIGTERM},
+    {"Sigint", How::Signal, SIGINT, nullptr, 0, SIGINT},
+    {"Sighup", How::Signal, SIGHUP, nullptr, 0, SIGHUP},
     {"Sigkill", How::Signal, SIGKILL, nullptr, 0, SIGKILL, "", RestoredBy::Guardian},
     {"Sigsegv", How::Signal, SIGSEGV, nullptr, 0, SIGSEGV, "", RestoredBy::Guardian},
     {"Abort", How::Signal, SIGABRT, nullptr, 0, SIGABRT, "", RestoredBy::Guardian},

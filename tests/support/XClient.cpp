@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include <algorithm>
 #include <cstring>
@@ -388,6 +389,67 @@ void XClient::readEvents() {
             changes_.emplace_back(change->width, change->height);
         }
     }
+}
+
+const char* ServerSaverStateName(ServerSaverState state) {
+    switch (state) {
+        case ServerSaverState::Off:
+            return "off";
+        case ServerSaverState::On:
+            return "on";
+        case ServerSaverState::Cycle:
+            return "cycling";
+        case ServerSaverState::Disabled:
+            return "disabled";
+        case ServerSaverState::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+ServerSaverSettings XClient::serverSaver() {
+    ServerSaverSettings s;
+    XGetScreenSaver(dpy_, &s.timeout, &s.interval, &s.preferBlanking, &s.allowExposures);
+    return s;
+}
+
+void XClient::setServerSaverTimeout(int timeoutSeconds) {
+    const ServerSaverSettings s = serverSaver();
+    XSetScreenSaver(dpy_, timeoutSeconds, s.interval, s.preferBlanking, s.allowExposures);
+    XSync(dpy_, False);
+}
+
+void XClient::resetServerSaver() {
+    XForceScreenSaver(dpy_, ScreenSaverReset);
+    XSync(dpy_, False);
+}
+
+ServerSaverState XClient::serverSaverState() {
+    int events = 0, errors = 0;
+    if (!XScreenSaverQueryExtension(dpy_, &events, &errors)) return ServerSaverState::Unknown;
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (!info) return ServerSaverState::Unknown;
+    ServerSaverState state = ServerSaverState::Unknown;
+    if (XScreenSaverQueryInfo(dpy_, root_, info)) {
+        switch (info->state) {
+            case ScreenSaverOff:
+                state = ServerSaverState::Off;
+                break;
+            case ScreenSaverOn:
+                state = ServerSaverState::On;
+                break;
+            case ScreenSaverCycle:
+                state = ServerSaverState::Cycle;
+                break;
+            case ScreenSaverDisabled:
+                state = ServerSaverState::Disabled;
+                break;
+            default:
+                break;
+        }
+    }
+    XFree(info);
+    return state;
 }
 
 void XClient::sync() { XSync(dpy_, False); }

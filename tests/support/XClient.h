@@ -36,6 +36,19 @@ struct NewWindow {
     bool waitViewable = true;
 };
 
+// The X server's own screen saver, as `xset s` sets it and `xset q` shows it.
+struct ServerSaverSettings {
+    int timeout = 0;   // seconds of no input before it comes on; 0: never
+    int interval = 0;  // its cycle, seconds
+    int preferBlanking = 0;
+    int allowExposures = 0;
+    bool operator==(const ServerSaverSettings&) const = default;
+};
+
+// Its state (MIT-SCREEN-SAVER): on (blanking, or the server's pattern), off, cycling, or disabled.
+enum class ServerSaverState { Off, On, Cycle, Disabled, Unknown };
+const char* ServerSaverStateName(ServerSaverState state);
+
 class XClient {
 public:
     // Windows come and go while a test looks; an X error about one only means "not there".
@@ -126,6 +139,14 @@ public:
     std::vector<std::pair<int, int>> screenChanges();
     // The screen's size now, after a round trip that brings in RandR's news.
     std::pair<int, int> screenSize();
+
+    // --- the server's own screen saver
+    ServerSaverSettings serverSaver();
+    // `xset s timeoutSeconds`: the other settings stay.
+    void setServerSaverTimeout(int timeoutSeconds);
+    ServerSaverState serverSaverState();
+    // Puts the server's saver off and starts its idle time afresh, as input would.
+    void resetServerSaver();
 
     void sync();
     // For a server about to go away: the connection is dropped without a word to it.

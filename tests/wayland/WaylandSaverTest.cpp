@@ -174,7 +174,8 @@ TEST_P(SignalTest, EndsTheRunTheOrderlyWay) {
     run.client().signal(GetParam().signal);
     const auto code = run.client().waitFor(3000ms);
     ASSERT_TRUE(code) << "the signal did not end the run";
-    EXPECT_EQ(*code, 0) << run.client().output();
+    // Cleaned up, the process ends by the signal it was asked to end by.
+    EXPECT_EQ(*code, 128 + GetParam().signal) << run.client().output();
     EXPECT_EQ(run.client().output(), "");
 }
 
@@ -215,7 +216,7 @@ TEST(WaylandSaverTest, AnOutputPluggedInIsCoveredWithinASecond) {
     EXPECT_TRUE(run.covers("HEADLESS-1")) << run.looks();
     ASSERT_FALSE(run.client().waitFor(0ms)) << run.client().output();
     run.client().signal(SIGTERM);
-    EXPECT_EQ(run.client().waitFor(3000ms), 0) << run.client().output();
+    EXPECT_EQ(run.client().waitFor(3000ms), 128 + SIGTERM) << run.client().output();
 }
 
 // Auto Res on Wayland draws the picture at the lowered size and lets the compositor scale it:
@@ -230,7 +231,7 @@ TEST(WaylandSaverTest, AutoResLeavesTheOutputsModesAlone) {
     ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
     EXPECT_EQ(c.modes(), before);
     run.client().signal(SIGTERM);
-    EXPECT_EQ(run.client().waitFor(3000ms), 0);
+    EXPECT_EQ(run.client().waitFor(3000ms), 128 + SIGTERM);
     EXPECT_EQ(c.modes(), before);
     EXPECT_EQ(run.client().output(), "");
 }

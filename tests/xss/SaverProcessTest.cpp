@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -102,7 +103,8 @@ private:
     std::map<std::string, std::string> advanced_;
 };
 
-// Sends signal and expects the program gone within a second, with status 0.
+// Sends signal and expects the program gone within a second, ended by that signal as Unix
+// programs end once they have cleaned up after it (XScreenSaver logs "exited normally" only so).
 void ExpectOrderlyEnd(Vexascr& saver, int signal, std::chrono::milliseconds limit = kEndLimit) {
     const auto sent = std::chrono::steady_clock::now();
     saver.signal(signal);
@@ -111,7 +113,7 @@ void ExpectOrderlyEnd(Vexascr& saver, int signal, std::chrono::milliseconds limi
                                     << signal << "; it said: " << saver.errors();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - sent);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal && !WCOREDUMP(*status))
         << DescribeStatus(*status) << " after " << took.count()
         << " ms; it said: " << saver.errors();
 }
@@ -314,7 +316,7 @@ struct Ending {
 
 class FullScreenEndingTest : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(FullScreenEndingTest, EndsWithinASecondWithStatus0) {
+TEST_P(FullScreenEndingTest, EndsWithinASecondByTheSignal) {
     Session s;
     ASSERT_TRUE(s.ready()) << s.server.error();
     // 400 ms frames: the signal lands in the frame's sleep.
@@ -357,6 +359,61 @@ TEST(OtherModesEndingTest, SigtermClosesTheDialogWithoutWriting) {
     ExpectOrderlyEnd(dialog, SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(s.settingsFile())) << "the dialog wrote the settings";
 }
+
+// SIGINT and SIGHUP as well end every mode in order and then by the signal itself (SIGTERM has
+// a test of its own in each mode above, the saver on the screen all three).
+enum class Mode { GivenWindow, Preview, Dialog };
+
+struct ModeSignal {
+    const char* name;
+    Mode mode;
+    int signal;
+};
+
+void PrintTo(const ModeSignal& c, std::ostream* out) { *out << c.name; }
+
+class ModeSignalEndingTest : public ::testing::TestWithParam<ModeSignal> {};
+
+TEST_P(ModeSignalEndingTest, EndsWithinASecondByTheSignal) {
+    const ModeSignal& c = GetParam();
+    Session s;
+    ASSERT_TRUE(s.ready()) << s.server.error();
+    const Box box{200, 200, 320, 240};
+    std::unique_ptr<Vexascr> program;
+    switch (c.mode) {
+        case Mode::GivenWindow: {
+            const XWindow host = MakeHost(*s.x, box);
+            program = std::make_unique<Vexascr>(
+                Start{{"/S"}, s.env({"XSCREENSAVER_WINDOW=" + Hex(host)})});
+            ASSERT_TRUE(s.drawsInside(box)) << program->errors();
+            break;
+        }
+        case Mode::Preview: {
+            const XWindow host = MakeHost(*s.x, box);
+            program = std::make_unique<Vexascr>(Start{{"/P", std::to_string(host)}, s.env()});
+            ASSERT_TRUE(s.drawsInside(box)) << program->errors();
+            break;
+        }
+        case Mode::Dialog:
+            program = std::make_unique<Vexascr>(Start{{"/C"}, s.env()});
+            ASSERT_TRUE(
+                PollUntil([&] { return !s.x->viewableTitled(kDialogTitle).empty(); }, kStartLimit))
+                << program->errors();
+            break;
+    }
+    ExpectOrderlyEnd(*program, c.signal);
+    EXPECT_EQ(program->errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModeSignalEndingTest,
+    ::testing::Values(ModeSignal{"GivenWindowSigint", Mode::GivenWindow, SIGINT},
+                      ModeSignal{"GivenWindowSighup", Mode::GivenWindow, SIGHUP},
+                      ModeSignal{"PreviewSigint", Mode::Preview, SIGINT},
+                      ModeSignal{"PreviewSighup", Mode::Preview, SIGHUP},
+                      ModeSignal{"DialogSigint", Mode::Dialog, SIGINT},
+                      ModeSignal{"DialogSighup", Mode::Dialog, SIGHUP}),
+    Named());
 
 // ---- the resolution, on a server that can change it -------------------------------------------
 

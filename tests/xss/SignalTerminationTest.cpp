@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <ostream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +49,7 @@ TEST_P(SignalRequestTest, ReachesTheNewestWatchInTheNextPass) {
     EXPECT_EQ(newer, 1);
     EXPECT_EQ(older, 0);
     EXPECT_EQ(termination.lastSignal(), GetParam().signal);
+    EXPECT_EQ(termination.endingSignal(), GetParam().signal);
 
     // Once the newer watch is gone, the older one gets the next request.
     second.reset();
@@ -102,6 +105,98 @@ TEST(SignalTerminationTest, WithNoWatchARequestEndsTheEventLoop) {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
 }
+
+TEST(SignalTerminationTest, TheProcessEndsByTheFirstRequestsSignal) {
+    SignalTermination termination;
+    QtEventLoop events;
+    auto watch = termination.watch([] {});
+    EXPECT_EQ(termination.endingSignal(), 0);
+    ASSERT_EQ(raise(SIGHUP), 0);
+    // Known at once, before any pass: a request that a stuck program never reads still counts.
+    EXPECT_EQ(termination.endingSignal(), SIGHUP);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    events.processPendingEvents();
+    EXPECT_EQ(termination.endingSignal(), SIGHUP);
+    EXPECT_EQ(termination.lastSignal(), SIGTERM);
+}
+
+// endWithin in a process of its own, which the deadline may end. The child installs the requests
+// with a deadline of kDeadlineMs, says it is ready, and then either sits in a call that no event
+// pass interrupts, as Qt sits in its wait for a stopped X server's reply, or has its clean-up
+// done in time: the object goes and the process lives on, to end by itself.
+constexpr int kDeadlineMs = 300;
+
+enum class Child { Stuck, CleanedUpInTime };
+
+struct DeadlineCase {
+    const char* name;
+    Child child;
+    int signal;
+};
+
+void PrintTo(const DeadlineCase& c, std::ostream* out) { *out << c.name; }
+
+class DeadlineTest : public ::testing::TestWithParam<DeadlineCase> {};
+
+TEST_P(DeadlineTest, EndsTheProcessByTheSignalOnlyWhenTheCleanUpIsLate) {
+    const DeadlineCase& c = GetParam();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        int stuck[2];
+        if (pipe(stuck) != 0) _exit(10);
+        {
+            SignalTermination termination;
+            if (!termination.endWithin(kDeadlineMs)) _exit(11);
+            (void)!write(ready[1], "r", 1);
+            char byte = 0;
+            if (c.child == Child::Stuck) {
+                // Nobody writes: the handler's call returns into the read again (SA_RESTART).
+                (void)!read(stuck[0], &byte, 1);
+                _exit(12);
+            }
+            // The request comes during the clean-up, which ends before the deadline.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kDeadlineMs / 3));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDeadlineMs));
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child did not start";
+    close(ready[0]);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - sent < 5s)
+        std::this_thread::sleep_for(5ms);
+    const auto took = std::chrono::steady_clock::now() - sent;
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the child still ran 5 s after the signal";
+    }
+    if (c.child == Child::Stuck) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        // Not before the deadline: the program's own clean-up has that long.
+        EXPECT_GE(took, std::chrono::milliseconds(kDeadlineMs));
+        EXPECT_LT(took, 1s);
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, DeadlineTest,
+                         ::testing::Values(DeadlineCase{"StuckSigterm", Child::Stuck, SIGTERM},
+                                           DeadlineCase{"StuckSighup", Child::Stuck, SIGHUP},
+                                           DeadlineCase{"CleanedUpInTime", Child::CleanedUpInTime,
+                                                        SIGTERM}),
+                         test::Named());
 
 volatile sig_atomic_t gCustomHandlerRan = 0;
 extern "C" void CustomHandler(int) { gCustomHandlerRan = 1; }
