@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "  --root, -root   draw into XScreenSaver's window when XSCREENSAVER_WINDOW is set,\n"
     "                  else on the root window\n"
     "\n"
+    "  --xscreensaver-add  list the saver in XScreenSaver's programs: of ~/.xscreensaver\n"
+    "                  (made from XScreenSaver's defaults when missing) and exit\n"
     "  -h, --help      show this and exit\n"
     "  --version       show the version and exit\n"
     "\n"

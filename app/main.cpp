@@ -12,6 +12,7 @@
 
 #include "app/Program.h"
 #include "app/Usage.h"
+#include "app/XScreenSaverAdd.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/kit/QtX11.h"
 #include "platform/posix/StandardDescriptors.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // --help, -h and --version are answered here, before any display is opened.
     if (const int status = vexa::AnswerAboutItself(argc, argv); status >= 0) return status;
+    // So is --xscreensaver-add, which changes a file and opens no display either.
+    if (const int status = vexa::AnswerXScreenSaverAdd(argc, argv); status >= 0) return status;
     const std::string commandLine = vexa::JoinArguments(argc, argv);
 
     // No display, or one that does not answer: say so and end, before Qt tries and aborts.
