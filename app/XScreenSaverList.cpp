@@ -1,5 +1,6 @@
 #include "app/XScreenSaverList.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -7,7 +8,10 @@
 namespace vexa::xss {
 namespace {
 
+// What XScreenSaver strips from the ends of a line and of a value.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// What it skips between the parts of an entry (C's isspace).
+bool IsSpace(char c) { return IsBlank(c) || c == '\v' || c == '\f'; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -140,9 +144,7 @@ struct Entry {
 Entry ReadEntry(std::string_view s) {
     Entry e;
     const auto skipSpace = [&s] {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' ||
-                              s.front() == '\r' || s.front() == '\v' || s.front() == '\f'))
-            s.remove_prefix(1);
+        while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
     };
     skipSpace();
     if (!s.empty() && s.front() == '-') {
@@ -151,9 +153,7 @@ Entry ReadEntry(std::string_view s) {
         skipSpace();
     }
     std::size_t n = 0;
-    while (n < s.size() && s[n] != ':' && s[n] != '"' && !IsBlank(s[n]) && s[n] != '\v' &&
-           s[n] != '\f')
-        ++n;
+    while (n < s.size() && s[n] != ':' && s[n] != '"' && !IsSpace(s[n])) ++n;
     if (n < s.size() && s[n] == ':') {
         s.remove_prefix(n + 1);
         skipSpace();
@@ -170,36 +170,14 @@ Entry ReadEntry(std::string_view s) {
 // The command's program, without its folder.
 std::string_view ProgramOf(std::string_view command) {
     std::size_t n = 0;
-    while (n < command.size() && !IsBlank(command[n]) && command[n] != '\v' && command[n] != '\f')
-        ++n;
+    while (n < command.size() && !IsSpace(command[n])) ++n;
     std::string_view word = command.substr(0, n);
     const std::size_t slash = word.rfind('/');
     if (slash != std::string_view::npos) word.remove_prefix(slash + 1);
     return word;
 }
 
-Listing ListingOf(std::string_view value) {
-    bool listed = false, on = false;
-    std::size_t begin = 0;
-    while (begin <= value.size()) {
-        std::size_t end = value.find('\n', begin);
-        if (end == std::string_view::npos) end = value.size();
-        const std::string_view line = value.substr(begin, end - begin);
-        if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
-            const Entry e = ReadEntry(line);
-            if (ProgramOf(e.command) == "vexascr") {
-                listed = true;
-                on = on || e.enabled;
-            }
-        }
-        begin = end + 1;
-    }
-    if (!listed) return Listing::Absent;
-    return on ? Listing::Listed : Listing::ListedOff;
-}
-
-std::string EntryLine(bool goesOn) { return std::string(kSaverEntry) + (goesOn ? "\\n\\" : "\\n"); }
-
+// The value's entries, one a line, blanks at their ends taken off.
 std::vector<std::string> EntriesOf(std::string_view value) {
     std::vector<std::string> entries;
     std::size_t begin = 0;
@@ -212,6 +190,20 @@ std::vector<std::string> EntriesOf(std::string_view value) {
     }
     return entries;
 }
+
+Listing ListingOf(std::string_view value) {
+    bool listed = false, on = false;
+    for (const std::string& line : EntriesOf(value)) {
+        const Entry e = ReadEntry(line);
+        if (ProgramOf(e.command) != "vexascr") continue;
+        listed = true;
+        on = on || e.enabled;
+    }
+    if (!listed) return Listing::Absent;
+    return on ? Listing::Listed : Listing::ListedOff;
+}
+
+std::string EntryLine(bool goesOn) { return std::string(kSaverEntry) + (goesOn ? "\\n\\" : "\\n"); }
 
 }  // namespace
 

@@ -82,13 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "programs:  \\\n  maze --root  \\n\\\n  GL: gltext --root  \\n\ntimeout: 0:10:00\n",
                 "programs:  \\\n  maze --root  \\n\\\n" + kGoesOn +
                     "\n  GL: gltext --root  \\n\ntimeout: 0:10:00\n"},
-        // A backslash written twice and an n end no entry: the line after still belongs to it.
+        // A backslash written twice and an n end no entry: the line after, which ends the list,
+        // still belongs to the last one.
         AddCase{"EscapedBackslashBeforeAnN",
                 "programs: \\\n  maze --root \\n\\\n  phosphor --root --program \"echo a\\\\n\\\n"
-                "b\" \\n\\\n\nlock: False\n",
-                "programs: \\\n  maze --root \\n\\\n  phosphor --root --program \"echo a\\\\n\\\n"
-                "b\" \\n\\\n" +
-                    kGoesOn + "\n\nlock: False\n"},
+                "b\"\nlock: False\n",
+                "programs: \\\n  maze --root \\n\\\n" + kGoesOn +
+                    "\n  phosphor --root --program \"echo a\\\\n\\\nb\"\nlock: False\n"},
         AddCase{"OneListOfOneLine", "programs: gltext --root\nlock: False\n",
                 "programs: gltext --root \\n\\\n" + kEnds + "\nlock: False\n"},
         AddCase{"OneLineEndedByANewLine", "programs: gltext --root \\n\nlock: False\n",
