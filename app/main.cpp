@@ -15,6 +15,7 @@
 #include "app/NativeStart.h"
 #include "app/Program.h"
 #include "app/Usage.h"
+#include "app/XScreenSaverAdd.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "platform/kit/QtX11.h"
 #include "platform/posix/SignalTermination.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // --help, -h and --version are answered here, before any display is opened.
     if (const int status = vexa::AnswerAboutItself(argc, argv); status >= 0) return status;
+    // So is --xscreensaver-add, which changes a file and opens no display either.
+    if (const int status = vexa::AnswerXScreenSaverAdd(argc, argv); status >= 0) return status;
     const std::string commandLine = vexa::JoinArguments(argc, argv);
 
     // The saver natively on a Wayland compositor, the dialog on Qt's wayland platform: neither

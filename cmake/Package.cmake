@@ -28,11 +28,13 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries come from dpkg-shlibdeps; the fonts are looked up by name at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
-# An OpenGL driver (llvmpipe at least), and xdg-open for the help and the Support page's links.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils")
+# An OpenGL driver (llvmpipe at least), xdg-open for the help and the Support page's links, and
+# Qt's wayland platform for the dialog on a Wayland session.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, xss-lock, xautolock")
 
-# Debian's files of the package, made here and put in by the script below. The changelog's date
+# Debian's files of the package, made here and put in by the script below, and README.Debian:
+# how a user lists the saver in XScreenSaver. The changelog's date
 # is this version's release date, so that the package is the same from one build to the next.
 set(VEXA_PACKAGE_FULL_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 set(VEXA_PACKAGE_DATE "Thu, 24 Dec 2026 12:00:00 +0000")
@@ -41,6 +43,7 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CPACK_VEXA_DEBIAN_
                @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in
                ${CPACK_VEXA_DEBIAN_DOCS}/changelog.Debian @ONLY)
+set(CPACK_VEXA_README ${PROJECT_SOURCE_DIR}/packaging/README.Debian)
 set(CPACK_VEXA_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
 set(CPACK_VEXA_STRIP ${CMAKE_STRIP})
 set(CPACK_VEXA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/vexascr ${VEXA_GUARDIAN_DIR}/vexascr-restore)

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/support/Named.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestEnv.h"
 
 extern char** environ;
 
@@ -101,8 +103,9 @@ TEST(UsageTest, HelpIsAShortUsageOnStandardOutput) {
         EXPECT_EQ(help.out.rfind("Usage: vexascr", 0), 0u) << help.out;
         for (const char* word :
              {"/S", "/P WINDOW", "/C", "/A", "--window-id ID", "--root", "--version",
-              "Morvane Vexa SS.ini", "user.reg", "vexascr.hlp", "DISPLAY", "XSCREENSAVER_WINDOW",
-              "XDG_CONFIG_HOME", "Exit status", "SIGTERM", "SIGINT", "SIGHUP"})
+              "--xscreensaver-add", "Morvane Vexa SS.ini", "user.reg", "vexascr.hlp", "DISPLAY",
+              "XSCREENSAVER_WINDOW", "XDG_CONFIG_HOME", "Exit status", "SIGTERM", "SIGINT",
+              "SIGHUP"})
             EXPECT_NE(help.out.find(word), std::string::npos) << word << " is not in\n" << help.out;
 
         const Answer shortHelp = RunVexascr({"-h"}, display);
@@ -127,6 +130,33 @@ TEST(UsageTest, AnAnswerThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(run.err, "vexascr: cannot write to standard output: No space left on device\n");
 }
 
+// --xscreensaver-add changes ~/.xscreensaver and opens no display either; it takes nothing after
+// it, and then changes nothing.
+TEST(UsageTest, XScreenSaverAddNeedsNoDisplay) {
+    test::TempFolder home("vexa-usage-home");
+    ASSERT_TRUE(home.ok());
+    const std::string file = (home.path() / ".xscreensaver").string();
+    const std::string list = "programs: \\\n  gltext --root \\n\\\n\n";
+    test::WriteWholeFile(file, list);
+    test::ScopedEnv scoped("HOME", home.path().c_str());
+
+    const Answer extra = RunVexascr({"--xscreensaver-add", "now"}, "");
+    EXPECT_EQ(extra.status, 1);
+    EXPECT_EQ(extra.err, "vexascr: --xscreensaver-add takes nothing after it\n");
+    EXPECT_EQ(test::ReadWholeFile(file), list);
+
+    for (const char* display : kDisplays) {
+        const Answer run = RunVexascr({"--xscreensaver-add"}, display);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(file), std::string::npos) << run.out;
+        EXPECT_EQ(
+            test::ReadWholeFile(file),
+            "programs: \\\n  gltext --root \\n\\\n  GL:  \"Morvane 3D Text\"  vexascr --root  "
+            "\\n\\\n\n");
+    }
+}
+
 // Anything else is a mode's command line, as before: without a display, each of them ends with
 // the display's message and prints nothing on standard output.
 struct OtherCase {
@@ -147,16 +177,17 @@ TEST_P(UsageOtherTest, GoesToTheModes) {
     EXPECT_EQ(run.err, "vexascr: no X display: DISPLAY is not set\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UsageOtherTest,
-                         ::testing::Values(OtherCase{"UpperCaseH", {"-H"}},
-                                           OtherCase{"SingleDashHelp", {"-help"}},
-                                           OtherCase{"CapitalHelp", {"--Help"}},
-                                           OtherCase{"LongerWord", {"--helpme"}},
-                                           OtherCase{"VersionWithMore", {"--version2"}},
-                                           OtherCase{"HelpAfterTheSaver", {"/S", "--help"}},
-                                           OtherCase{"VersionAfterTheDialog", {"/C", "--version"}},
-                                           OtherCase{"HelpInOneWord", {"--help /S"}}),
-                         test::Named());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageOtherTest,
+    ::testing::Values(OtherCase{"UpperCaseH", {"-H"}}, OtherCase{"SingleDashHelp", {"-help"}},
+                      OtherCase{"CapitalHelp", {"--Help"}}, OtherCase{"LongerWord", {"--helpme"}},
+                      OtherCase{"VersionWithMore", {"--version2"}},
+                      OtherCase{"HelpAfterTheSaver", {"/S", "--help"}},
+                      OtherCase{"VersionAfterTheDialog", {"/C", "--version"}},
+                      OtherCase{"HelpInOneWord", {"--help /S"}},
+                      OtherCase{"AddAfterTheSaver", {"/S", "--xscreensaver-add"}},
+                      OtherCase{"AddInCapitals", {"--XScreenSaver-Add"}}),
+    test::Named());
 
 }  // namespace
 }  // namespace vexa

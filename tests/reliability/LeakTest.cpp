@@ -66,7 +66,7 @@ constexpr long kMostSuppressedBytes = 16 * 1024;
 // and new[] in functions of its own shows all of it.
 TEST(LeakTest, SuppressionsLetALeakOfOurOwnThrough) {
     ASSERT_TRUE(CommandExists("valgrind"))
-        << "valgrind is not installed (scripts/bootstrap installs it)";
+        << "valgrind is not installed (scripts/bootstrap test installs it)";
     Scratch scratch;
     const std::string log = (scratch.work() / "memcheck.log").string();
     std::string command;
@@ -80,7 +80,7 @@ TEST(LeakTest, SuppressionsLetALeakOfOurOwnThrough) {
 
 TEST(LeakTest, ShortSaverRunLeaksNothingOfItsOwn) {
     ASSERT_TRUE(CommandExists("valgrind"))
-        << "valgrind is not installed (scripts/bootstrap installs it)";
+        << "valgrind is not installed (scripts/bootstrap test installs it)";
     AdoptOrphans();
     test::XServer server(test::XServer::Kind::Xvnc);
     ASSERT_TRUE(server.started()) << server.error();

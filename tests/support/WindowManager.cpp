@@ -44,7 +44,7 @@ WindowManager::WindowManager(const std::string& display) {
     }
     for (int i = 0; i < 50; ++i) {
         if (process_->waitFor(std::chrono::milliseconds(0))) {
-            error_ = "openbox ended at once (is it installed? scripts/bootstrap installs it)";
+            error_ = "openbox ended at once (is it installed? scripts/bootstrap test installs it)";
             return;
         }
         if (ManagerFramesWindows(display)) {
