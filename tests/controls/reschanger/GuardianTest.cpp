@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, GuardianTest, ::testing::ValuesIn(kEndings),
 // the display keeps its size, and standard error says why in one line.
 struct Unavailable {
     const char* name;
-    const char* script;  // the program in VEXASCR_RESTORE; null: none is found anywhere
+    const char* script;              // the program in VEXASCR_RESTORE; null: none is found anywhere
     const char* relative = nullptr;  // VEXASCR_RESTORE itself, when not a script's path
     const char* said;                // what the line gives as the reason
 };
@@ -218,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, GuardianUnavailable, ::testing::ValuesIn(kUnavail
 TEST(GuardianKilled, OneAfterAnotherAsTheyAppearTheSaverSaysTheyWereKilled) {
     XServer server(XServer::Kind::Xvnc);
     ASSERT_TRUE(server.started()) << server.error();
-    test::Child saver = test::Spawn({test::ProgramFolder() + "/reschanger_ending_helper", "wait",
-                                     "800x600"},
-                                    {"DISPLAY=" + server.name()});
+    test::Child saver =
+        test::Spawn({test::ProgramFolder() + "/reschanger_ending_helper", "wait", "800x600"},
+                    {"DISPLAY=" + server.name()});
     ASSERT_GT(saver.pid, 0);
     ASSERT_TRUE(test::ReadLine(saver.out, "lowered")) << test::ReadAll(saver.err);
     int killed = 0;
