@@ -13,7 +13,9 @@
 #include "app/WindowServices.h"
 #include "context/Context.h"
 #include "core/Failure.h"
+#include "platform/posix/FlockRunLock.h"
 #include "platform/posix/SignalTermination.h"
+#include "platform/x11/DisplayIdentity.h"
 #include "platform/x11/DisplayWatch.h"
 #include "platform/x11/RealPlatform.h"
 #include "platform/x11/X11WindowFinder.h"
@@ -59,10 +61,14 @@ int RunProgram(const std::string& commandLine) {
             ownWindows = MakeWindowSystem(finder);
             ownCursor = MakeCursorService();
         }
-        x11::RealPlatform real(embedded ? embedded->windows : *ownWindows,
-                               embedded ? embedded->cursor : *ownCursor, *hosts,
-                               embedded ? embedded->controls : *controls, &termination,
-                               embedded ? &embedded->screen : nullptr);
+        // One saver with windows of its own on a display at a time; one drawing into a window
+        // it was given has none to keep apart.
+        const char* display = std::getenv("DISPLAY");
+        posix::FlockRunLock saverLock(x11::DisplayIdentity(display ? display : ""));
+        x11::RealPlatform real(
+            embedded ? embedded->windows : *ownWindows, embedded ? embedded->cursor : *ownCursor,
+            *hosts, embedded ? embedded->controls : *controls, &termination,
+            embedded ? &embedded->screen : nullptr, embedded ? nullptr : &saverLock);
 
         // The picture of each step shows during the pause after it, not after the pause.
         real.clock().setBeforePause(&ShowPendingControlPictures);
