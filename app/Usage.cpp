@@ -38,6 +38,10 @@ constexpr const char* kUsage =
     "  DISPLAY              the X display\n"
     "  XSCREENSAVER_WINDOW  with /S: the window to draw into, as XScreenSaver sets it\n"
     "  XDG_CONFIG_HOME      where the settings folder is (~/.config when unset)\n"
+    "  XDG_RUNTIME_DIR      where /S keeps its lock, one saver per display (else a folder\n"
+    "                       vexascr-UID of its own in $TMPDIR or /tmp)\n"
+    "  VEXASCR_RESTORE      the program that puts a lowered resolution back, as an\n"
+    "                       absolute path (libexec/vexascr/vexascr-restore when unset)\n"
     "\n"
     "Exit status: 0, or 1 after a failure said in one line on standard error.\n"
     "More in vexascr(6).\n";

@@ -153,14 +153,17 @@ std::string Spawn(const guardian::Order& order, pid_t& pid, UniqueFd& link) {
 }
 
 // Reaps an ended guardian, or one about to end, waiting up to a second: its wait status, or
-// nothing when it did not end (or was not ours to reap).
-std::optional<int> Reap(pid_t pid) {
+// nothing when it did not end, or was no child to reap any more (gone: reaped by someone else).
+std::optional<int> Reap(pid_t pid, bool* gone = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) return status;
-        if (r < 0 && errno != EINTR) return std::nullopt;
+        if (r < 0 && errno != EINTR) {
+            if (gone) *gone = true;
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return std::nullopt;
@@ -169,12 +172,15 @@ std::optional<int> Reap(pid_t pid) {
 // Ends a guardian that will not do (killed first where it may still run) and says how it ended.
 std::string EndGuardian(pid_t pid, bool kill) {
     if (kill) ::kill(pid, SIGKILL);
-    std::optional<int> status = Reap(pid);
-    if (!status && !kill) {
+    bool gone = false;
+    std::optional<int> status = Reap(pid, &gone);
+    // Only a child not reaped yet is signalled: its number cannot have gone to another process.
+    if (!status && !gone && !kill) {
         ::kill(pid, SIGKILL);
-        status = Reap(pid);
+        status = Reap(pid, &gone);
     }
-    return status ? Ending(*status) : "it did not end";
+    if (status) return Ending(*status);
+    return gone ? "it ended" : "it did not end";
 }
 
 enum class Heard { Ready, Ended, Other, Silent, Stopped };

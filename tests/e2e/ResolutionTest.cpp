@@ -94,6 +94,8 @@ struct UnguardedCase {
     const char* reason;
 };
 
+void PrintTo(const UnguardedCase& c, std::ostream* out) { *out << c.name; }
+
 class UnguardedTest : public ::testing::TestWithParam<UnguardedCase> {};
 
 TEST_P(UnguardedTest, TheRunGoesOnAtTheFullSizeAndSaysWhy) {
