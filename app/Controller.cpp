@@ -1,9 +1,11 @@
 #include "app/Controller.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/Failure.h"
 #include "core/Numbers.h"
+#include "core/ScopeGuards.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "saver/SaverCaption.h"
@@ -35,6 +37,16 @@ std::int32_t WindowNumber(const std::string& commandLine) {
     return ReadInt32(number, "the window number after " + commandLine.substr(0, 2));
 }
 
+void Tell(Context& ctx, const std::string& line) {
+    if (ctx.tell) ctx.tell(line);
+}
+
+std::string Hex(WindowId id) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(id));
+    return text;
+}
+
 void ShowSettings(Context& ctx) {
     try {
         if (ctx.forms.showSettings) ctx.forms.showSettings(ctx);
@@ -62,7 +74,31 @@ void StartSaver(Context& ctx) {
         isWinNT = Flag(info.IsWinNT());
     }
     if ((passwordFlag & static_cast<std::int16_t>(~isWinNT)) != 0) SetSaverRunning(ctx, true);
-    if (IsSaverWindowAbsent(ctx, kSaverCaption) && ctx.forms.showSaver) ctx.forms.showSaver(ctx);
+    // A second saver shows nothing; it says where the first one is, for a user who sees none
+    // (any program can make a window of that title).
+    if (const WindowId running = ctx.platform.windows.findTopLevelWindow(kSaverCaption)) {
+        Tell(ctx, std::string("a saver is already running (window ") + Hex(running) + " \"" +
+                      kSaverCaption + "\"); this one ends");
+        return;
+    }
+    // Two savers started in the same instant both find no window: the lock lets one of them on.
+    RunLock* lock = ctx.platform.saverLock;
+    bool held = false;
+    if (lock) {
+        const RunLock::Result taken = lock->acquire();
+        if (taken.outcome == RunLock::Outcome::HeldElsewhere) {
+            Tell(ctx, "a saver is already running (" + taken.detail + "); this one ends");
+            return;
+        }
+        held = taken.outcome == RunLock::Outcome::Held;
+        if (!held) Tell(ctx, taken.detail);
+    }
+    // Let go once the run is over; its window, still there until the unload, keeps the next
+    // saver away meanwhile.
+    const ScopeExit letGo([&] {
+        if (held) lock->release();
+    });
+    if (ctx.forms.showSaver) ctx.forms.showSaver(ctx);
 }
 
 }  // namespace

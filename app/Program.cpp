@@ -14,7 +14,9 @@
 #include "app/WindowServices.h"
 #include "context/Context.h"
 #include "core/Failure.h"
+#include "platform/posix/FlockRunLock.h"
 #include "platform/posix/SignalTermination.h"
+#include "platform/x11/DisplayIdentity.h"
 #include "platform/x11/DisplayWatch.h"
 #include "platform/x11/RealPlatform.h"
 #include "platform/x11/X11WindowFinder.h"
@@ -70,10 +72,14 @@ void Run(const std::string& commandLine, posix::SignalTermination& termination) 
         ownWindows = MakeWindowSystem(finder);
         ownCursor = MakeCursorService();
     }
+    // One saver with windows of its own on a display at a time; one drawing into a window it was
+    // given has none to keep apart.
+    const char* display = std::getenv("DISPLAY");
+    posix::FlockRunLock saverLock(x11::DisplayIdentity(display ? display : ""));
     x11::RealPlatform real(embedded ? embedded->windows : *ownWindows,
                            embedded ? embedded->cursor : *ownCursor, *hosts,
                            embedded ? embedded->controls : *controls, &termination,
-                           embedded ? &embedded->screen : nullptr);
+                           embedded ? &embedded->screen : nullptr, embedded ? nullptr : &saverLock);
 
     // The picture of each step shows during the pause after it, not after the pause.
     real.clock().setBeforePause(&ShowPendingControlPictures);

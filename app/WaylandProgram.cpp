@@ -1,6 +1,7 @@
 #include "app/WaylandProgram.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "context/Context.h"
 #include "controls/renderer/GLTextFactory.h"
 #include "core/Failure.h"
+#include "platform/posix/FlockRunLock.h"
 #include "platform/posix/SignalTermination.h"
 #include "platform/wayland/WaylandDisplay.h"
 #include "platform/wayland/WaylandScreen.h"
@@ -43,6 +45,13 @@ private:
     wayland::WaylandDisplay& display_;
 };
 
+// The compositor a saver runs on, as the key of its run lock: the socket's name as the session
+// gives it (relative names are in the runtime folder, where the lock is too).
+std::string CompositorIdentity() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return std::string("wayland-") + (name && *name ? name : "wayland-0");
+}
+
 }  // namespace
 
 ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display) {
@@ -54,7 +63,10 @@ ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDispl
         wayland::NoHostWindows hosts;
         wayland::WaylandScreenMetrics screen(display);
         WaylandControls controls(windows, display);
-        x11::RealPlatform real(windows, cursor, hosts, controls, &termination, &screen);
+        // One saver on a compositor at a time: no window search finds another's surfaces there.
+        posix::FlockRunLock saverLock(CompositorIdentity());
+        x11::RealPlatform real(windows, cursor, hosts, controls, &termination, &screen,
+                               &saverLock);
         // The picture of each step shows during the pause after it; input ends the pause.
         real.clock().setBeforePause(&ShowPendingControlPictures);
         real.clock().setWait([&display](std::int32_t ms) {

@@ -5,6 +5,7 @@
 #include "platform/EventLoop.h"
 #include "platform/HostWindows.h"
 #include "platform/Registry.h"
+#include "platform/RunLock.h"
 #include "platform/SaverWindow.h"
 #include "platform/Services.h"
 #include "platform/SystemQueries.h"
@@ -30,6 +31,9 @@ struct Platform {
     ProcessInfo& process;
     // Requests from outside to end the program; none come where this is null.
     TerminationRequests* termination = nullptr;
+    // The saver's lock on its display; none is taken where this is null (a saver drawing into
+    // a window it was given, of which a launcher may start one per monitor).
+    RunLock* saverLock = nullptr;
 };
 
 }  // namespace vexa

@@ -319,15 +319,22 @@ void FrmSettings::cmdHelp_Click() {
     // The bare name first, which the shell resolves against the current folder; then beside the
     // program, then in the folder an install puts it in. Started from anywhere, Help still finds
     // an installed or built copy.
-    const std::string program =
-        QDir::cleanPath(QString::fromStdString(ctx_.platform.process.programFolder()))
+    // A folder's name is bytes, not always UTF-8 (a byte 0xFF, say): the places are worked out
+    // on the bytes themselves, one character per byte, so that every name stays as it is.
+    const auto clean = [](const std::string& path) {
+        return QDir::cleanPath(
+                   QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size())))
+            .toLatin1()
             .toStdString();
+    };
+    const std::string program = clean(ctx_.platform.process.programFolder());
     std::vector<std::string> folders;
     if (!program.empty() && program != ".") {
         folders.push_back(program);
-        const QString installed =
-            QDir::cleanPath(QDir(QString::fromStdString(program)).filePath(VEXA_HELP_FROM_PROGRAM));
-        if (installed.toStdString() != program) folders.push_back(installed.toStdString());
+        const std::string helpFolder = VEXA_HELP_FROM_PROGRAM;
+        const std::string installed =
+            clean(helpFolder.starts_with('/') ? helpFolder : program + "/" + helpFolder);
+        if (installed != program) folders.push_back(installed);
     }
     if (ctx_.platform.shell.open(kHelpFile)) return;
     for (const std::string& folder : folders) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "controls/reschanger/GuardianProtocol.h"
@@ -12,13 +13,18 @@
 
 namespace vexa {
 
+// The guardian program to start instead of the one found where the install puts it: an absolute
+// path (for tests, and for an install that keeps it elsewhere).
+inline constexpr const char* kGuardianVariable = "VEXASCR_RESTORE";
+
 class Guardian {
 public:
-    // Starts the guardian: vexascr-restore where the install puts it (libexec/vexascr, found
-    // from the running program's folder), else beside the running program (the build tree),
-    // else on PATH. Null when it cannot be started; that is said once per process on standard
-    // error.
-    static std::unique_ptr<Guardian> Start(const guardian::Order& order);
+    // Starts the guardian and waits until it has taken the order on: $VEXASCR_RESTORE when set,
+    // else vexascr-restore where the install puts it (libexec/vexascr, found from the running
+    // program's folder), else beside the running program (the build tree), else on PATH. Null
+    // when it could not be started, or ended or stayed silent before it took the order on;
+    // whyNot then says what was seen.
+    static std::unique_ptr<Guardian> Start(const guardian::Order& order, std::string& whyNot);
 
     // Without release(), closing the link makes the guardian restore the mode.
     ~Guardian();

@@ -3,8 +3,11 @@
 //
 // The control starts   vexascr-restore DISPLAY WxH@MILLIHZ SCREEN_WxH MM_WxH [OUTPUT]
 // (OUTPUT: the RandR output that was lowered, where the server has outputs) with one end of a
-// socket pair as the guardian's standard input. The arguments are the mode to put back. When the
-// control has put it back itself it writes the release word and closes its end: the guardian ends
+// socket pair as the guardian's standard input. The arguments are the mode to put back. The
+// guardian checks them against the display and then writes the ready word on the link, the only
+// thing it ever writes there; a guardian that ends before that (a mode that does not fit, no
+// display) has refused the order, and the control does not lower the display. When the control
+// has put the mode back itself it writes the release word and closes its end: the guardian ends
 // and changes nothing. When its input closes without that word, the saver is gone and the guardian
 // restores the mode.
 #include <optional>
@@ -18,6 +21,7 @@ namespace vexa::guardian {
 
 inline constexpr const char* kProgram = "vexascr-restore";
 inline constexpr std::string_view kReleaseWord = "release\n";
+inline constexpr std::string_view kReadyWord = "ready\n";
 
 struct Order {
     std::string display;

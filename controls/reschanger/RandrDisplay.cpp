@@ -233,6 +233,60 @@ Monitor FindMonitor(Display* d, XRRScreenResources* res, bool monitors, const st
     return m;
 }
 
+// The mode of exactly width x height on the monitor's output (width and height swapped on a
+// rotated monitor) whose refresh rate is nearest to wanted; an interlaced one only when there is
+// nothing else. 0 when the output lists no mode of that size.
+RRMode BestMode(const XRRScreenResources& res, const Monitor& monitor, int width, int height,
+                long wanted) {
+    const bool turn = Rotated(monitor.info->rotation);
+    const unsigned modeWidth = static_cast<unsigned>(turn ? height : width);
+    const unsigned modeHeight = static_cast<unsigned>(turn ? width : height);
+    RRMode best = 0;
+    long long bestScore = 0;
+    for (int i = 0; i < monitor.output->nmode; ++i) {
+        const XRRModeInfo* m = FindMode(res, monitor.output->modes[i]);
+        if (!m || m->width != modeWidth || m->height != modeHeight) continue;
+        long long score = std::llabs(static_cast<long long>(RefreshMilliHz(*m)) - wanted);
+        if (m->modeFlags & RR_Interlace) score += 1'000'000'000LL;
+        if (best == 0 || score < bestScore) {
+            best = m->id;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// The box from the screen's top left corner around every lit monitor, the monitor given at
+// width x height, and around every monitor made by hand (which keeps its place whatever the
+// outputs do): the screen that such a layout needs.
+std::pair<int, int> LayoutBox(Display* d, XRRScreenResources& res, bool monitors,
+                              const Monitor& monitor, int width, int height) {
+    int boxWidth = 0, boxHeight = 0;
+    for (int i = 0; i < res.ncrtc; ++i) {
+        const RRCrtc id = res.crtcs[i];
+        if (id == monitor.crtc) {
+            boxWidth = std::max(boxWidth, monitor.info->x + width);
+            boxHeight = std::max(boxHeight, monitor.info->y + height);
+            continue;
+        }
+        CrtcInfo other(XRRGetCrtcInfo(d, &res, id));
+        if (!other || other->mode == 0) continue;
+        boxWidth = std::max(boxWidth, other->x + static_cast<int>(other->width));
+        boxHeight = std::max(boxHeight, other->y + static_cast<int>(other->height));
+    }
+    if (monitors) {
+        int count = 0;
+        MonitorList list(XRRGetMonitors(d, DefaultRootWindow(d), True, &count));
+        for (int i = 0; list && i < count; ++i) {
+            const XRRMonitorInfo& m = list.get()[i];
+            if (m.automatic) continue;
+            boxWidth = std::max(boxWidth, m.x + m.width);
+            boxHeight = std::max(boxHeight, m.y + m.height);
+        }
+    }
+    return {boxWidth, boxHeight};
+}
+
 }  // namespace
 
 RandrDisplay::RandrDisplay(const char* name, Protocol protocol) {
@@ -370,6 +424,72 @@ void RandrDisplay::change(const DisplayMode& target) {
     }
 }
 
+void RandrDisplay::check(const DisplayMode& target) {
+    if (target.width <= 0 || target.height <= 0)
+        Fail("the display cannot show " + SizeText(target.width, target.height));
+    requireAlive();
+    ErrorTrap trap(display());
+    drainEvents();
+    if (crtcs_) checkCrtc(target);
+    else checkScreenConfig(target);
+    const int error = trap.error();
+    requireAlive();
+    if (error != 0)
+        Fail("the X server refused to tell the screen's modes (X error " + std::to_string(error) +
+             ")");
+}
+
+void RandrDisplay::checkCrtc(const DisplayMode& target) {
+    const Window root = DefaultRootWindow(display());
+    Resources res(XRRGetScreenResourcesCurrent(display(), root));
+    if (!res) Fail("the X server gave no screen resources");
+    const Monitor monitor = FindMonitor(display(), res.get(), monitors_, target.output);
+    if (!monitor.info && !monitor.bare.empty())
+        Fail("the primary monitor " + monitor.bare + " has no output of its own to switch");
+    const std::string which = target.output.empty() ? "the primary monitor" : target.output;
+    if (!monitor.info) Fail(which + " is not a lit output of " + name());
+    if (BestMode(*res, monitor, target.width, target.height, 0) == 0)
+        Fail("the display cannot show " + SizeText(target.width, target.height) + " (" + which +
+             " has no such mode)");
+    if (target.screenWidth == 0 && target.screenHeight == 0) return;
+
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    if (XRRGetScreenSizeRange(display(), root, &minWidth, &minHeight, &maxWidth, &maxHeight) &&
+        (target.screenWidth < minWidth || target.screenHeight < minHeight ||
+         target.screenWidth > maxWidth || target.screenHeight > maxHeight))
+        Fail("the screen of " + name() + " cannot be " +
+             SizeText(target.screenWidth, target.screenHeight) + " (from " +
+             SizeText(minWidth, minHeight) + " to " + SizeText(maxWidth, maxHeight) + ")");
+    const auto [boxWidth, boxHeight] =
+        LayoutBox(display(), *res, monitors_, monitor, target.width, target.height);
+    Window rootReturn;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    const bool asNow =
+        XGetGeometry(display(), root, &rootReturn, &x, &y, &width, &height, &border, &depth) &&
+        static_cast<int>(width) == target.screenWidth &&
+        static_cast<int>(height) == target.screenHeight;
+    if (!asNow && (target.screenWidth > boxWidth || target.screenHeight > boxHeight))
+        Fail("a screen of " + SizeText(target.screenWidth, target.screenHeight) +
+             " is larger than the monitors need at " + SizeText(target.width, target.height) +
+             " (" + SizeText(boxWidth, boxHeight) + ")");
+}
+
+void RandrDisplay::checkScreenConfig(const DisplayMode& target) {
+    ScreenConfig config(XRRGetScreenInfo(display(), DefaultRootWindow(display())));
+    if (!config) Fail("the X server gave no screen configuration");
+    Rotation rotation = RR_Rotate_0;
+    (void)XRRConfigCurrentConfiguration(config.get(), &rotation);
+    int count = 0;
+    XRRScreenSize* sizes = XRRConfigSizes(config.get(), &count);
+    const bool turn = Rotated(rotation);
+    for (int i = 0; i < count; ++i)
+        if ((turn ? sizes[i].height : sizes[i].width) == target.width &&
+            (turn ? sizes[i].width : sizes[i].height) == target.height)
+            return;
+    Fail("the display cannot show " + SizeText(target.width, target.height));
+}
+
 void RandrDisplay::apply(const DisplayMode& target, const DisplayMode& present) {
     requireAlive();
     ErrorTrap trap(display());
@@ -395,51 +515,14 @@ void RandrDisplay::changeCrtc(const DisplayMode& target, const DisplayMode& pres
     if (!monitor.info) Fail("no monitor is lit on " + name());
     const XRRCrtcInfo& crtc = *monitor.info;
 
-    // The mode of that size nearest in refresh rate; an interlaced one only when nothing else.
-    const bool turn = Rotated(crtc.rotation);
-    const unsigned modeWidth = static_cast<unsigned>(turn ? target.height : target.width);
-    const unsigned modeHeight = static_cast<unsigned>(turn ? target.width : target.height);
     const long wanted = target.refreshMilliHz > 0 ? target.refreshMilliHz : present.refreshMilliHz;
-    RRMode best = 0;
-    long long bestScore = 0;
-    for (int i = 0; i < monitor.output->nmode; ++i) {
-        const XRRModeInfo* m = FindMode(*res, monitor.output->modes[i]);
-        if (!m || m->width != modeWidth || m->height != modeHeight) continue;
-        long long score = std::llabs(static_cast<long long>(RefreshMilliHz(*m)) - wanted);
-        if (m->modeFlags & RR_Interlace) score += 1'000'000'000LL;
-        if (best == 0 || score < bestScore) {
-            best = m->id;
-            bestScore = score;
-        }
-    }
+    const RRMode best = BestMode(*res, monitor, target.width, target.height, wanted);
     if (best == 0) Fail("the display cannot show " + SizeText(target.width, target.height));
 
     // The screen becomes the box around every lit monitor, ours at its new size; a restore
     // gets back the screen it had where that box fits in it.
-    int boxWidth = 0, boxHeight = 0;
-    for (int i = 0; i < res->ncrtc; ++i) {
-        const RRCrtc id = res->crtcs[i];
-        if (id == monitor.crtc) {
-            boxWidth = std::max(boxWidth, crtc.x + target.width);
-            boxHeight = std::max(boxHeight, crtc.y + target.height);
-            continue;
-        }
-        CrtcInfo other(XRRGetCrtcInfo(display(), res.get(), id));
-        if (!other || other->mode == 0) continue;
-        boxWidth = std::max(boxWidth, other->x + static_cast<int>(other->width));
-        boxHeight = std::max(boxHeight, other->y + static_cast<int>(other->height));
-    }
-    // A monitor made by hand keeps its place whatever the outputs do: the screen keeps it too.
-    if (monitors_) {
-        int count = 0;
-        MonitorList list(XRRGetMonitors(display(), root, True, &count));
-        for (int i = 0; list && i < count; ++i) {
-            const XRRMonitorInfo& m = list.get()[i];
-            if (m.automatic) continue;
-            boxWidth = std::max(boxWidth, m.x + m.width);
-            boxHeight = std::max(boxHeight, m.y + m.height);
-        }
-    }
+    const auto [boxWidth, boxHeight] =
+        LayoutBox(display(), *res, monitors_, monitor, target.width, target.height);
     int width = boxWidth, height = boxHeight, mmWidth = 0, mmHeight = 0;
     if (target.screenWidth >= boxWidth && target.screenHeight >= boxHeight) {
         width = target.screenWidth;

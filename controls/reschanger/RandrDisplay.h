@@ -56,12 +56,22 @@ public:
     // left as it was.
     void change(const DisplayMode& target);
 
+    // Throws a Failure that says why, unless target fits the display as it is: the output named
+    // (the primary monitor's when empty) is lit and lists a mode of target's size, and target's
+    // screen (0 by 0: worked out) is within the server's range and no larger than the box that
+    // layout needs, unless it is the screen as it is now. A guardian checks the order it was
+    // given on its command line so: a screen far larger than the monitors can bring the server
+    // down in its resize.
+    void check(const DisplayMode& target);
+
 private:
     void drainEvents();
     void requireAlive() const;
     void apply(const DisplayMode& target, const DisplayMode& present);
     void changeCrtc(const DisplayMode& target, const DisplayMode& present);
     void changeScreenConfig(const DisplayMode& target);
+    void checkCrtc(const DisplayMode& target);
+    void checkScreenConfig(const DisplayMode& target);
     DisplayMode currentFromCrtc(const std::string& output);
     DisplayMode currentFromScreenConfig();
     static void OnConnectionLost(_XDisplay*, void* self);

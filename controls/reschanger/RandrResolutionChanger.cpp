@@ -3,9 +3,13 @@
 //
 // Windows takes a mode change made by a program back when that program ends, however it ends.
 // Here a guardian process (vexascr-restore) stands in for that: started before the first change,
-// it puts the saved mode back when this process goes away without having done so itself.
+// it puts the saved mode back when this process goes away without having done so itself. Where
+// no guardian can be started, the display is not lowered at all.
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "controls/reschanger/Guardian.h"
 #include "controls/reschanger/RandrDisplay.h"
@@ -14,6 +18,15 @@
 
 namespace vexa {
 namespace {
+
+void SayNotLowered(const std::string& whyNot, const DisplayMode& present) {
+    static std::atomic<bool> said{false};
+    if (said.exchange(true)) return;
+    std::fprintf(stderr,
+                 "vexascr: cannot start %s (%s); the screen stays at %dx%d, since nothing would "
+                 "put a lowered resolution back if vexascr ended abnormally\n",
+                 guardian::kProgram, whyNot.c_str(), present.width, present.height);
+}
 
 class RandrResolutionChanger : public ResolutionChanger {
 public:
@@ -34,6 +47,7 @@ private:
     std::unique_ptr<RandrDisplay> display_;
     std::optional<DisplayMode> saved_;  // the mode before the first change, while it differs
     std::unique_ptr<Guardian> guardian_;
+    bool unguarded_ = false;  // no guardian could be started: nothing is lowered
 };
 
 RandrResolutionChanger::~RandrResolutionChanger() {
@@ -57,8 +71,28 @@ void RandrResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t h
     const DisplayMode present = d.current();
     const bool restoring = saved_ && saved_->sameSize(width, height);
     if (!saved_ && present.sameSize(width, height)) return;  // already so; nothing to guard
+    if (!restoring) {
+        // A size the display cannot show fails here, before a guardian is started for it.
+        DisplayMode wanted;
+        wanted.output = saved_ ? saved_->output : present.output;
+        wanted.width = width;
+        wanted.height = height;
+        d.check(wanted);
+    }
     if (!saved_) saved_ = present;
-    if (!guardian_ && !restoring) guardian_ = Guardian::Start({d.name(), *saved_});
+    if (!guardian_ && !restoring) {
+        // Lowered without a guardian, the display would stay lowered for good should this
+        // process die: the run goes on at the size it has. Nor is another start tried, each of
+        // which may wait for a guardian that does not answer.
+        std::string whyNot;
+        if (!unguarded_) guardian_ = Guardian::Start({d.name(), *saved_}, whyNot);
+        if (!guardian_) {
+            saved_.reset();
+            if (!unguarded_) SayNotLowered(whyNot, present);
+            unguarded_ = true;
+            return;
+        }
+    }
 
     DisplayMode target;
     if (restoring) {

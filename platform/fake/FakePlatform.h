@@ -37,6 +37,7 @@ public:
     FakeSettingsStore store{log};
     FakeProcessInfo process;
     FakeTermination termination{log, events};
+    FakeRunLock saverLock{log};
 
     // Input delivered to the saver window in the first pass at or after virtual time t.
     void clickAt(std::uint64_t t);

@@ -97,6 +97,17 @@ bool FakeShell::open(const std::string& target) {
     return answer ? answer(target) : result;
 }
 
+RunLock::Result FakeRunLock::acquire() {
+    log_.call("runlock.acquire");
+    if (answer.outcome == Outcome::Held) held = true;
+    return answer;
+}
+
+void FakeRunLock::release() {
+    log_.call("runlock.release");
+    held = false;
+}
+
 int FakeMessageBox::show(const std::string& prompt, int style, const std::string& title) {
     log_.call("messagebox.show", title);
     shown.push_back({prompt, style, title});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/RunLock.h"
 #include "platform/Services.h"
 #include "platform/SystemQueries.h"
 #include "platform/fake/CallLog.h"
@@ -133,6 +134,21 @@ public:
     bool has(const std::string& section, const std::string& key) const;
     std::string value(const std::string& section, const std::string& key) const;
     void set(const std::string& section, const std::string& key, const std::string& value);
+
+private:
+    CallLog& log_;
+};
+
+// The saver's lock: answers as told, and keeps whether it is held.
+class FakeRunLock : public RunLock {
+public:
+    explicit FakeRunLock(CallLog& log) : log_(log) {}
+    Result acquire() override;
+    void release() override;
+
+    // What acquire() answers; Held makes it held.
+    Result answer{Outcome::Held, {}};
+    bool held = false;
 
 private:
     CallLog& log_;

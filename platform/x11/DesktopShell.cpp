@@ -1,10 +1,14 @@
 #include "platform/x11/DesktopShell.h"
 
+#include <QByteArray>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace vexa::x11 {
 namespace {
@@ -29,9 +33,23 @@ QUrl ShellTargetUrl(const std::string& target) {
         QUrl url(QString::fromStdString(target), QUrl::TolerantMode);
         return url.isValid() ? url : QUrl();
     }
-    const QString path = QDir::current().absoluteFilePath(QString::fromStdString(target));
-    if (!QFileInfo::exists(path)) return QUrl();
-    return QUrl::fromLocalFile(QDir::cleanPath(path));
+    // A file's name is bytes, not always UTF-8: it is resolved, looked for and put into the URL
+    // as those bytes (one character per byte while the path is cleaned), and the URL carries
+    // them percent-encoded, as file URLs do.
+    if (target.find('\0') != std::string::npos) return QUrl();  // no file is named so
+    std::string path = target;
+    if (path[0] != '/') {
+        std::error_code error;
+        const std::string folder = std::filesystem::current_path(error).native();
+        if (error) return QUrl();
+        path = folder + "/" + path;
+    }
+    const QByteArray clean =
+        QDir::cleanPath(QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size())))
+            .toLatin1();
+    struct stat st {};
+    if (::stat(clean.constData(), &st) != 0) return QUrl();
+    return QUrl::fromEncoded("file://" + clean.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 bool DesktopShell::open(const std::string& target) {

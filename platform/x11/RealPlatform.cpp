@@ -4,7 +4,7 @@ namespace vexa::x11 {
 
 RealPlatform::RealPlatform(WindowSystem& windows, CursorService& cursor, HostWindows& hosts,
                            ControlFactory& controls, TerminationRequests* termination,
-                           ScreenMetrics* screen)
+                           ScreenMetrics* screen, RunLock* saverLock)
     : platform_{clock_,
                 random_,
                 events_,
@@ -20,7 +20,8 @@ RealPlatform::RealPlatform(WindowSystem& windows, CursorService& cursor, HostWin
                 controls,
                 store_,
                 process_,
-                termination ? termination : &noTermination_} {
+                termination ? termination : &noTermination_,
+                saverLock} {
     messageBox_.endOnTermination(termination);
 }
 

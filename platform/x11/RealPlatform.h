@@ -4,8 +4,9 @@
 // registry stand-in, the screen-saver services, the screen metrics, the shell, the message box,
 // the system queries, the settings store and the process facts. The saver window system, the
 // cursor, the preview's host windows and the control factory are made elsewhere and handed in;
-// they must outlive this object. So may a termination service and screen metrics: without them
-// the platform has its own screen metrics and termination requests that never come.
+// they must outlive this object. So may a termination service, screen metrics and the saver's
+// lock: without them the platform has its own screen metrics, termination requests that never
+// come, and no lock.
 //
 // Making it needs nothing; most services need a QApplication by the time they are used.
 #include "platform/Platform.h"
@@ -26,7 +27,7 @@ class RealPlatform {
 public:
     RealPlatform(WindowSystem& windows, CursorService& cursor, HostWindows& hosts,
                  ControlFactory& controls, TerminationRequests* termination = nullptr,
-                 ScreenMetrics* screen = nullptr);
+                 ScreenMetrics* screen = nullptr, RunLock* saverLock = nullptr);
     RealPlatform(const RealPlatform&) = delete;
     RealPlatform& operator=(const RealPlatform&) = delete;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -169,6 +170,83 @@ TEST(MainTest, SecondSaverStartShowsNothingButStillMarksTheSaverRunning) {
         expected.push_back("windows.findTopLevelWindow(Palomir Vexa Main)");
         EXPECT_EQ(order, expected) << "platform " << platformId;
     }
+}
+
+// A second saver shows nothing, and says in one line where the first one is; two that find no
+// window both go for the lock, and only its holder runs.
+struct SecondSaverCase {
+    const char* name;
+    bool window;  // a top-level window with the saver's caption is there
+    RunLock::Result lock;
+    bool shows;
+    const char* told;  // the line, with %W for the window's id in hex; "" for none
+};
+
+const SecondSaverCase kSecondSavers[] = {
+    {"NoneRunning", false, {RunLock::Outcome::Held, ""}, true, ""},
+    {"AWindowOfThatCaption",
+     true,
+     {RunLock::Outcome::Held, ""},
+     false,
+     "a saver is already running (window %W \"Palomir Vexa Main\"); this one ends"},
+    {"TheLockHeldByAnother",
+     false,
+     {RunLock::Outcome::HeldElsewhere, "process 4321"},
+     false,
+     "a saver is already running (process 4321); this one ends"},
+    {"NoPlaceForTheLock",
+     false,
+     {RunLock::Outcome::Unavailable, "cannot hold the lock (why)"},
+     true,
+     "cannot hold the lock (why)"},
+};
+
+void PrintTo(const SecondSaverCase& c, std::ostream* out) { *out << c.name; }
+
+class SecondSaverTest : public ::testing::TestWithParam<SecondSaverCase> {};
+
+TEST_P(SecondSaverTest, ShowsOrSaysWhereTheFirstOneIs) {
+    const SecondSaverCase& c = GetParam();
+    Wired w("/S");
+    std::vector<std::string> told;
+    w.ctx.tell = [&](const std::string& line) { told.push_back(line); };
+    WindowId window = 0;
+    if (c.window) window = w.fake.windows.addForeignWindow("Palomir Vexa Main");
+    w.fake.saverLock.answer = c.lock;
+    bool heldDuringTheRun = false;
+    w.ctx.forms.showSaver = [&](Context&) {
+        w.entered.push_back("saver");
+        heldDuringTheRun = w.fake.saverLock.held;
+    };
+    Controller::Main(w.ctx);
+
+    EXPECT_EQ(w.entered, c.shows ? std::vector<std::string>{"saver"} : std::vector<std::string>{});
+    std::vector<std::string> expected;
+    if (*c.told) {
+        std::string line = c.told;
+        if (const auto at = line.find("%W"); at != std::string::npos) {
+            std::ostringstream hex;
+            hex << "0x" << std::hex << window;
+            line.replace(at, 2, hex.str());
+        }
+        expected.push_back(line);
+    }
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(heldDuringTheRun, c.shows && c.lock.outcome == RunLock::Outcome::Held);
+    EXPECT_FALSE(w.fake.saverLock.held) << "still held after the run";
+    // The window search comes first, as before; the lock only when it found none.
+    EXPECT_EQ(w.fake.log.count("runlock.acquire"), c.window ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondSaverTest, ::testing::ValuesIn(kSecondSavers),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A run that fails still lets go of the lock.
+TEST(MainTest, TheLockIsLetGoWhenTheRunFails) {
+    Wired w("/S");
+    w.ctx.forms.showSaver = [](Context&) { throw Failure(FailureKind::Platform, "no window"); };
+    EXPECT_THROW(Controller::Main(w.ctx), Failure);
+    EXPECT_FALSE(w.fake.saverLock.held);
 }
 
 TEST(MainTest, OnlyTheExactCaptionCountsAsARunningSaver) {

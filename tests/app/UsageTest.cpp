@@ -104,7 +104,7 @@ TEST(UsageTest, HelpIsAShortUsageOnStandardOutput) {
         for (const char* word :
              {"/S", "/P WINDOW", "/C", "/A", "--window-id ID", "--root", "--version",
               "--xscreensaver-add", "Morvane Vexa SS.ini", "user.reg", "vexascr.hlp", "DISPLAY",
-              "XSCREENSAVER_WINDOW", "XDG_CONFIG_HOME", "Exit status", "SIGTERM", "SIGINT",
+              "XSCREENSAVER_WINDOW", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VEXASCR_RESTORE", "Exit status", "SIGTERM", "SIGINT",
               "SIGHUP"})
             EXPECT_NE(help.out.find(word), std::string::npos) << word << " is not in\n" << help.out;
 

@@ -3,10 +3,13 @@
 // screen, and puts the screen back when it ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
 #include "tests/e2e/Harness.h"
+#include "tests/support/Named.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::e2e {
@@ -82,6 +85,66 @@ INSTANTIATE_TEST_SUITE_P(Table, ResolutionTest,
                              return std::to_string(c.width) + "x" + std::to_string(c.height) +
                                     "AutoRes" + c.autoRes;
                          });
+
+// Without a guardian to put it back should the saver die, the display is not lowered: the run
+// goes on at the full size, with one line that says why.
+struct UnguardedCase {
+    const char* name;
+    const char* script;  // the guardian program the saver is given; null: a path to nothing
+    const char* reason;
+};
+
+void PrintTo(const UnguardedCase& c, std::ostream* out) { *out << c.name; }
+
+class UnguardedTest : public ::testing::TestWithParam<UnguardedCase> {};
+
+TEST_P(UnguardedTest, TheRunGoesOnAtTheFullSizeAndSaysWhy) {
+    const UnguardedCase& c = GetParam();
+    test::XServer server(test::XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    test::TempFolder config{"vexa-e2e"};
+    WriteSettings(config.path(), {{"Settings - Advanced", "Auto Res", "1"}});
+    const std::string guardian = config.path().string() + "/guardian";
+    if (c.script) {
+        std::ofstream(guardian) << c.script;
+        std::filesystem::permissions(guardian, std::filesystem::perms::owner_all);
+    }
+    XClient look(server.name());
+    ASSERT_TRUE(look.ok());
+    const Box full{0, 0, 1024, 768};
+
+    Vexascr saver(server.name(), config.path(), {"/S"}, {"VEXASCR_RESTORE=" + guardian});
+    bool lowered = false;
+    unsigned long window = 0;
+    const bool covered = test::PollUntil(
+        [&] {
+            if (look.screen() != full) lowered = true;
+            for (unsigned long w : look.topLevelsTitled(kSaverTitle))
+                if (look.viewable(w) && look.rootGeometry(w) == full) window = w;
+            return window != 0 && look.picture().litBox().has_value();
+        },
+        20000ms);
+    ASSERT_TRUE(covered) << "no text on the whole screen; the saver said: " << saver.errors();
+    EXPECT_FALSE(lowered);
+    EXPECT_EQ(look.screen(), full);
+    EXPECT_EQ(saver.errors(), std::string("vexascr: cannot start vexascr-restore (") + c.reason +
+                                  "); the screen stays at 1024x768, since nothing would put a "
+                                  "lowered resolution back if vexascr ended abnormally\n");
+
+    ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));
+    const std::optional<int> code = saver.waitFor(10000ms);
+    ASSERT_TRUE(code) << "still running 10 s after the key";
+    EXPECT_EQ(*code, 0) << saver.errors();
+    EXPECT_EQ(look.screen(), full);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guardians, UnguardedTest,
+    ::testing::Values(UnguardedCase{"Missing", nullptr, "No such file or directory"},
+                      UnguardedCase{"EndsAtOnce", "#!/bin/sh\nexit 3\n", "it ended with status 3"},
+                      UnguardedCase{"KilledBeforeItIsReady", "#!/bin/sh\nkill -9 $$\n",
+                                    "it was killed by signal 9 (SIGKILL)"}),
+    test::Named{});
 
 }  // namespace
 }  // namespace vexa::e2e

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ constexpr const char* kAdvanced = "Settings - Advanced";
 constexpr std::uint32_t kOtherWindowGrey = 0x808080;
 // Share of the screen given to the text at the default "Viewport".
 constexpr double kDefaultTextShare = 0.6;
+
+std::string Hex(unsigned long id) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
 
 class SaverOnXvfb : public ::testing::Test {
 protected:
@@ -212,18 +219,84 @@ TEST_F(SaverOnXvfb, ASecondSaverShowsNothingAndEndsAtOnce) {
     ASSERT_TRUE(waitForText());
 
     look.watchMaps();
-    Vexascr second(server.name(), config.path());
+    test::TempFolder secondConfig{"vexa-e2e"};
+    Vexascr second(server.name(), secondConfig.path(), {"/S"},
+                   {"XDG_RUNTIME_DIR=" + config.path().string() + "/runtime"});
     const std::optional<int> code = second.waitFor(10000ms);
     ASSERT_TRUE(code) << "the second saver still runs after 10 s";
     EXPECT_EQ(*code, 0) << second.errors();
     EXPECT_EQ(look.takeMaps().size(), 0u) << "the second saver put a window on the screen";
     EXPECT_EQ(look.topLevelsTitled(kSaverTitle), std::vector<unsigned long>{window});
+    // It says where the first one is.
+    EXPECT_EQ(second.errors(), "vexascr: a saver is already running (window " + Hex(window) +
+                                   " \"Palomir Vexa Main\"); this one ends\n");
 
     // The first run goes on undisturbed.
     EXPECT_TRUE(first.running()) << first.errors();
     const Picture a = look.picture();
     std::this_thread::sleep_for(200ms);
     EXPECT_NE(a, look.picture());
+}
+
+// Any program can make a window of the saver's title, shown or not: the saver then shows
+// nothing, and the user is told which window made it end.
+TEST_F(SaverOnXvfb, AWindowOfTheSaversTitleThatAnotherProgramMadeIsNamed) {
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "mapped" : "unmapped");
+        test::NewWindow planted;
+        planted.where = {10, 10, 50, 50};
+        planted.title = kSaverTitle;
+        planted.mapped = mapped;
+        const unsigned long window = look.makeWindow(planted);
+        look.watchMaps();
+        Vexascr saver(server.name(), config.path());
+        const std::optional<int> code = saver.waitFor(10000ms);
+        ASSERT_TRUE(code) << "still running 10 s after it started";
+        EXPECT_EQ(*code, 0);
+        EXPECT_EQ(saver.errors(), "vexascr: a saver is already running (window " + Hex(window) +
+                                      " \"Palomir Vexa Main\"); this one ends\n");
+        EXPECT_EQ(look.takeMaps().size(), 0u) << "it put a window on the screen";
+        look.destroy(window);
+    }
+}
+
+// Two savers started in the same instant both find no saver window; only one of them runs, the
+// other ends at once with its line, and one key ends the run.
+TEST_F(SaverOnXvfb, OfTwoSaversStartedInTheSameInstantOneRuns) {
+    const std::string runtime = config.path().string() + "/runtime";
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        test::TempFolder one{"vexa-e2e"}, other{"vexa-e2e"};
+        Vexascr a(server.name(), one.path(), {"/S"}, {"XDG_RUNTIME_DIR=" + runtime});
+        Vexascr b(server.name(), other.path(), {"/S"}, {"XDG_RUNTIME_DIR=" + runtime});
+        Vexascr* ended = nullptr;
+        test::PollUntil(
+            [&] {
+                if (!a.running()) ended = &a;
+                else if (!b.running()) ended = &b;
+                return ended != nullptr;
+            },
+            10000ms);
+        ASSERT_NE(ended, nullptr) << "both savers run";
+        Vexascr& runs = ended == &a ? b : a;
+        EXPECT_EQ(ended->waitFor(0ms), 0);
+        const std::string said = ended->errors();
+        EXPECT_TRUE(said.starts_with("vexascr: a saver is already running (") &&
+                    said.ends_with("); this one ends\n") &&
+                    std::count(said.begin(), said.end(), '\n') == 1)
+            << said;
+        ASSERT_NE(waitForSaverWindow(), 0u) << runs.errors();
+        ASSERT_TRUE(waitForText()) << runs.errors();
+        EXPECT_EQ(look.topLevelsTitled(kSaverTitle).size(), 1u);
+        EXPECT_TRUE(runs.running()) << runs.errors();
+        ASSERT_TRUE(Xdotool(server.name(), {"key", "a"}));
+        const std::optional<int> code = runs.waitFor(10000ms);
+        ASSERT_TRUE(code) << "still running 10 s after the key";
+        EXPECT_EQ(*code, 0) << runs.errors();
+        EXPECT_EQ(runs.errors(), "");
+        ASSERT_TRUE(
+            test::PollUntil([&] { return look.topLevelsTitled(kSaverTitle).empty(); }, 5000ms));
+    }
 }
 
 TEST_F(SaverOnXvfb, UnreadableSettingsEndTheRunWithNothingLeftOnTheScreen) {

@@ -164,13 +164,8 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
                 ++ran;
             }
             EXPECT_TRUE(AllEnd(GuardiansFor(server.name()), 3s)) << "a guardian is left running";
-            // Where not even the guardian could be started (the program says so), nothing puts
-            // the display back after a crash.
-            const bool unguarded = errors.find("cannot start vexascr-restore") != std::string::npos;
-            if (!unguarded) {
-                EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768))
-                    << "the display stays lowered";
-            }
+            // Also where the guardian could not be started: then the display was never lowered.
+            EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768)) << "the display stays lowered";
             if (look.screenSize() != std::make_pair(1024, 768))
                 RunOnDisplay(server.name(), "xrandr -s 1024x768");
         }

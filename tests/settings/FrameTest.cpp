@@ -252,6 +252,48 @@ INSTANTIATE_TEST_SUITE_P(Places, HelpLookupTest,
                                            HelpCase{"Nowhere", {}, -1}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The program's folder is bytes: one that is not UTF-8 (0xFF) and ones with blanks, line breaks,
+// shell metacharacters or letters beyond ASCII reach the shell exactly as they are.
+TEST_F(FrameTest, HelpBesideTheProgramKeepsTheFoldersBytes) {
+    struct Case {
+        std::string folder;
+        std::string beside;  // the help file there
+    };
+    for (const Case& c :
+         {Case{"/opt/x\xFFy/bin", "/opt/x\xFFy/bin/vexascr.hlp"},
+          Case{"/opt/\xC3\xBC/bin", "/opt/\xC3\xBC/bin/vexascr.hlp"},
+          Case{"/opt/a b/bin", "/opt/a b/bin/vexascr.hlp"},
+          Case{"/opt/new\nline/bin", "/opt/new\nline/bin/vexascr.hlp"},
+          Case{"/opt/$(touch ran);`x`/bin", "/opt/$(touch ran);`x`/bin/vexascr.hlp"},
+          Case{"/opt/x\xFFy//bin/", "/opt/x\xFFy/bin/vexascr.hlp"}}) {
+        const std::string& folder = c.folder;
+        const std::string& beside = c.beside;
+        SCOPED_TRACE(folder);
+        fake.process.folder = folder;
+        fake.shell.opened.clear();
+        fake.shell.answer = [&](const std::string& target) { return target == beside; };
+        open();
+        click(button("cmdHelp"));
+        ASSERT_EQ(fake.shell.opened.size(), 2u);
+        EXPECT_EQ(fake.shell.opened[1], beside);
+        EXPECT_TRUE(fake.messageBox.shown.empty());
+        // The installed copy's place keeps the bytes too.
+        fake.shell.opened.clear();
+        fake.shell.answer = [](const std::string&) { return false; };
+        click(button("cmdHelp"));
+        ASSERT_EQ(fake.shell.opened.size(), 3u);
+        EXPECT_EQ(fake.shell.opened[2].find("\xEF\xBF\xBD"), std::string::npos)
+            << fake.shell.opened[2];
+        EXPECT_TRUE(fake.shell.opened[2].ends_with("/vexascr.hlp"));
+        const std::string top = folder.substr(0, folder.find("/bin"));
+        EXPECT_TRUE(std::string(VEXA_HELP_FROM_PROGRAM).starts_with('/') ||
+                    fake.shell.opened[2].starts_with(top))
+            << fake.shell.opened[2];
+        fake.messageBox.shown.clear();
+        form.reset();
+    }
+}
+
 TEST_F(FrameTest, InformationPagesAreFilledAndCentred) {
     open();
     clickTab(2);

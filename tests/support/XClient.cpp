@@ -232,6 +232,10 @@ XWindow XClient::makeWindow(const NewWindow& spec) {
     if (spec.listens) events |= KeyPressMask | ButtonPressMask | PointerMotionMask | ExposureMask;
     if (spec.watchesChildren) events |= SubstructureNotifyMask;
     if (events) XSelectInput(dpy_, w, events);
+    if (!spec.mapped) {
+        XSync(dpy_, False);
+        return w;
+    }
     if (spec.raised) XMapRaised(dpy_, w);
     else XMapWindow(dpy_, w);
     XSync(dpy_, False);

@@ -34,6 +34,8 @@ struct NewWindow {
     bool raised = false;  // mapped with XMapRaised, as a saver daemon maps its windows
     // Returns once it is on the screen (at most a few seconds), not as soon as it is mapped.
     bool waitViewable = true;
+    // False: made and left unmapped, as a program keeps a window it has not shown yet.
+    bool mapped = true;
 };
 
 // The X server's own screen saver, as `xset s` sets it and `xset q` shows it.

@@ -1,15 +1,19 @@
 // vexascr-restore DISPLAY WxH@MILLIHZ SCREEN_WxH MM_WxH [OUTPUT]
 //
-// Started by vexascr's resolution control before it lowers the display. Waits until its standard
-// input closes. With the release word before that, vexascr has put the mode back itself and
-// nothing is done; without it, vexascr is gone (killed, crashed, aborted) and the mode given on
-// the command line is put back on DISPLAY (on OUTPUT only, when named). Ends right after either.
+// Started by vexascr's resolution control before it lowers the display. First checks that the
+// mode fits DISPLAY (the output lists it, the screen size is one the monitors need) and says so on
+// its standard input, a socket; then waits until that input closes. With the release word before
+// that, vexascr has put the mode back itself and nothing is done; without it, vexascr is gone
+// (killed, crashed, aborted) and the mode given on the command line is put back on DISPLAY (on
+// OUTPUT only, when named). Ends right after either.
 #include <signal.h>
+#include <sys/socket.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,17 @@ void OnAlarm(int) {
     _exit(kRestoreFailed);
 }
 
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: %s DISPLAY WIDTHxHEIGHT@MILLIHERTZ SCREEN_WIDTHxHEIGHT "
+                 "MM_WIDTHxHEIGHT [OUTPUT]\n"
+                 "Puts that mode back on DISPLAY (on the RandR output OUTPUT, else on the\n"
+                 "primary monitor's) once standard input closes, unless the release word\n"
+                 "came first. The output must list the mode, and the screen size must be one\n"
+                 "that the monitors need with it, or the screen's size now.\n",
+                 vexa::guardian::kProgram);
+}
+
 void Report(const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", vexa::guardian::kProgram, what.c_str());
     openlog(vexa::guardian::kProgram, LOG_PID, LOG_USER);
@@ -65,21 +80,37 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto order = vexa::guardian::ParseArguments(arguments);
     if (!order) {
-        std::fprintf(stderr,
-                     "usage: %s DISPLAY WIDTHxHEIGHT@MILLIHERTZ SCREEN_WIDTHxHEIGHT "
-                     "MM_WIDTHxHEIGHT [OUTPUT]\n"
-                     "Puts that mode back on DISPLAY (on the RandR output OUTPUT, else on the\n"
-                     "primary monitor's) once standard input closes, unless the release word\n"
-                     "came first.\n",
-                     vexa::guardian::kProgram);
+        Usage();
         return kUsage;
     }
-    if (Released()) return kDone;
-
-    signal(SIGALRM, OnAlarm);
-    alarm(kRestoreSeconds);
     const vexa::DisplayMode& mode = order->restoreTo;
     const std::string size = std::to_string(mode.width) + "x" + std::to_string(mode.height);
+
+    // Any local process may start us with any mode: only one that fits the display as it is
+    // is taken on. The control lowers nothing until it has heard that we took it on.
+    signal(SIGALRM, OnAlarm);
+    alarm(kRestoreSeconds);
+    try {
+        std::unique_ptr<vexa::RandrDisplay> display;
+        try {
+            display = std::make_unique<vexa::RandrDisplay>(order->display.c_str());
+        } catch (const vexa::Failure& failure) {
+            Report("cannot guard " + size + " on " + order->display + ": " + failure.what());
+            return kRestoreFailed;
+        }
+        display->check(mode);
+    } catch (const vexa::Failure& failure) {
+        std::fprintf(stderr, "%s: %s\n", vexa::guardian::kProgram, failure.what());
+        Usage();
+        return kUsage;
+    }
+    alarm(0);
+    // Run by hand, the input is no socket, and nobody waits for the word.
+    (void)send(STDIN_FILENO, vexa::guardian::kReadyWord.data(), vexa::guardian::kReadyWord.size(),
+               MSG_NOSIGNAL);
+    if (Released()) return kDone;
+
+    alarm(kRestoreSeconds);
     try {
         vexa::RandrDisplay display(order->display.c_str());
         if (display.current(mode.output).sameSize(mode.width, mode.height)) return kDone;

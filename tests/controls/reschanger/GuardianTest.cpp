@@ -8,10 +8,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/controls/reschanger/Probe.h"
 #include "tests/support/Poll.h"
+#include "tests/support/TestEnv.h"
 #include "tests/support/XServer.h"
 
 namespace vexa {
@@ -137,7 +141,36 @@ TEST_P(GuardianTest, TheDisplayComesBackAndNoGuardianIsLeft) {
 INSTANTIATE_TEST_SUITE_P(Endings, GuardianTest, ::testing::ValuesIn(kEndings),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(GuardianUnavailable, TheDisplayIsStillLoweredAndTheUserIsToldOnce) {
+// Every way a guardian can fail to take its order on. The stand-in saver asks to lower the display
+// and goes on; without a guardian, nothing would put a lowered display back after a crash, so
+// the display keeps its size, and standard error says why in one line.
+struct Unavailable {
+    const char* name;
+    const char* script;              // the program in VEXASCR_RESTORE; null: none is found anywhere
+    const char* relative = nullptr;  // VEXASCR_RESTORE itself, when not a script's path
+    const char* said;                // what the line gives as the reason
+};
+
+const Unavailable kUnavailable[] = {
+    {"NoneFound", nullptr, nullptr, "(No such file or directory)"},
+    {"VariableNamesNothing", "", nullptr, "(No such file or directory)"},
+    {"VariableIsRelative", nullptr, "vexascr-restore", "(VEXASCR_RESTORE is not an absolute path)"},
+    {"NotAProgram", "not a program\n", nullptr, "(Exec format error)"},
+    {"EndsAtOnce", "#!/bin/sh\nexit 0\n", nullptr, "(it ended with status 0)"},
+    {"KilledBeforeItIsReady", "#!/bin/sh\nkill -9 $$\n", nullptr,
+     "(it was killed by signal 9 (SIGKILL))"},
+    {"SaysSomethingElse", "#!/bin/sh\necho hello >&0\nexec /bin/sleep 30\n", nullptr,
+     "(it said something else than that it was ready)"},
+    {"NeverSaysItIsReady", "#!/bin/sh\nexec /bin/sleep 30\n", nullptr,
+     "(it did not say within 5 s that it was ready; it was killed by signal 9 (SIGKILL))"},
+};
+
+void PrintTo(const Unavailable& c, std::ostream* out) { *out << c.name; }
+
+class GuardianUnavailable : public ::testing::TestWithParam<Unavailable> {};
+
+TEST_P(GuardianUnavailable, TheDisplayKeepsItsSizeAndTheUserIsToldOnce) {
+    const Unavailable& c = GetParam();
     XServer server(XServer::Kind::Xvnc);
     ASSERT_TRUE(server.started()) << server.error();
     // A copy of the stand-in saver in a folder without vexascr-restore, and a PATH without it.
@@ -147,12 +180,21 @@ TEST(GuardianUnavailable, TheDisplayIsStillLoweredAndTheUserIsToldOnce) {
     const auto copy = folder / "saver";
     std::filesystem::copy_file(test::ProgramFolder() + "/reschanger_ending_helper", copy,
                                std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> env{"DISPLAY=" + server.name(), "PATH=" + folder.string()};
+    if (c.script) {
+        const auto script = folder / "guardian";
+        if (*c.script) {
+            test::WriteWholeFile(script.string(), c.script);
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        env.push_back(std::string("VEXASCR_RESTORE=") + script.string());
+    }
+    if (c.relative) env.push_back(std::string("VEXASCR_RESTORE=") + c.relative);
 
-    test::Child saver = test::Spawn({copy.string(), "restore", "800x600", "640x480"},
-                                    {"DISPLAY=" + server.name(), "PATH=" + folder.string()});
+    test::Child saver = test::Spawn({copy.string(), "restore", "800x600", "640x480"}, env);
     ASSERT_GT(saver.pid, 0);
     EXPECT_TRUE(test::ReadLine(saver.out, "lowered"));
-    EXPECT_TRUE(test::WaitForScreen(server.name(), 640, 480, 0ms));
+    EXPECT_TRUE(test::WaitForScreen(server.name(), 1024, 768, 0ms)) << "lowered without a guardian";
     EXPECT_TRUE(test::GuardiansFor(server.name()).empty());
     EXPECT_EQ(write(saver.in, "go\n", 3), 3);
     const auto status = saver.wait(10s);
@@ -163,10 +205,45 @@ TEST(GuardianUnavailable, TheDisplayIsStillLoweredAndTheUserIsToldOnce) {
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0) << said;
     EXPECT_TRUE(test::WaitForScreen(server.name(), 1024, 768, 0ms));
-    const std::string message = "cannot start vexascr-restore";
-    const auto first = said.find(message);
-    ASSERT_NE(first, std::string::npos) << said;
-    EXPECT_EQ(said.find(message, first + 1), std::string::npos) << said;
+    EXPECT_EQ(said, std::string("vexascr: cannot start vexascr-restore ") + c.said +
+                        "; the screen stays at 1024x768, since nothing would put a lowered "
+                        "resolution back if vexascr ended abnormally\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GuardianUnavailable, ::testing::ValuesIn(kUnavailable),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Someone kills every guardian the moment it appears: after three in a row the saver stops
+// starting new ones and says what it saw.
+TEST(GuardianKilled, OneAfterAnotherAsTheyAppearTheSaverSaysTheyWereKilled) {
+    XServer server(XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    test::Child saver =
+        test::Spawn({test::ProgramFolder() + "/reschanger_ending_helper", "wait", "800x600"},
+                    {"DISPLAY=" + server.name()});
+    ASSERT_GT(saver.pid, 0);
+    ASSERT_TRUE(test::ReadLine(saver.out, "lowered")) << test::ReadAll(saver.err);
+    int killed = 0;
+    const auto until = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < until) {
+        for (pid_t guardian : test::GuardiansOf(saver.pid))
+            if (kill(guardian, SIGKILL) == 0) ++killed;
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(test::GuardiansOf(saver.pid).empty()) << "still starting new ones";
+    EXPECT_TRUE(test::WaitForScreen(server.name(), 800, 600, 0ms));
+    EXPECT_EQ(write(saver.in, "go\n", 3), 3);
+    const auto status = saver.wait(10s);
+    const std::string said = test::ReadAll(saver.err);
+    saver.closePipes();
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << said;
+    EXPECT_TRUE(test::WaitForScreen(server.name(), 1024, 768, 0ms));
+    EXPECT_GE(killed, 3);
+    EXPECT_EQ(said,
+              "vexascr: vexascr-restore no longer runs: it was killed by signal 9 (SIGKILL) as "
+              "soon as it started, 3 times in a row; if vexascr ends abnormally, the lowered "
+              "screen resolution will not be put back\n");
 }
 
 // Installed, the guardian lives with the helper programs, not beside the program, and not on

@@ -1,6 +1,7 @@
 // vexascr-restore on its own, driven through its link as the control drives it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -42,7 +44,8 @@ struct Running {
     int link = -1;
 };
 
-Running StartRestore(const std::vector<std::string>& arguments) {
+// Its standard error goes to errorFd where that is given, else nowhere.
+Running StartRestore(const std::vector<std::string>& arguments, int errorFd = -1) {
     Running r;
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return r;
@@ -54,12 +57,29 @@ Running StartRestore(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&r.pid, a[0], &actions, nullptr, a.data(), environ) != 0) r.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(pair[1]);
     r.link = pair[0];
     return r;
+}
+
+// Whether a guardian said on its link that it took its order on, within `within`.
+bool HeardReady(int link, std::chrono::milliseconds within = 5s) {
+    std::string heard;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (heard.size() < guardian::kReadyWord.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{link, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        char c = 0;
+        if (read(link, &c, 1) != 1) return false;
+        heard += c;
+    }
+    return heard == guardian::kReadyWord;
 }
 
 class RestoreProgramTest : public ::testing::Test {
@@ -107,6 +127,7 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
         lower();
         Running guardian = start();
         ASSERT_GT(guardian.pid, 0);
+        ASSERT_TRUE(HeardReady(guardian.link)) << "it did not take its order on";
         for (const auto& piece : c.said) {
             ASSERT_EQ(write(guardian.link, piece.data(), piece.size()),
                       static_cast<ssize_t>(piece.size()));
@@ -153,6 +174,7 @@ TEST(RestoreProgramOnTwoMonitors, PutsBackTheOutputItWasGiven) {
 
     Running guardian = StartRestore(guardian::Arguments({server.name(), original}));
     ASSERT_GT(guardian.pid, 0);
+    ASSERT_TRUE(HeardReady(guardian.link)) << "the lowered output's own mode did not fit";
     close(guardian.link);
     const auto status = test::WaitChild(guardian.pid, 2500ms);
     ASSERT_TRUE(status) << "it did not end";
@@ -168,6 +190,7 @@ TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
     lower();
     Running guardian = start();
     ASSERT_GT(guardian.pid, 0);
+    ASSERT_TRUE(HeardReady(guardian.link));
     // Killed but not reaped: its display number stays taken, so that no other test's server
     // started meanwhile can answer the guardian in its place.
     ::kill(server_.pid(), SIGKILL);
@@ -184,6 +207,7 @@ TEST_F(RestoreProgramTest, AStalledServerIsWaitedForAndTheModeComesBackWhenItRes
     lower();
     Running guardian = start();
     ASSERT_GT(guardian.pid, 0);
+    ASSERT_TRUE(HeardReady(guardian.link));
     kill(server_.pid(), SIGSTOP);
     close(guardian.link);
     const auto early = test::WaitChild(guardian.pid, 5s);
@@ -219,6 +243,85 @@ TEST(RestoreProgram, BadArgumentsAreRefusedWithoutWaiting) {
         close(guardian.link);
         ASSERT_TRUE(status) << "it waited";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2);
+    }
+}
+
+// Any local process can start the guardian with any order: only a mode that the output lists,
+// and a screen that the server allows and that the monitors need with it (or the screen as it
+// is now), are taken on. The rest is refused at once with the usage, before anything is waited
+// for or changed.
+TEST(RestoreProgram, OrdersThatDoNotFitTheDisplayAreRefusedAtOnce) {
+    XServer server(XServer::Kind::Xvnc);
+    ASSERT_TRUE(server.started()) << server.error();
+    // A screen larger than its one monitor, as xrandr --fb makes it.
+    ASSERT_EQ(std::system(("xrandr -d " + server.name() + " --fb 1280x1024").c_str()), 0);
+    const auto before = test::ReadScreen(server.name());
+    ASSERT_TRUE(before && before->width == 1280 && before->height == 1024);
+    struct Case {
+        const char* name;
+        std::vector<std::string> order;  // after the display
+        const char* why;                 // in the refusal; null: taken on
+    };
+    const Case cases[] = {
+        {"a mode no output lists",
+         {"32768x32768@60000", "32768x32768", "8670x8670"},
+         "cannot show 32768x32768 (the primary monitor has no such mode)"},
+        {"a size of no mode", {"123x77@60000", "1024x768", "271x203"}, "cannot show 123x77"},
+        {"a screen at the server's largest",
+         {"1024x768@60000", "32768x32768", "8670x8670"},
+         "a screen of 32768x32768 is larger than the monitors need at 1024x768 (1024x768)"},
+        {"a screen beyond the server's range",
+         {"1024x768@60000", "40000x40000", "10583x10583"},
+         "cannot be 40000x40000 (from 32x32 to 32768x32768)"},
+        {"a screen below the server's range",
+         {"1024x768@60000", "16x16", "4x4"},
+         "cannot be 16x16"},
+        {"a screen wider than the monitors need",
+         {"800x600@60000", "1100x600", "291x158"},
+         "a screen of 1100x600 is larger than the monitors need at 800x600 (800x600)"},
+        {"an output the server lacks",
+         {"1024x768@60000", "1024x768", "271x203", "VNC-7"},
+         "VNC-7 is not a lit output"},
+        {"the mode and the screen as they are",
+         {"1024x768@60000", "1280x1024", "338x271"},
+         nullptr},
+        {"a lower mode in the screen it needs",
+         {"800x600@60000", "800x600", "211x158", "VNC-0"},
+         nullptr},
+        {"a mode with the screen left to work out", {"640x480@60000", "0x0", "0x0"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{server.name()};
+        arguments.insert(arguments.end(), c.order.begin(), c.order.end());
+        ASSERT_TRUE(guardian::ParseArguments(arguments)) << "a well-formed order";
+        int err[2];
+        ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+        Running guardian = StartRestore(arguments, err[1]);
+        close(err[1]);
+        ASSERT_GT(guardian.pid, 0);
+        if (c.why) {
+            // The link stays open: a refused order is not waited on.
+            auto status = test::WaitChild(guardian.pid, 2500ms);
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
+                << "it did not refuse at once";
+            if (!status) {
+                kill(guardian.pid, SIGKILL);
+                status = test::WaitChild(guardian.pid);
+            }
+            const std::string said = test::ReadAll(err[0]);
+            EXPECT_NE(said.find(c.why), std::string::npos) << said;
+            EXPECT_NE(said.find("usage: vexascr-restore DISPLAY"), std::string::npos) << said;
+        } else {
+            EXPECT_TRUE(HeardReady(guardian.link)) << "it did not take the order on";
+            // Released: it changes nothing.
+            EXPECT_EQ(write(guardian.link, "release\n", 8), 8);
+            const auto status = test::WaitChild(guardian.pid, 2500ms);
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        }
+        close(err[0]);
+        close(guardian.link);
+        EXPECT_EQ(test::ReadScreen(server.name()), before) << "the display changed";
     }
 }
 

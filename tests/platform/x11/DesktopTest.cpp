@@ -107,6 +107,49 @@ TEST_F(ShellFixture, OpenHandsTheUrlToTheDesktop) {
               std::filesystem::canonical(folder.path().string() + "/vexascr.hlp"));
 }
 
+// A folder's name is bytes: one that is not UTF-8 (0xFF), and names with blanks, line breaks,
+// shell metacharacters or letters beyond ASCII, reach the desktop as a file URL that carries
+// exactly those bytes, and nothing is run.
+TEST_F(ShellFixture, EveryFolderNameReachesTheDesktopAsItsBytes) {
+    const std::string here = folder.path().string();
+    const std::string marker = here + "/ran";
+    UrlCatcher catcher;
+    DesktopShell shell;
+    for (const std::string& name :
+         {std::string("x\xFFy"), std::string("\xC3\xBC"), std::string("a b"),
+          std::string("new\nline"), std::string("$(touch ran)"),
+          std::string("`touch ran`;'\"%41")}) {
+        SCOPED_TRACE(name);
+        const std::string inside = here + "/" + name;
+        std::filesystem::create_directory(std::filesystem::path(inside));
+        test::WriteWholeFile(inside + "/vexascr.hlp", "help");
+        const std::string wanted = inside + "/vexascr.hlp";
+        for (const bool relative : {false, true}) {
+            // The bare name from inside the folder, as Help first tries it.
+            if (relative) std::filesystem::current_path(std::filesystem::path(inside));
+            const QUrl url = ShellTargetUrl(relative ? "vexascr.hlp" : wanted);
+            std::filesystem::current_path(folder.path());
+            ASSERT_TRUE(url.isValid()) << "relative " << relative;
+            EXPECT_TRUE(url.isLocalFile());
+            EXPECT_EQ(
+                QByteArray::fromPercentEncoding(url.toEncoded(QUrl::RemoveScheme)).toStdString(),
+                "//" + wanted)
+                << url.toEncoded().toStdString();
+        }
+        catcher.urls.clear();
+        EXPECT_TRUE(shell.open(wanted));
+        ASSERT_EQ(catcher.urls.size(), 1u);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(catcher.urls[0].toEncoded(QUrl::RemoveScheme))
+                      .toStdString(),
+                  "//" + wanted);
+    }
+    // One that is missing, whatever its bytes, opens nothing.
+    EXPECT_FALSE(ShellTargetUrl(here + "/x\xFEy/vexascr.hlp").isValid());
+    EXPECT_FALSE(ShellTargetUrl(std::string("vexascr.hlp\0.txt", 16)).isValid());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "something ran a command line";
+}
+
 TEST(MessageBoxTest, Style48IsOkWithTheExclamationIcon) {
     QMessageBox box;
     ConfigureMessageBox(box, "line 1\r\nline 2\r\n  line 3", 48, "The Title");
