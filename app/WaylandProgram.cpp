@@ -65,8 +65,7 @@ ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDispl
         WaylandControls controls(windows, display);
         // One saver on a compositor at a time: no window search finds another's surfaces there.
         posix::FlockRunLock saverLock(CompositorIdentity());
-        x11::RealPlatform real(windows, cursor, hosts, controls, &termination, &screen,
-                               &saverLock);
+        x11::RealPlatform real(windows, cursor, hosts, controls, &termination, &screen, &saverLock);
         // The picture of each step shows during the pause after it; input ends the pause.
         real.clock().setBeforePause(&ShowPendingControlPictures);
         real.clock().setWait([&display](std::int32_t ms) {

@@ -101,11 +101,26 @@ TEST(UsageTest, HelpIsAShortUsageOnStandardOutput) {
         EXPECT_EQ(help.status, 0) << help.err;
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.out.rfind("Usage: vexascr", 0), 0u) << help.out;
-        for (const char* word :
-             {"/S", "/P WINDOW", "/C", "/A", "--window-id ID", "--root", "--version",
-              "--xscreensaver-add", "Morvane Vexa SS.ini", "user.reg", "vexascr.hlp", "DISPLAY",
-              "XSCREENSAVER_WINDOW", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VEXASCR_RESTORE", "Exit status", "SIGTERM", "SIGINT",
-              "SIGHUP"})
+        for (const char* word : {"/S",
+                                 "/P WINDOW",
+                                 "/C",
+                                 "/A",
+                                 "--window-id ID",
+                                 "--root",
+                                 "--version",
+                                 "--xscreensaver-add",
+                                 "Morvane Vexa SS.ini",
+                                 "user.reg",
+                                 "vexascr.hlp",
+                                 "DISPLAY",
+                                 "XSCREENSAVER_WINDOW",
+                                 "XDG_CONFIG_HOME",
+                                 "XDG_RUNTIME_DIR",
+                                 "VEXASCR_RESTORE",
+                                 "Exit status",
+                                 "SIGTERM",
+                                 "SIGINT",
+                                 "SIGHUP"})
             EXPECT_NE(help.out.find(word), std::string::npos) << word << " is not in\n" << help.out;
 
         const Answer shortHelp = RunVexascr({"-h"}, display);
