@@ -126,7 +126,6 @@ void GLTextRenderer::ensureReady() {
     {
         const std::jthread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
         window_ = new GLTextWindow(parent, samples, options_.paced, software);
-        window_->setInForeignWindow(foreignParent_ != nullptr);
         // At its size from the start: Mesa's software renderer takes the window's size when
         // the context is first made current and draws at that size until the first swap, so
         // the first picture of a window resized in between never showed (the expose after it

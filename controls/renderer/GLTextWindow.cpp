@@ -100,7 +100,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
     create();
     if (!handle()) return "no native window for OpenGL";
     BlackUntilDrawn(winId());
-    if (!makeContext()) return "no OpenGL context for the window";
+    if (!makeContext(false)) return failure_ ? failure_ : "no OpenGL context for the window";
     software_ = IsSoftwareRenderer(QString::fromLatin1(
         reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER))));
     if (autoSamples_ && requestedFormat().samples() != AutoSamples(software_)) {
@@ -113,7 +113,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
         create();
         if (!handle()) return "no native window for OpenGL";
         BlackUntilDrawn(winId());
-        if (!makeContext()) return "no OpenGL context for the window";
+        if (!makeContext(false)) return failure_ ? failure_ : "no OpenGL context for the window";
     }
     if (context_->format().depthBufferSize() < 16) {
         return "no visual with a depth buffer";
@@ -129,7 +129,7 @@ std::optional<std::string> GLTextWindow::initialize(const char* vertexShader,
     return std::nullopt;
 }
 
-bool GLTextWindow::makeContext() {
+bool GLTextWindow::makeContext(bool held) {
     context_.reset();
     context_ = std::make_unique<QOpenGLContext>();
     context_->setFormat(requestedFormat());
@@ -140,6 +140,10 @@ bool GLTextWindow::makeContext() {
     QOpenGLContext* context = context_.get();
     connect(context, &QOpenGLContext::aboutToBeDestroyed, this,
             [this, context] { releaseGL(*context); });
+    // Only making it current asks for the window's size; the context's making (the first one
+    // loads much of the driver, some 70 ms) holds nobody back.
+    std::optional<ServerHold> hold;
+    if (!held && !holdWindow(hold)) return false;
     if (!context_->makeCurrent(this)) return false;
     swapped_ = false;
     contextSize_ = deviceSize();
@@ -147,12 +151,32 @@ bool GLTextWindow::makeContext() {
 }
 
 void GLTextWindow::releaseGL(QOpenGLContext& context) {
-    if (handle() && context.makeCurrent(this)) {
+    // A window that is gone takes its context's objects with it; making the context current
+    // on it would have Mesa ask for its size.
+    std::optional<ServerHold> hold;
+    if (!gone_ && handle() && holdWindow(hold) && context.makeCurrent(this)) {
         painter_.release();
         context.doneCurrent();
     } else {
         painter_.forget();
     }
+}
+
+bool GLTextWindow::inForeignWindow() const {
+    for (const QWindow* w = parent(); w; w = w->parent()) {
+        if (w->type() == Qt::ForeignWindow) return true;
+    }
+    return false;
+}
+
+bool GLTextWindow::holdWindow(std::optional<ServerHold>& hold) {
+    if (!inForeignWindow()) return true;
+    hold.emplace(QtXcbConnection(), static_cast<std::uint32_t>(winId()));
+    if (hold->windowExists()) return true;
+    hold.reset();
+    gone_ = true;
+    failure_ = "its window is gone (the window it was drawn in was destroyed)";
+    return false;
 }
 
 void GLTextWindow::setMesh(std::shared_ptr<const TextMesh> mesh) {
@@ -200,12 +224,6 @@ void GLTextWindow::render() {
     // A window just mapped is drawn before Qt has seen the server's expose: the picture asked
     // for before a pause shows during it. Its expose, handled later, draws it again.
     if (gone_ || !(isExposed() || isVisible()) || !handle() || !context_) return;
-    if (inForeignWindow_ &&
-        !XWindowExists(QtXcbConnection(), static_cast<std::uint32_t>(winId()))) {
-        gone_ = true;
-        failure_ = "its window is gone (the window it was drawn in was destroyed)";
-        return;
-    }
     if (!isExposed() && !awaitingExpose_) {
         // A picture drawn before Qt has seen the window's expose is lost. The expose is sent
         // when the server maps the window: it is fetched and handled here, which draws the
@@ -218,7 +236,10 @@ void GLTextWindow::render() {
         awaitingExpose_ = false;
         if (isExposed()) return;
     }
-    if (!context_->isValid() && !makeContext()) return;
+    // From here to the end of the painting Mesa may ask for the window's size.
+    std::optional<ServerHold> hold;
+    if (!holdWindow(hold)) return;
+    if (!context_->isValid() && !makeContext(true)) return;
     if (!context_->makeCurrent(this)) return;
     if (!painter_.initialized()) {
         try {
@@ -260,6 +281,7 @@ void GLTextWindow::render() {
         control = QRect(left, h - bottom, right - left, bottom - top);
     }
     painter_.paint(scene_, QSize(w, h), control);
+    hold.reset();
     pace();
     lastSwap_.start();
     context_->swapBuffers(this);

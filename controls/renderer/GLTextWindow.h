@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/renderer/ServerHold.h"
 #include "controls/renderer/TextCanvas.h"
 #include "controls/renderer/TextPainterGL.h"
 
@@ -67,11 +68,12 @@ public:
     bool softwareRenderer() const { return software_; }
     // A failure met while drawing (the shaders of a rebuilt context, say), taken once.
     std::optional<std::string> takeFailure() override;
-    // The window is a child of another program's window. When that one is destroyed the server
-    // destroys this one with it, unknown to Qt, and Mesa's software renderer, asked to draw
-    // into a window that is gone, writes past the buffers it makes for it. So each picture
-    // first asks the server whether the window is still there (one round trip).
-    void setInForeignWindow(bool foreign) { inForeignWindow_ = foreign; }
+    // Some window above this one, now, is another program's (Qt's wrapper of a foreign window):
+    // its parent, or the parent of a window of ours that was put into one (the preview's picture
+    // box). That program can destroy this window with its own at any moment, so every use of
+    // the window is made under a ServerHold (ServerHold.h). Asked again at each use: the
+    // window or an ancestor of ours may be moved into or out of a foreign window at any time.
+    bool inForeignWindow() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -79,7 +81,14 @@ protected:
 
 private:
     void render();
-    bool makeContext();
+    // Keeps the window from going while it is used: inside another program's window, hold
+    // takes the server for as long as it lives; elsewhere it stays empty (the full-screen
+    // saver's own window costs nothing). False when the window is gone already: noted then, and
+    // the next put reports it.
+    bool holdWindow(std::optional<ServerHold>& hold);
+    // A new context, made current on the window. held: the caller holds the window already
+    // (holdWindow); otherwise the making current is held here.
+    bool makeContext(bool held);
     void releaseGL(QOpenGLContext& context);
     void pace();
     // The window's size in device pixels.
@@ -106,7 +115,6 @@ private:
     const char* vertexShader_ = nullptr;
     const char* fragmentShader_ = nullptr;
     std::optional<std::string> failure_;
-    bool inForeignWindow_ = false;
     bool gone_ = false;
 };
 

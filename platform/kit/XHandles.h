@@ -32,10 +32,12 @@ XcbReply<R> XcbAnswer(xcb_connection_t* c, Cookie cookie,
     return answer;
 }
 
-// Whether window still exists on the server (one round trip); false without a connection.
+// Whether window still exists on the server (one round trip); false without a connection. Asked
+// with GetWindowAttributes, which only a window answers (a pixmap answers GetGeometry too).
 inline bool XWindowExists(xcb_connection_t* c, std::uint32_t window) {
     if (!c || !window) return false;
-    return static_cast<bool>(XcbAnswer(c, xcb_get_geometry(c, window), xcb_get_geometry_reply));
+    return static_cast<bool>(
+        XcbAnswer(c, xcb_get_window_attributes(c, window), xcb_get_window_attributes_reply));
 }
 
 struct DisconnectXcb {

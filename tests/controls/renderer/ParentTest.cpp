@@ -1,18 +1,25 @@
-// Parents the control cannot or can only partly draw in: a foreign X window that goes away, a
-// window that does not exist, shaders that do not build. Each is a vexa::Failure, never a crash.
+// Parents the control cannot or can only partly draw in: a foreign X window that goes away (the
+// control's parent, or an ancestor of a window of ours that holds it), a window that does not
+// exist, shaders that do not build. Each is a vexa::Failure, never a crash.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
+#include <X11/Xproto.h>
+
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "controls/renderer/GLTextFactory.h"
 #include "core/Failure.h"
 #include "core/TextColor.h"
 #include "tests/controls/renderer/RendererFixture.h"
+#include "tests/support/ClientRecord.h"
 #include "theme/Messages.h"
 
 namespace vexa::gltext::test {
@@ -65,6 +72,7 @@ FailureKind KindOfFailure(const std::function<void()>& put) {
 }
 
 using Parents = RendererFixture;
+using vexa::test::ClientRecord;
 
 TEST_F(Parents, DrawsInAForeignWindowAndSurvivesItsDestruction) {
     ForeignWindow foreign(200, 150);
@@ -92,6 +100,155 @@ TEST_F(Parents, DrawsInAForeignWindowAndSurvivesItsDestruction) {
     }
     EXPECT_NEAR(c.getAngleX(), 5 * 5.1, 5 * 5.1);  // gets still answer
 }
+
+// How the control's window comes to be inside another program's window, or not.
+enum class Ancestry {
+    ForeignParent,          // the foreign window is the control's parent (XScreenSaver's window)
+    OwnWindowInForeign,     // a window of ours inside the foreign one holds the control
+    OwnWindowMovedIn,       // ours, moved into the foreign one after the control was made
+                            // (the preview's picture box)
+    OwnWindowMovedBackOut,  // moved in and out again, into a top-level window of ours
+    OwnTopLevel,            // a top-level window of ours, as the full-screen saver's
+};
+
+struct AncestryCase {
+    const char* name;
+    Ancestry ancestry;
+    bool insideForeign;  // when the pictures are drawn and the foreign window is destroyed
+};
+
+void PrintTo(const AncestryCase& c, std::ostream* out) { *out << c.name; }
+
+const AncestryCase kAncestries[] = {
+    {"ForeignParent", Ancestry::ForeignParent, true},
+    {"OwnWindowInForeign", Ancestry::OwnWindowInForeign, true},
+    {"OwnWindowMovedIn", Ancestry::OwnWindowMovedIn, true},
+    {"OwnWindowMovedBackOut", Ancestry::OwnWindowMovedBackOut, false},
+    {"OwnTopLevel", Ancestry::OwnTopLevel, false},
+};
+
+// The message of the failure a put reports, if any.
+std::optional<std::string> FailureOf(const std::function<void()>& put) {
+    try {
+        put();
+    } catch (const Failure& f) {
+        if (f.kind() == FailureKind::Renderer) return std::string(f.what());
+        return "a failure of another kind: " + std::string(f.what());
+    }
+    return std::nullopt;
+}
+
+class ForeignAncestry : public RendererFixture, public ::testing::WithParamInterface<AncestryCase> {
+protected:
+    // The control in a window arranged as the case says, with a picture drawn; the foreign
+    // window is there in every case, whether the control is inside it or not.
+    void arrange() {
+        foreign = std::make_unique<ForeignWindow>(200, 150);
+        WindowId parent = foreign->id();
+        const Ancestry a = GetParam().ancestry;
+        if (a != Ancestry::ForeignParent && a != Ancestry::OwnTopLevel) {
+            // Qt's handle on the foreign window, as the preview's host windows make one. (The
+            // control makes its own for a foreign parent.)
+            wrapper.reset(QWindow::fromWinId(foreign->id()));
+            ASSERT_TRUE(wrapper);
+            form = std::make_unique<QWindow>();  // unmapped, as the preview's hidden form
+            form->create();
+            box = std::make_unique<QWindow>(a == Ancestry::OwnWindowInForeign ? wrapper.get()
+                                                                              : form.get());
+            box->setGeometry(0, 0, 200, 150);
+            box->setVisible(true);
+            parent = static_cast<WindowId>(box->winId());
+        }
+        if (a == Ancestry::OwnTopLevel) parent = static_cast<WindowId>(host->winId());
+        control = std::make_unique<GLTextRenderer>(RendererKind::Preview, parent);
+        place(*control, QRect(11, 10, 103, 77));
+        control->putText(Theme::TitleText());
+        control->putColor(kBlue);
+        control->putVisible(true);
+        if (a == Ancestry::OwnWindowMovedIn || a == Ancestry::OwnWindowMovedBackOut)
+            box->setParent(wrapper.get());
+        if (a == Ancestry::OwnWindowMovedBackOut) {
+            ASSERT_TRUE(waitForPaint(*control));
+            top = std::make_unique<QWindow>();
+            top->setGeometry(300, 0, 200, 150);
+            top->setVisible(true);
+            box->setParent(top.get());
+        }
+        ASSERT_TRUE(waitForPaint(*control));
+    }
+
+    void TearDown() override {
+        control.reset();
+        box.reset();
+        top.reset();
+        form.reset();
+        wrapper.reset();
+        foreign.reset();
+        RendererFixture::TearDown();
+    }
+
+    std::unique_ptr<ForeignWindow> foreign;
+    std::unique_ptr<QWindow> wrapper, form, box, top;
+};
+
+// Inside another program's window every picture holds the server from the check that the
+// window is there to the end of its painting; outside, no picture holds it (the full-screen
+// saver's own window pays nothing).
+TEST_P(ForeignAncestry, PicturesHoldTheServerOnlyInsideAForeignWindow) {
+    arrange();
+    if (HasFatalFailure()) return;
+    ClientRecord record("", {static_cast<unsigned long>(control->window()->winId())}, X_GrabServer,
+                        X_UngrabServer);
+    ASSERT_TRUE(record.ok()) << record.why();
+    const int before = control->paintCount();
+    for (int tick = 0; tick < 5; ++tick) {
+        AnimateOnce(*control);
+        ASSERT_TRUE(waitForPaint(*control));
+    }
+    const int pictures = control->paintCount() - before;
+    QGuiApplication::sync();
+    record.collect();
+    if (GetParam().insideForeign) {
+        EXPECT_GE(record.requests(X_GrabServer), pictures);
+    } else {
+        EXPECT_EQ(record.requests(X_GrabServer), 0);
+    }
+    EXPECT_EQ(record.requests(X_UngrabServer), record.requests(X_GrabServer));
+}
+
+// The foreign window is destroyed by its owner while the control draws. Inside it, the
+// control's window went with it: the next puts report that, and its size is never asked for
+// again (Mesa's software renderer misreads the failed answer and writes past its buffers).
+// Outside it, the control draws on.
+TEST_P(ForeignAncestry, ForeignWindowsEndIsTheControlsWhereItIsInside) {
+    arrange();
+    if (HasFatalFailure()) return;
+    const auto window = static_cast<unsigned long>(control->window()->winId());
+    ClientRecord record("", {window});
+    ASSERT_TRUE(record.ok()) << record.why();
+    foreign->destroy();
+    std::optional<std::string> failure;
+    const int before = control->paintCount();
+    for (int tick = 0; tick < 5 && !failure; ++tick) {
+        failure = FailureOf([&] { AnimateOnce(*control); });
+        QCoreApplication::processEvents();
+    }
+    QGuiApplication::sync();
+    record.collect();
+    for (const auto& e : record.errors())
+        EXPECT_FALSE(e.majorOpcode == X_GetGeometry && e.resource == window)
+            << "the size of the gone window was asked for";
+    if (GetParam().insideForeign) {
+        ASSERT_TRUE(failure) << "no put reported the window gone";
+        EXPECT_NE(failure->find("gone"), std::string::npos) << *failure;
+    } else {
+        EXPECT_FALSE(failure) << *failure;
+        EXPECT_GT(control->paintCount(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ancestries, ForeignAncestry, ::testing::ValuesIn(kAncestries),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Parents, AMissingParentFailsEveryPut) {
     ForeignWindow gone(10, 10);
