@@ -1,9 +1,11 @@
 #include "app/Program.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
+#include <optional>
+#include <string>
 
 #include "app/Controller.h"
 #include "app/Controls.h"
@@ -13,6 +15,8 @@
 #include "app/WindowServices.h"
 #include "context/Context.h"
 #include "core/Failure.h"
+#include "platform/posix/HeldErrors.h"
+#include "platform/posix/ResourceLimits.h"
 #include "platform/posix/SignalTermination.h"
 #include "platform/x11/DisplayWatch.h"
 #include "platform/x11/RealPlatform.h"
@@ -21,11 +25,22 @@
 namespace vexa {
 namespace {
 
-void Report(const char* what) {
+void Say(const std::string& what) { posix::WriteOwnLines(("vexascr: " + what + "\n").c_str()); }
+
+// The cause of a failure where it is the process's own limits (the OpenGL driver that could not
+// be loaded for want of memory, a pipe that could not be made for want of descriptors); nothing
+// otherwise.
+std::optional<std::string> Shortage() {
+    char line[160];
+    if (!posix::DescribeShortage(line, sizeof line)) return std::nullopt;
+    return std::string(line);
+}
+
+void Report(const std::string& what) {
     // A failure that comes of the display going away (a window search, a control that lost its
     // connection) is that loss, said once.
     if (x11::DisplayLost(20)) x11::ExitForLostDisplay("vexascr");
-    std::fprintf(stderr, "vexascr: %s\n", what);
+    Say(Shortage().value_or(what));
 }
 
 }  // namespace
@@ -67,10 +82,18 @@ int RunProgram(const std::string& commandLine) {
         // The picture of each step shows during the pause after it, not after the pause.
         real.clock().setBeforePause(&ShowPendingControlPictures);
 
+        bool resourcesShort = false;
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
-        ctx.tell = [](const std::string& line) {
-            std::fprintf(stderr, "vexascr: %s\n", line.c_str());
+        // A run that could not start for want of memory or descriptors ends with that cause and
+        // status 1, as the same shortage does anywhere else; its display is put back first.
+        ctx.tell = [&resourcesShort](const std::string& line) {
+            if (const auto shortage = Shortage()) {
+                if (!resourcesShort) Say(*shortage);
+                resourcesShort = true;
+                return;
+            }
+            Say(line);
         };
         try {
             WireForms(ctx);
@@ -82,9 +105,11 @@ int RunProgram(const std::string& commandLine) {
             throw;
         }
         // The forms go here, with the context, while the platform and Qt are still there.
-        return 0;
+        return resourcesShort ? 1 : 0;
     } catch (const Failure& f) {
         Report(f.what());
+    } catch (const std::bad_alloc&) {
+        Report(posix::OutOfMemoryLine());
     } catch (const std::exception& e) {
         Report(e.what());
     } catch (...) {

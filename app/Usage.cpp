@@ -38,6 +38,9 @@ constexpr const char* kUsage =
     "  DISPLAY              the X display\n"
     "  XSCREENSAVER_WINDOW  with /S: the window to draw into, as XScreenSaver sets it\n"
     "  XDG_CONFIG_HOME      where the settings folder is (~/.config when unset)\n"
+    "  VEXA_DEBUG           1: show the libraries' own messages (Mesa, Qt, ...) as they\n"
+    "                       come; else those of the start are held back, and dropped\n"
+    "                       when the program's own line says why it failed\n"
     "\n"
     "Exit status: 0, or 1 after a failure said in one line on standard error.\n"
     "More in vexascr(6).\n";

@@ -102,7 +102,7 @@ TEST(UsageTest, HelpIsAShortUsageOnStandardOutput) {
         for (const char* word :
              {"/S", "/P WINDOW", "/C", "/A", "--window-id ID", "--root", "--version",
               "Morvane Vexa SS.ini", "user.reg", "vexascr.hlp", "DISPLAY", "XSCREENSAVER_WINDOW",
-              "XDG_CONFIG_HOME", "Exit status"})
+              "XDG_CONFIG_HOME", "VEXA_DEBUG", "Exit status"})
             EXPECT_NE(help.out.find(word), std::string::npos) << word << " is not in\n" << help.out;
 
         const Answer shortHelp = RunVexascr({"-h"}, display);
