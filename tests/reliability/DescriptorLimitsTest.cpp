@@ -59,17 +59,13 @@ RunOptions UnderLimit(const std::string& limits) {
 
 // Whether errors is exactly the line of a descriptor limit that is too low for the mode:
 // "vexascr: too many open files: the descriptor limit (ulimit -n) is L, and WHO needs N", N
-// more than L (else the limit would have done), and ", besides the K it was started with" where
-// the program was given descriptors of the test's.
+// more than L (else the limit would have done).
 ::testing::AssertionResult IsTheLimitsLine(const std::string& errors, int limit, const char* who) {
     const std::string start = "vexascr: too many open files: the descriptor limit (ulimit -n) is " +
                               std::to_string(limit) + ", and " + who + " needs ";
     if (errors.rfind(start, 0) != 0 || !errors.ends_with("\n"))
         return ::testing::AssertionFailure() << "not the line of the limit: " << errors;
-    std::string rest = errors.substr(start.size(), errors.size() - start.size() - 1);
-    const std::size_t given = rest.find(", besides the ");
-    if (given != std::string::npos && rest.ends_with(" it was started with")) rest.resize(given);
-    const std::string number = rest;
+    const std::string number = errors.substr(start.size(), errors.size() - start.size() - 1);
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
         return ::testing::AssertionFailure() << "more than one line, or no number: " << errors;
     if (std::stoi(number) <= limit)
@@ -131,16 +127,25 @@ TEST(SoftDescriptorLimitTest, IsRaisedAndTheSaverRuns) {
     test::XServer server;
     ASSERT_TRUE(server.started()) << server.error();
     XClient look(server.name());
-    Scratch scratch;
-    Program saver({"/S"}, scratch, server.name(), UnderLimit("-Sn 8"));
-    ASSERT_NE(look.waitForViewableTopLevel(kSaverCaption, 20s), 0u)
-        << "the saver did not come up: " << saver.errors();
-    ASSERT_TRUE(PressKey(server.name()));
-    const auto status = saver.wait(2s);
-    ASSERT_TRUE(status) << "a key did not end the run";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
-    EXPECT_EQ(saver.errors(), "");
-    EXPECT_TRUE(scratch.coreFiles().empty());
+    int ran = 0, tried = 0;
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        ++tried;
+        Scratch scratch;
+        Program saver({"/S"}, scratch, server.name(), UnderLimit("-Sn 8"));
+        ASSERT_NE(look.waitForViewableTopLevel(kSaverCaption, 20s), 0u)
+            << "the saver did not come up: " << saver.errors();
+        ASSERT_TRUE(PressKey(server.name()));
+        const auto status = saver.wait(2s);
+        ASSERT_TRUE(status) << "a key did not end the run";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+        EXPECT_EQ(saver.errors(), "");
+        EXPECT_TRUE(scratch.coreFiles().empty());
+        if (!HasFailure()) ++ran;
+        // Gone before the next run looks for its window.
+        for (int i = 0; i < 200 && look.viewableTopLevelNamed(kSaverCaption) != 0; ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    std::printf("soft descriptor limit 8: starts %d, raised and ran %d\n", tried, ran);
 }
 
 // The descriptor limit under which a process can open exactly `spare` more: new descriptors take
