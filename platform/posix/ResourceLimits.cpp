@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,11 +20,28 @@ constexpr rlim_t kCountedLimit = 1 << 16;
 // cannot be had.
 constexpr rlim_t kFewDescriptors = 4;
 
-// The open descriptors numbered below limit; only system calls.
+// The open descriptors numbered below limit; only system calls, one for each number.
 rlim_t CountOpen(rlim_t limit) {
     rlim_t open = 0;
     for (rlim_t fd = 0; fd < limit; ++fd)
         if (::fcntl(static_cast<int>(fd), F_GETFD) != -1) ++open;
+    return open;
+}
+
+// The same from the process's list of descriptors, which costs as much as there are open ones
+// rather than as the limit is high; the numbers one by one where the list cannot be read.
+rlim_t ListOpen(rlim_t limit) {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) return CountOpen(limit);
+    const int own = ::dirfd(folder);
+    rlim_t open = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const unsigned long fd = std::strtoul(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || static_cast<int>(fd) == own) continue;
+        if (fd < limit) ++open;
+    }
+    ::closedir(folder);
     return open;
 }
 
@@ -73,7 +92,7 @@ std::optional<std::string> EnsureDescriptors(int needed, const char* who) {
         return std::nullopt;
     // Descriptors the process was given besides the three standard ones take numbers below the
     // limit too.
-    const rlim_t given = std::max<rlim_t>(CountOpen(limit.rlim_cur), 3) - 3;
+    const rlim_t given = std::max<rlim_t>(ListOpen(limit.rlim_cur), 3) - 3;
     const rlim_t wanted = static_cast<rlim_t>(needed) + given;
     if (limit.rlim_cur >= wanted) return std::nullopt;
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= wanted) {
