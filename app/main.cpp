@@ -84,8 +84,10 @@ int Run(int argc, char** argv) {
         return 1;
     }
     // From here until the start is over, what the libraries say is held back: a failure is said
-    // in the program's one line (VEXA_DEBUG=1 shows theirs as they come).
-    vexa::posix::HoldLibraryErrors();
+    // in the program's one line (VEXA_DEBUG=1 shows theirs as they come). A process that ends
+    // without a line of its own (a library's exit, a line written past WriteOwnLines) shows what
+    // was held, so that no word is lost.
+    if (vexa::posix::HoldLibraryErrors()) std::atexit(vexa::posix::ReleaseLibraryErrors);
 
     // No display, one that does not answer, or one it cannot draw on: say so and end, before Qt
     // tries and aborts.
@@ -135,6 +137,7 @@ int Run(int argc, char** argv) {
     // a crash in Mesa would follow the line: the process ends without that teardown.
     if (status != 0) {
         std::fflush(nullptr);
+        vexa::posix::ReleaseLibraryErrors();
         _exit(status);
     }
     // A run that ended without a line of its own shows what the libraries said in its start.
