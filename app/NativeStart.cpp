@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include "app/Program.h"
+#include "app/StartEnd.h"
 #include "app/WaylandProgram.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "platform/kit/HeldErrors.h"
+#include "platform/posix/ResourceLimits.h"
 #include "platform/wayland/WaylandDisplay.h"
 
 namespace vexa {
@@ -22,8 +25,8 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
         return;
     const QByteArray text = message.toLocal8Bit();
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "vexascr: %s\n", text.constData());
-        std::fflush(stderr);
+        posix::ExitIfShortOfResources("vexascr");
+        WriteOwnLines(("vexascr: " + text.toStdString() + "\n").c_str());
         _exit(1);
     }
     std::fprintf(stderr, "%s\n", text.constData());
@@ -48,6 +51,7 @@ int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> displa
     char* qtArgv[] = {const_cast<char*>(programPath), nullptr};
     QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
+    ReleaseHeldErrorsWhenStarted();
     return FinishProcess(backend == Backend::WaylandSaver ? RunWaylandSaver(commandLine, *display)
                                                           : RunProgram(commandLine));
 }

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 #include "app/Controller.h"
@@ -14,7 +17,9 @@
 #include "app/WindowServices.h"
 #include "context/Context.h"
 #include "core/Failure.h"
+#include "platform/kit/HeldErrors.h"
 #include "platform/posix/FlockRunLock.h"
+#include "platform/posix/ResourceLimits.h"
 #include "platform/posix/SignalTermination.h"
 #include "platform/x11/DisplayIdentity.h"
 #include "platform/x11/DisplayWatch.h"
@@ -24,11 +29,22 @@
 namespace vexa {
 namespace {
 
-void Report(const char* what) {
+void Say(const std::string& what) { WriteOwnLines(("vexascr: " + what + "\n").c_str()); }
+
+// The cause of a failure where it is the process's own limits (the OpenGL driver that could not
+// be loaded for want of memory, a pipe that could not be made for want of descriptors); nothing
+// otherwise.
+std::optional<std::string> Shortage() {
+    char line[160];
+    if (!posix::DescribeShortage(line, sizeof line)) return std::nullopt;
+    return std::string(line);
+}
+
+void Report(const std::string& what) {
     // A failure that comes of the display going away (a window search, a control that lost its
     // connection) is that loss, said once.
     if (x11::DisplayLost(20)) x11::ExitForLostDisplay("vexascr");
-    std::fprintf(stderr, "vexascr: %s\n", what);
+    Say(Shortage().value_or(what));
 }
 
 }  // namespace
@@ -48,8 +64,9 @@ namespace {
 // request: its own clean-up takes a few milliseconds, a stopped X server holds it for good.
 constexpr int kEndWithinMs = 500;
 
-// The run itself; throws what it does not handle.
-void Run(const std::string& commandLine, posix::SignalTermination& termination) {
+// The run itself; throws what it does not handle. True when it was cut short for want of memory
+// or descriptors, said in its line.
+bool Run(const std::string& commandLine, posix::SignalTermination& termination) {
     const EmbedTarget target =
         FindEmbedTarget(commandLine, std::getenv(kXScreenSaverWindowVariable));
     // The saver on the screen in windows of its own may have lowered the resolution and puts it
@@ -86,7 +103,17 @@ void Run(const std::string& commandLine, posix::SignalTermination& termination) 
 
     Context ctx(real.platform());
     ctx.commandLine = commandLine;
-    ctx.tell = [](const std::string& line) { std::fprintf(stderr, "vexascr: %s\n", line.c_str()); };
+    // A run that could not start for want of memory or descriptors ends with that cause and
+    // status 1, as the same shortage does anywhere else; its display is put back first.
+    bool resourcesShort = false;
+    ctx.tell = [&resourcesShort](const std::string& line) {
+        if (const auto shortage = Shortage()) {
+            if (!resourcesShort) Say(*shortage);
+            resourcesShort = true;
+            return;
+        }
+        Say(line);
+    };
     try {
         WireForms(ctx);
         Controller::Main(ctx);
@@ -97,6 +124,7 @@ void Run(const std::string& commandLine, posix::SignalTermination& termination) 
         throw;
     }
     // The forms go here, with the context, while the platform and Qt are still there.
+    return resourcesShort;
 }
 
 }  // namespace
@@ -105,12 +133,14 @@ ProgramEnd RunProgram(const std::string& commandLine) {
     try {
         // From here SIGTERM, SIGINT and SIGHUP end the run the orderly way.
         posix::SignalTermination termination;
-        Run(commandLine, termination);
+        if (Run(commandLine, termination)) return {1, 0};
         // Everything of the run is gone: a request that came meanwhile, even during the clean-up,
         // is the way the process ends.
         return {0, termination.endingSignal()};
     } catch (const Failure& f) {
         Report(f.what());
+    } catch (const std::bad_alloc&) {
+        Report(posix::OutOfMemoryLine());
     } catch (const std::exception& e) {
         Report(e.what());
     } catch (...) {
@@ -120,14 +150,12 @@ ProgramEnd RunProgram(const std::string& commandLine) {
 }
 
 int FinishProcess(const ProgramEnd& end) {
-    if (end.status != 0) {
-        std::fflush(nullptr);
-        _exit(end.status);
-    }
-    if (end.signal != 0) {
-        std::fflush(nullptr);
-        posix::EndBySignal(end.signal);
-    }
+    std::fflush(nullptr);
+    // A run that ended without a line of its own shows what the libraries said in its start; after
+    // a failure's line there is nothing left to show.
+    ReleaseLibraryErrors();
+    if (end.status != 0) _exit(end.status);
+    if (end.signal != 0) posix::EndBySignal(end.signal);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "app/Controller.h"
 #include "app/Controls.h"
@@ -11,7 +12,9 @@
 #include "context/Context.h"
 #include "controls/renderer/GLTextFactory.h"
 #include "core/Failure.h"
+#include "platform/kit/HeldErrors.h"
 #include "platform/posix/FlockRunLock.h"
+#include "platform/posix/ResourceLimits.h"
 #include "platform/posix/SignalTermination.h"
 #include "platform/wayland/WaylandDisplay.h"
 #include "platform/wayland/WaylandScreen.h"
@@ -45,6 +48,9 @@ private:
     wayland::WaylandDisplay& display_;
 };
 
+// The program's own line, where the user reads it, whatever the libraries' words are held.
+void Say(const std::string& what) { WriteOwnLines(("vexascr: " + what + "\n").c_str()); }
+
 // The compositor a saver runs on, as the key of its run lock: the socket's name as the session
 // gives it (relative names are in the runtime folder, where the lock is too).
 std::string CompositorIdentity() {
@@ -74,9 +80,7 @@ ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDispl
 
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
-        ctx.tell = [](const std::string& line) {
-            std::fprintf(stderr, "vexascr: %s\n", line.c_str());
-        };
+        ctx.tell = [](const std::string& line) { Say(line); };
         try {
             WireForms(ctx);
             Controller::Main(ctx);
@@ -87,11 +91,13 @@ ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDispl
         }
         return {0, termination.endingSignal()};
     } catch (const Failure& f) {
-        std::fprintf(stderr, "vexascr: %s\n", f.what());
+        Say(f.what());
+    } catch (const std::bad_alloc&) {
+        Say(posix::OutOfMemoryLine());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vexascr: %s\n", e.what());
+        Say(e.what());
     } catch (...) {
-        std::fprintf(stderr, "vexascr: an unknown failure\n");
+        Say("an unknown failure");
     }
     return {1, 0};
 }

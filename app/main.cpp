@@ -6,55 +6,69 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "app/Backend.h"
+#include "app/ModeNeeds.h"
 #include "app/NativeStart.h"
 #include "app/Program.h"
+#include "app/StartEnd.h"
 #include "app/Usage.h"
 #include "app/XScreenSaverAdd.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "platform/kit/HeldErrors.h"
 #include "platform/kit/QtX11.h"
-#include "platform/posix/SignalTermination.h"
+#include "platform/posix/ResourceLimits.h"
 #include "platform/posix/StandardDescriptors.h"
 #include "platform/wayland/WaylandDisplay.h"
 #include "platform/x11/DisplayWatch.h"
 
 namespace {
 
-bool QtConnectionBroken() {
+int QtConnectionError() {
     xcb_connection_t* c = vexa::QtXcbConnection();
-    return c && xcb_connection_has_error(c);
+    return c ? xcb_connection_has_error(c) : 0;
 }
+
+// The program's own line, where the user reads it, whatever the libraries' words are held.
+void Say(const std::string& what) { vexa::WriteOwnLines(("vexascr: " + what + "\n").c_str()); }
 
 // Qt ends the process on a fatal message (a platform plugin that cannot start, say) by
 // aborting; the program reports it in one line and exits instead of leaving a core dump.
 void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg) return;
+    // libxcb marks a connection it could not allocate for: memory, not the display.
+    const int connectionError = QtConnectionError();
+    if (connectionError == XCB_CONN_CLOSED_MEM_INSUFFICIENT)
+        vexa::posix::ExitOutOfMemory("vexascr");
     // Once the display is gone, or Qt's connection to it (killed by xkill, say), whatever Qt says
     // about it (a broken connection, missing replies, no platform) is that loss, in one line.
-    if (vexa::x11::DisplayLost(20) || QtConnectionBroken())
-        vexa::x11::ExitForLostDisplay("vexascr");
+    if (vexa::x11::DisplayLost(20) || connectionError) vexa::x11::ExitForLostDisplay("vexascr");
     // Qt's note that it made a runtime folder of its own, in the temporary folder, where the
     // session gives none: the case is handled, and the user has nothing to do about it.
     if (type == QtWarningMsg &&
         message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
     const QByteArray text = message.toLocal8Bit();
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "vexascr: %s\n", text.constData());
-        std::fflush(stderr);
+    // A thread that Qt could not start (no memory for its stack) is waited for: Qt's D-Bus
+    // connection, for one, then waits for ever, deaf to keys and signals.
+    const bool threadFailed =
+        message.startsWith(QLatin1String("QThread::start: Thread creation error"));
+    if (type == QtFatalMsg || threadFailed) {
+        // Qt's plugin that "could not be initialized" when descriptors ran out, say: the cause.
+        vexa::posix::ExitIfShortOfResources("vexascr");
+        Say(text.toStdString());
         _exit(1);
     }
     std::fprintf(stderr, "%s\n", text.constData());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // Before anything opens a file: a closed standard error must not become the X connection.
     vexa::posix::KeepStandardDescriptorsOpen();
 
@@ -67,23 +81,40 @@ int main(int argc, char** argv) {
     if (const int status = vexa::AnswerXScreenSaverAdd(argc, argv); status >= 0) return status;
     const std::string commandLine = vexa::JoinArguments(argc, argv);
 
+    // Too few descriptors for the mode: said before the display is touched, instead of GLib's
+    // abort or Qt's advice to install it again halfway through the start.
+    const vexa::ModeNeeds needs = vexa::NeedsOf(commandLine);
+    if (const auto line = vexa::posix::EnsureDescriptors(needs.descriptors, needs.who)) {
+        std::fprintf(stderr, "vexascr: %s\n", line->c_str());
+        return 1;
+    }
+    // From here until the start is over, what the libraries say is held back: a failure is said
+    // in the program's one line (VEXA_DEBUG=1 shows theirs as they come). A process that ends
+    // without a line of its own (a library's exit, a line written past WriteOwnLines) shows what
+    // was held, so that no word is lost.
+    if (vexa::HoldLibraryErrors()) std::atexit(vexa::ReleaseLibraryErrors);
+
     // The saver natively on a Wayland compositor, the dialog on Qt's wayland platform: neither
     // needs an X display (app/Backend.h).
     {
         std::unique_ptr<vexa::wayland::WaylandDisplay> compositor;
         const vexa::BackendChoice backend = vexa::ChooseBackend(commandLine, compositor);
         if (!backend.error.empty()) {
-            std::fprintf(stderr, "vexascr: %s\n", backend.error.c_str());
+            vexa::posix::ExitIfShortOfResources("vexascr");
+            Say(backend.error);
             return 1;
         }
         if (backend.backend != vexa::Backend::X11)
             return vexa::RunNatively(backend.backend, std::move(compositor), argv[0], commandLine);
     }
 
-    // No display, or one that does not answer: say so and end, before Qt tries and aborts.
+    // No display, one that does not answer, or one it cannot draw on: say so and end, before Qt
+    // tries and aborts.
     std::string reason;
     if (!vexa::x11::DisplayReachable("", reason)) {
-        std::fprintf(stderr, "vexascr: %s\n", reason.c_str());
+        // A connection that could not be made for want of a descriptor is no display's fault.
+        vexa::posix::ExitIfShortOfResources("vexascr");
+        Say(reason);
         return 1;
     }
     // A display that dies under the program ends it at once with one line, whatever the program
@@ -91,7 +122,8 @@ int main(int argc, char** argv) {
     vexa::x11::InstallXlibIoErrorExit("vexascr");
     vexa::x11::DisplayWatch watch("", [] { vexa::x11::ExitForLostDisplay("vexascr"); });
     if (!watch.watching() && !vexa::x11::DisplayReachable("", reason)) {
-        std::fprintf(stderr, "vexascr: %s\n", reason.c_str());
+        vexa::posix::ExitIfShortOfResources("vexascr");
+        Say(reason);
         return 1;
     }
     vexa::x11::InstallCrashExitForLostDisplay("vexascr");
@@ -116,6 +148,24 @@ int main(int argc, char** argv) {
     // Qt has put in an I/O error handler of its own, which ends the process in Xlib's words.
     vexa::x11::InstallXlibIoErrorExit("vexascr");
     if (vexa::QtX11()) vexa::x11::WatchConnectionForCrashes(vexa::QtXcbConnection());
+    vexa::ReleaseHeldErrorsWhenStarted();
 
     return vexa::FinishProcess(vexa::RunProgram(commandLine));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What fails before the forms' own handling (a thread of the display watch that cannot be
+    // started, say) is said in one line too, and the cause where it is the process's limits.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        Say(vexa::posix::OutOfMemoryLine());
+    } catch (const std::exception& e) {
+        vexa::posix::ExitIfShortOfResources("vexascr");
+        Say(e.what());
+    }
+    std::fflush(nullptr);
+    _exit(1);
 }

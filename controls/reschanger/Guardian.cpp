@@ -1,4 +1,5 @@
 #include "controls/reschanger/Guardian.h"
+#include "platform/kit/HeldErrors.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -71,10 +72,10 @@ constexpr int kQuickEndsToGiveUp = 3;
 void SayUnguarded(const std::string& what) {
     static std::atomic<bool> said{false};
     if (said.exchange(true)) return;
-    std::fprintf(stderr,
-                 "vexascr: %s; if vexascr ends abnormally, the lowered screen resolution will not "
-                 "be put back\n",
-                 what.c_str());
+    WriteOwnLines(("vexascr: " + what +
+                   "; if vexascr ends abnormally, the lowered screen resolution will not be put "
+                   "back\n")
+                      .c_str());
 }
 
 // What a wait status says about a guardian that ended.

@@ -15,6 +15,7 @@
 #include "controls/reschanger/RandrDisplay.h"
 #include "controls/reschanger/RandrFactory.h"
 #include "core/Failure.h"
+#include "platform/kit/HeldErrors.h"
 
 namespace vexa {
 namespace {
@@ -22,10 +23,13 @@ namespace {
 void SayNotLowered(const std::string& whyNot, const DisplayMode& present) {
     static std::atomic<bool> said{false};
     if (said.exchange(true)) return;
-    std::fprintf(stderr,
-                 "vexascr: cannot start %s (%s); the screen stays at %dx%d, since nothing would "
-                 "put a lowered resolution back if vexascr ended abnormally\n",
-                 guardian::kProgram, whyNot.c_str(), present.width, present.height);
+    // The program's own line: what Mesa and Qt say during the start does not hide it.
+    WriteOwnLines(("vexascr: cannot start " + std::string(guardian::kProgram) + " (" + whyNot +
+                   "); the screen stays at " + std::to_string(present.width) + "x" +
+                   std::to_string(present.height) +
+                   ", since nothing would put a lowered resolution back if vexascr ended "
+                   "abnormally\n")
+                      .c_str());
 }
 
 class RandrResolutionChanger : public ResolutionChanger {

@@ -1,4 +1,5 @@
 #include "platform/wayland/WaylandDisplay.h"
+#include "platform/kit/HeldErrors.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -409,8 +410,10 @@ bool WaylandDisplay::waitForInput(int ms, int extraFd) {
 }
 
 void ExitForLostCompositor(const char* program) {
-    std::fprintf(stderr, "%s: the connection to the Wayland compositor was lost\n", program);
-    std::fflush(stderr);
+    // The line is the program's own: what the libraries said meanwhile is about that loss.
+    const std::string line =
+        std::string(program) + ": the connection to the Wayland compositor was lost\n";
+    WriteOwnLines(line.c_str());
     _exit(1);
 }
 

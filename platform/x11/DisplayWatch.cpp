@@ -1,11 +1,11 @@
 #include "platform/x11/DisplayWatch.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -13,11 +13,13 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
+
+#include "platform/kit/HeldErrors.h"
+#include "platform/posix/ResourceLimits.h"
 
 namespace vexa::x11 {
 namespace {
@@ -29,16 +31,6 @@ std::atomic<int> gWatchSocket{-1};
 // The program's own connection, for the crash handler; null until it is given.
 std::atomic<xcb_connection_t*> gProgramConnection{nullptr};
 
-void WriteAll(const char* text) {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t n = ::write(2, text, left);
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
 int XlibIoError(Display*) { ExitForLostDisplay(gProgram); }
 
 long long NowMs() {
@@ -47,44 +39,23 @@ long long NowMs() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGTRAP: GLib's end when it cannot make a pipe or an eventfd (too few descriptors).
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 struct sigaction gFormerActions[NSIG];
-
-// Whether the process is near its address-space limit (ulimit -v): libraries that do not check
-// every allocation (Mesa's compiler among them) crash, or abort, when one fails there. Only
-// system calls, so safe in a signal handler.
-bool NearMemoryLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char text[64] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 0) return false;
-    unsigned long long pages = 0;
-    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-        pages = pages * 10 + static_cast<unsigned>(text[i] - '0');
-    const unsigned long long used =
-        pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
-    const unsigned long long cap = limit.rlim_cur;
-    const unsigned long long margin = std::max<unsigned long long>(cap / 8, 64ULL << 20);
-    return used + margin >= cap;
-}
 
 void OnCrashSignal(int sig, siginfo_t* info, void*) {
     const int saved = errno;
     // Reading the connection's error mark only: safe here.
     xcb_connection_t* own = gProgramConnection.load();
-    if ((own && xcb_connection_has_error(own)) || DisplayLost(200))
-        ExitForLostDisplay(gCrashProgram);
-    // A crash that comes of memory running out is that failure, said in one line; the guardian
-    // puts a lowered display back once the process has gone.
-    if (NearMemoryLimit()) {
-        WriteAll(gCrashProgram);
-        WriteAll(": out of memory\n");
-        _exit(1);
-    }
+    const int ownError = own ? xcb_connection_has_error(own) : 0;
+    // libxcb marks a connection it could not allocate for: that is memory, not the display.
+    if (ownError == XCB_CONN_CLOSED_MEM_INSUFFICIENT) posix::ExitOutOfMemory(gCrashProgram);
+    if (ownError || DisplayLost(200)) ExitForLostDisplay(gCrashProgram);
+    // A crash that comes of memory or descriptors running out (libraries that do not check every
+    // allocation, GLib without a pipe) is that failure, said in one line; the guardian puts a
+    // lowered display back once the process has gone.
+    posix::ExitIfShortOfResources(gCrashProgram);
+    ShowHeldErrorsBeforeCrash();
     errno = saved;
     // A crash of the program's own: whoever handled the signal before (the default action, a
     // sanitizer) has it. A fault in the code recurs as this handler returns, with its own
@@ -128,7 +99,7 @@ enum class Connect { Made, Refused, Silent };
 // stays silent (wedged, stopped, a stale forwarded display) would hold every mode at its start
 // for ever. The connection is made on a thread of its own and waited for a bounded time; a
 // connection still waiting then is left to that thread, and the process is about to end anyway.
-Connect ConnectWithin(const char* name, int ms, XcbConnection& made) {
+Connect ConnectWithin(const char* name, int ms, XcbConnection& made, int* screen = nullptr) {
     struct Attempt {
         std::mutex lock;
         std::condition_variable done;
@@ -136,11 +107,13 @@ Connect ConnectWithin(const char* name, int ms, XcbConnection& made) {
         bool abandoned = false;
         XcbConnection connection;
         bool answered = false;
+        int screen = 0;
     };
     auto attempt = std::make_shared<Attempt>();
     const std::string display = name ? name : "";
     std::thread([attempt, display] {
-        XcbConnection c(xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr));
+        int number = 0;
+        XcbConnection c(xcb_connect(display.empty() ? nullptr : display.c_str(), &number));
         const bool answered = Answers(c.get());
         std::unique_lock held(attempt->lock);
         if (attempt->abandoned) {
@@ -150,6 +123,7 @@ Connect ConnectWithin(const char* name, int ms, XcbConnection& made) {
         }
         attempt->connection = std::move(c);
         attempt->answered = answered;
+        attempt->screen = number;
         attempt->finished = true;
         attempt->done.notify_one();
     }).detach();
@@ -164,7 +138,36 @@ Connect ConnectWithin(const char* name, int ms, XcbConnection& made) {
         return Connect::Refused;
     }
     made = std::move(attempt->connection);
+    if (screen) *screen = attempt->screen;
     return Connect::Made;
+}
+
+// The screen of that number, or null where the server has no such screen (":0.5" of a server
+// with one): Qt would say "could not connect to display", then that no platform plugin starts.
+const xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (number < 0 || number >= setup->roots_len) return nullptr;
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+    for (int s = 0; s < number; ++s) xcb_screen_next(&screen);
+    return screen.data;
+}
+
+// The program draws in true colour: Qt's widgets have no image format for a visual of 8 bits
+// (every painter on such a screen fails, and says so for every picture), and OpenGL finds no
+// configuration there. A TrueColor or DirectColor visual of 15 bits or more is what they need.
+constexpr std::uint8_t kLeastDepth = 15;
+
+bool HasTrueColour(const xcb_screen_t* screen) {
+    xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen);
+    for (; depth.rem > 0; xcb_depth_next(&depth)) {
+        if (depth.data->depth < kLeastDepth) continue;
+        const xcb_visualtype_t* visual = xcb_depth_visuals(depth.data);
+        for (int v = 0; v < xcb_depth_visuals_length(depth.data); ++v)
+            if (visual[v]._class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                visual[v]._class == XCB_VISUAL_CLASS_DIRECT_COLOR)
+                return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -175,8 +178,20 @@ void ExitForLostDisplay(const char* program) {
     if (ending.exchange(true)) {
         for (;;) ::pause();
     }
-    WriteAll(program);
-    WriteAll(": the connection to the X display was lost\n");
+    // libxcb breaks a connection it could not allocate for, and Xlib then calls it lost: where
+    // the process is short of memory or descriptors and the server is still there, the shortage
+    // is the cause.
+    char shortage[160];
+    if (posix::DescribeShortage(shortage, sizeof shortage) && !DisplayLost(200))
+        posix::ExitIfShortOfResources(program);
+    char line[200];
+    const std::size_t length = std::strlen(program);
+    const char* const what = ": the connection to the X display was lost\n";
+    if (length + std::strlen(what) < sizeof line) {
+        std::memcpy(line, program, length);
+        std::memcpy(line + length, what, std::strlen(what) + 1);
+        WriteOwnLines(line);
+    }
     ::_exit(1);
 }
 
@@ -218,10 +233,19 @@ bool DisplayReachable(const std::string& displayName, std::string& reason) {
         return false;
     }
     XcbConnection c;
-    switch (ConnectWithin(name, kAnswerMs, c)) {
+    int number = 0;
+    switch (ConnectWithin(name, kAnswerMs, c, &number)) {
         case Connect::Made:
-            c.reset();
-            return true;
+            if (const xcb_screen_t* screen = ScreenOf(c.get(), number)) {
+                if (HasTrueColour(screen)) return true;
+                reason = std::string("the X display \"") + name + "\" has a depth of " +
+                         std::to_string(screen->root_depth) +
+                         " bits, which vexascr cannot draw on: it needs true colour of " +
+                         std::to_string(kLeastDepth) + " bits or more";
+                return false;
+            }
+            reason = std::string("cannot open the X display \"") + name + "\"";
+            return false;
         case Connect::Refused:
             reason = std::string("cannot open the X display \"") + name + "\"";
             return false;

@@ -39,13 +39,17 @@ private:
 // How long a display is given to answer a new connection (the watch's, DisplayReachable's).
 inline constexpr int kAnswerMs = 3000;
 
-// True when the display can be opened and answers within kAnswerMs; otherwise false, with the
-// reason in words ("... does not answer" for a server that accepts and stays silent).
+// True when the display can be opened, answers within kAnswerMs, has the screen its name asks for
+// and true colour of 15 bits or more there; otherwise false, with the reason in words ("... does
+// not answer" for a server that accepts and stays silent, "cannot open ..." for a screen the
+// server lacks, "... has a depth of 8 bits ..." for a screen the program cannot draw on).
 bool DisplayReachable(const std::string& displayName, std::string& reason);
 
 // Prints "<program>: <what>" on standard error and ends the process at once with status 1,
 // without running destructors that might wait on the lost display. Safe from any thread and in a
-// signal handler; when several threads lose the display at once, one line is written.
+// signal handler; when several threads lose the display at once, one line is written. A
+// connection that libxcb broke for want of memory or descriptors, while the server is still
+// there, is said as that shortage instead.
 [[noreturn]] void ExitForLostDisplay(const char* program);
 
 // Xlib's I/O error handler: the line of ExitForLostDisplay and the exit.
@@ -57,9 +61,11 @@ void InstallXlibIoErrorExit(const char* program);
 bool DisplayLost(int graceMs);
 
 // Qt and Xlib dereference the empty replies of a connection whose server has just died, mostly
-// while Qt starts up. A crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) that comes with
-// a lost display therefore ends like every other loss of it: ExitForLostDisplay. Any other crash
-// keeps its own default action, core dump and all.
+// while Qt starts up. A crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP) that
+// comes with a lost display therefore ends like every other loss of it: ExitForLostDisplay; one
+// that comes with too little memory or too few descriptors left (GLib's SIGTRAP when it cannot
+// make a pipe) ends with the line of that shortage. Any other crash keeps its own default
+// action, core dump and all, after the libraries' held words.
 void InstallCrashExitForLostDisplay(const char* program);
 
 // The program's own connection (Qt's), once it has one. Its server can stay while the connection

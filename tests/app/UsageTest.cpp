@@ -115,6 +115,7 @@ TEST(UsageTest, HelpIsAShortUsageOnStandardOutput) {
                                  "DISPLAY",
                                  "XSCREENSAVER_WINDOW",
                                  "XDG_CONFIG_HOME",
+                                 "VEXA_DEBUG",
                                  "XDG_RUNTIME_DIR",
                                  "VEXASCR_RESTORE",
                                  "Exit status",

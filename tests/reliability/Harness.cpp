@@ -147,6 +147,7 @@ Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
         if (chdir(work.c_str()) != 0) _exit(126);
         if (options.standardClosed) {
             for (int fd = 0; fd <= 2; ++fd) close(fd);
+            closefrom(3);
             execvpe(a[0], a.data(), e.data());
             _exit(127);
         }
@@ -157,6 +158,9 @@ Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // Nothing of the test's: a user's shell gives a program its three standard descriptors
+        // alone, and under a low descriptor limit every one more counts.
+        closefrom(3);
         execvpe(a[0], a.data(), e.data());
         _exit(127);
     }

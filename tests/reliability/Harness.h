@@ -71,7 +71,8 @@ struct RunOptions {
 };
 
 // One run of a program (vexascr unless a launcher says otherwise), in its own process group,
-// with standard error kept in the scratch folder. Still running at the end: killed and reaped.
+// with standard error kept in the scratch folder and no descriptor of the test's beyond the three
+// standard ones. Still running at the end: killed and reaped.
 class Program {
 public:
     Program(const std::vector<std::string>& args, const Scratch& scratch,

@@ -81,6 +81,67 @@ TEST_P(BadDisplayTest, EveryModeSaysSoAndEnds) {
 INSTANTIATE_TEST_SUITE_P(BadDisplays, BadDisplayTest, ::testing::ValuesIn(kDisplays),
                          [](const auto& d) { return std::string(d.param.name); });
 
+// Displays that answer and that the program still cannot use: a screen of 8 bits, where Qt's
+// widgets have no image format (the dialog stayed black while every painter said it had no
+// engine, 70 lines a second) and OpenGL no configuration (five lines of EGL's and Qt's before
+// the program's), and a screen number the server lacks (Qt's four lines, its advice to reinstall
+// among them). Every mode says so in one line and ends with status 1, before it maps a window.
+struct UnusableDisplay {
+    const char* name;
+    int depth;
+    const char* screen;  // after the display's number
+    const char* said;    // the line, with %s for the display's name
+};
+
+void PrintTo(const UnusableDisplay& d, std::ostream* out) { *out << d.name; }
+
+const UnusableDisplay kUnusable[] = {
+    {"EightBitScreen", 8, "",
+     "vexascr: the X display \"%s\" has a depth of 8 bits, which vexascr cannot draw on: it "
+     "needs true colour of 15 bits or more\n"},
+    {"ScreenFiveOfOne", 24, ".5", "vexascr: cannot open the X display \"%s\"\n"},
+    {"ScreenOneOfOne", 24, ".1", "vexascr: cannot open the X display \"%s\"\n"},
+};
+
+class UnusableDisplayTest : public ::testing::TestWithParam<UnusableDisplay> {};
+
+TEST_P(UnusableDisplayTest, EveryModeSaysSoInOneLineAndMapsNothing) {
+    const UnusableDisplay& bad = GetParam();
+    test::XServer server(test::XServer::Kind::Xvfb, 1024, 768, bad.depth);
+    ASSERT_TRUE(server.started()) << server.error();
+    XClient look(server.name());
+    ASSERT_TRUE(look.ok());
+    const std::string display = server.name() + bad.screen;
+    char line[300];
+    std::snprintf(line, sizeof line, bad.said, display.c_str());
+    const std::string host = std::to_string(MakeWindow(look, 320, 240));
+    const std::vector<std::string> modes[] = {{"/S"}, {"/C"}, {"/P", host}, {}};
+    int said = 0, tried = 0;
+    for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
+        for (const auto& mode : modes) {
+            SCOPED_TRACE("vexascr" + (mode.empty() ? std::string() : " " + mode[0]));
+            ++tried;
+            Scratch scratch;
+            look.watchMaps();
+            (void)look.takeMaps();
+            Program program(mode, scratch, display, {.coreDumps = true, .env = {}, .launcher = {}});
+            const auto status = program.wait(10s);
+            ASSERT_TRUE(status) << "still running 10 s later";
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << Describe(*status);
+            EXPECT_EQ(program.errors(), line);
+            EXPECT_TRUE(scratch.coreFiles().empty());
+            look.sync();
+            EXPECT_TRUE(look.takeMaps().empty()) << "a window was mapped";
+            if (!HasFailure()) ++said;
+        }
+    }
+    std::printf("%s: starts %d, said in one line before mapping anything %d\n", bad.name, tried,
+                said);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnusableDisplays, UnusableDisplayTest, ::testing::ValuesIn(kUnusable),
+                         [](const auto& d) { return std::string(d.param.name); });
+
 std::string Target(pid_t pid, int fd) {
     std::error_code error;
     return std::filesystem::read_symlink(
@@ -116,11 +177,13 @@ TEST(ClosedStandardDescriptorsTest, AreOnDevNullAndTheRunGoesOn) {
 }
 
 // Under memory pressure (ulimit -v) the saver, lowered on Xvnc, runs out of memory somewhere in
-// its start. Whatever the point, it either runs (and a key ends it) or says so in one line and
-// ends with status 1, the display put back: never a crash in the libraries' teardown after the
-// line, never a hang, never a core file, also where a library crashes or aborts on an allocation
-// it does not check (Mesa's shader compiler does). The limits sweep from where nothing starts to
-// where all of it does.
+// its start. Whatever the point, it either runs (and a key ends it) or says so in one line that
+// names memory, the only line on standard error, and ends with status 1, the display put back:
+// never a crash in the libraries' teardown after the line, never a hang, never a core file, also
+// where a library crashes or aborts on an allocation it does not check (Mesa's shader compiler
+// does). Before, Mesa's loader said that the driver it has was missing, the saver said it had no
+// OpenGL and ended with status 0; lower still, Qt's D-Bus thread could not start and the saver
+// waited for it for ever. The limits sweep from where nothing starts to where all of it does.
 TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
     AdoptOrphans();
     test::XServer server(test::XServer::Kind::Xvnc);
@@ -129,7 +192,7 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
     ASSERT_TRUE(look.ok());
     int tried = 0, reported = 0, ran = 0;
     for (int round = 0, rounds = Rounds(1); round < rounds; ++round) {
-        for (long kb = 250000; kb <= 700000; kb += 12500) {
+        for (long kb = 100000; kb <= 700000; kb += 12500) {
             SCOPED_TRACE("ulimit -v " + std::to_string(kb));
             ++tried;
             Scratch scratch;
@@ -156,12 +219,12 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
             EXPECT_TRUE(scratch.coreFiles().empty()) << "a core file";
             if (WIFEXITED(*status) && WEXITSTATUS(*status) == 1) {
                 ++reported;
-                EXPECT_TRUE(errors.ends_with("\n") &&
-                            errors.rfind("vexascr: ") != std::string::npos &&
-                            errors.find('\n', errors.rfind("vexascr: ")) == errors.size() - 1)
-                    << "the failure is not the last line: " << errors;
+                EXPECT_TRUE(errors.rfind("vexascr: out of memory", 0) == 0 &&
+                            errors.find('\n') == errors.size() - 1)
+                    << "not one line that names memory: " << errors;
             } else if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
                 ++ran;
+                EXPECT_TRUE(shown) << "ended with status 0 without running: " << errors;
             }
             EXPECT_TRUE(AllEnd(GuardiansFor(server.name()), 3s)) << "a guardian is left running";
             // Also where the guardian could not be started: then the display was never lowered.

@@ -260,6 +260,41 @@ TEST(DisplayWatchTest, ReachabilityInWords) {
     EXPECT_NE(reason.find("DISPLAY is not set"), std::string::npos) << reason;
 }
 
+// Servers that answer, at displays the program cannot use: a screen number the server lacks (Qt
+// would say it could not connect, then that its plugin should be installed again), a screen of
+// 8 bits (Qt's widgets have no image format for it, OpenGL no configuration). Screens of 15 and 16
+// bits are drawn on.
+TEST(DisplayWatchTest, UnusableScreensInWords) {
+    test::XServer eightBits(test::XServer::Kind::Xvfb, 320, 240, 8);
+    test::XServer sixteenBits(test::XServer::Kind::Xvfb, 320, 240, 16);
+    test::XServer fifteenBits(test::XServer::Kind::Xvfb, 320, 240, 15);
+    for (const auto* s : {&eightBits, &sixteenBits, &fifteenBits})
+        ASSERT_TRUE(s->started()) << s->error();
+    const std::string one = test::gServer->name();
+    const struct {
+        std::string display;
+        std::string reason;  // empty: usable
+    } cases[] = {
+        {one + ".0", ""},
+        {one + ".1", "cannot open the X display \"" + one + ".1\""},
+        {one + ".5", "cannot open the X display \"" + one + ".5\""},
+        {eightBits.name(), "the X display \"" + eightBits.name() +
+                               "\" has a depth of 8 bits, which vexascr cannot draw on: it needs "
+                               "true colour of 15 bits or more"},
+        {sixteenBits.name(), ""},
+        {fifteenBits.name(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        std::string reason;
+        const bool usable = DisplayReachable(c.display, reason);
+        EXPECT_EQ(usable, c.reason.empty()) << reason;
+        if (!usable) {
+            EXPECT_EQ(reason, c.reason);
+        }
+    }
+}
+
 // How a forked child that runs body ended, and what it wrote on its standard error.
 struct ChildEnd {
     int status = 0;
