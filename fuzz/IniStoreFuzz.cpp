@@ -1,7 +1,7 @@
 // The real settings store read back from a hand-edited INI file (the input is the file). Every
 // entry reads without a failure (a damaged file gives what can be read of it); LoadSaverSettings
 // on the store loads exactly when each of its entries fits its width; a text saved into the file
-// reads back exactly, and the save loses none of the other entries.
+// reads back exactly, and every other entry reads after the save exactly as before it.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -153,9 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Broken(std::string("a save into a readable folder fails: ") + failure.what());
     }
     const auto after = ReadAll(store);
-    // What Qt itself keeps of the file across a save of its own, read back afresh from another
-    // folder: a value it cannot decode (a variant asking for gigabytes) or that holds NULs does
-    // not come back as it was read, whoever saves. The store's save may lose no more than that.
+    // What QSettings itself reads back after a save of its own, afresh from another folder. Its
+    // reader looks a key up in the one section whose name sorts last at or before the key's: a
+    // section "Settings - General/A" of the file hides "Settings - General/Text Sec" from it,
+    // whoever writes the entry. The saved entry may read only so where it does not read back.
     const std::string qtFolder = folder + "/qt";
     QDir().mkpath(QString::fromStdString(qtFolder));
     posix::IniSettingsStore qtCopy(qtFolder);
@@ -178,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
         const bool saved = std::string(kEntries[i].key) == "Text Sec";
         const std::string& want = saved ? value : before[i];
-        FUZZ_EXPECT(after[i] == want || (!saved && after[i] == keptByQt[i]),
+        FUZZ_EXPECT(after[i] == want || (saved && after[i] == keptByQt[i]),
                     std::string("after the save \"") + kEntries[i].key + "\" reads " +
                         Shown(after[i]) + ", not " + Shown(want));
     }
