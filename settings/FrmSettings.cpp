@@ -195,20 +195,20 @@ void FrmSettings::SSTab_Click() { ActivateSettingsPage(); }
 void FrmSettings::ActivateSettingsPage() {
     switch (SSTab_->currentTab()) {
         case kGeneralTab:
-            cmdApply_->setEnabled(ctx_.dialog.generalChanged);
+            SetApplyEnabled(ctx_.dialog.generalChanged);
             break;
         case kAdvancedTab:
             if (ctx_.dialog.advancedPending) {
                 // A fill that fails leaves nothing to apply on this tab. One that stopped at an
                 // entry it could not read has filled the page as far as it could: the page is
                 // filled, and that entry is told of this once.
-                cmdApply_->setEnabled(false);
+                SetApplyEnabled(false);
                 PrepareAdvancedPage();
-                cmdApply_->setEnabled(false);
+                SetApplyEnabled(false);
                 ctx_.dialog.advancedPending = false;
                 TellOnce(advancedProblem_);
             } else {
-                cmdApply_->setEnabled(ctx_.dialog.advancedChanged);
+                SetApplyEnabled(ctx_.dialog.advancedChanged);
             }
             break;
         case kSupportTab:
@@ -224,14 +224,14 @@ void FrmSettings::ActivateSettingsPage() {
 
 void FrmSettings::PrepareGeneralPage() {
     LoadGeneralPage();
-    cmdApply_->setEnabled(false);
+    SetApplyEnabled(false);
     ctx_.dialog.generalChanged = false;
 }
 
 void FrmSettings::PrepareAdvancedPage() {
     LoadAdvancedPage();
     ShowSystemSummary();
-    cmdApply_->setEnabled(false);
+    SetApplyEnabled(false);
     ctx_.dialog.advancedChanged = false;
     advancedPage_->setEnabled(true);
 }
@@ -240,7 +240,7 @@ void FrmSettings::PrepareSupportPage() {
     SetAutoCaption(lblTitle_, "Ostrel", false);
     lblTitle_->move(scale_.px(Settings::CenterLabelInTab(ctx_, *lblTitle_, *SSTab_)),
                     lblTitle_->y());
-    cmdApply_->setEnabled(false);
+    SetApplyEnabled(false);
 }
 
 void FrmSettings::PrepareAboutPage() {
@@ -252,7 +252,7 @@ void FrmSettings::PrepareAboutPage() {
                        lblSubTitle_->y());
     SetAutoCaption(lblVersion_, QString("Version ") + Settings::kVersion + " for Windows 95/98",
                    true);
-    cmdApply_->setEnabled(false);
+    SetApplyEnabled(false);
 }
 
 void FrmSettings::ShowSystemSummary() {
@@ -283,6 +283,14 @@ void FrmSettings::ShowSystemSummary() {
                                                 "\n" + s.lines[2] + "\n" + s.lines[3]));
 }
 
+void FrmSettings::SetApplyEnabled(bool enabled) {
+    // A focused button that is disabled hands the focus on to the next one, Help after Apply,
+    // and Enter would then press it: the focus goes to OK, the default button, instead.
+    const bool focused = focusWidget() == cmdApply_;
+    cmdApply_->setEnabled(enabled);
+    if (!enabled && focused) cmdOk_->setFocus(Qt::OtherFocusReason);
+}
+
 void FrmSettings::SaveChangedPages() {
     Settings::SaveAppInfo(ctx_);
     if (ctx_.dialog.generalChanged) SaveGeneralPage();
@@ -294,13 +302,13 @@ void FrmSettings::cmdApply_Click() {
         case kGeneralTab:
             Settings::SaveAppInfo(ctx_);
             SaveGeneralPage();
-            cmdApply_->setEnabled(false);
+            SetApplyEnabled(false);
             ctx_.dialog.generalChanged = false;
             break;
         case kAdvancedTab:
             Settings::SaveAppInfo(ctx_);
             SaveAdvancedPage();
-            cmdApply_->setEnabled(false);
+            SetApplyEnabled(false);
             ctx_.dialog.advancedChanged = false;
             break;
         default:

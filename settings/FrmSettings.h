@@ -103,6 +103,8 @@ private:
     void FillAdvancedLists();
     std::int16_t ReadChoice(const char* key, std::int16_t defaultValue, int lowest, int highest);
     void AdvancedSelectionChange(std::int16_t& field, int value);
+    // Enables or disables Apply; a disabled Apply leaves the focus to OK.
+    void SetApplyEnabled(bool enabled);
     void MarkGeneralChanged();
     void MarkAdvancedChanged();
 

@@ -33,7 +33,7 @@ void Save(Context& ctx, const std::string& key, const std::string& value) {
 }  // namespace
 
 void FrmSettings::MarkGeneralChanged() {
-    cmdApply_->setEnabled(true);
+    SetApplyEnabled(true);
     ctx_.dialog.generalChanged = true;
 }
 
