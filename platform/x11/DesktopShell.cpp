@@ -1,10 +1,11 @@
 #include "platform/x11/DesktopShell.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
+
+#include "platform/x11/DesktopLaunch.h"
 
 namespace vexa::x11 {
 namespace {
@@ -37,7 +38,7 @@ QUrl ShellTargetUrl(const std::string& target) {
 bool DesktopShell::open(const std::string& target) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     const QUrl url = ShellTargetUrl(target);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    return url.isValid() && OpenWithDesktop(url);
 }
 
 }  // namespace vexa::x11
