@@ -4,8 +4,6 @@
 // reads back exactly, and every other entry reads after the save exactly as before it.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QSettings>
 
 #include <unistd.h>
 
@@ -153,35 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Broken(std::string("a save into a readable folder fails: ") + failure.what());
     }
     const auto after = ReadAll(store);
-    // What QSettings itself reads back after a save of its own, afresh from another folder. Its
-    // reader looks a key up in the one section whose name sorts last at or before the key's: a
-    // section "Settings - General/A" of the file hides "Settings - General/Text Sec" from it,
-    // whoever writes the entry. The saved entry may read only so where it does not read back.
-    const std::string qtFolder = folder + "/qt";
-    QDir().mkpath(QString::fromStdString(qtFolder));
-    posix::IniSettingsStore qtCopy(qtFolder);
-    {
-        const std::string staged = qtFolder + "/staged.ini";
-        {
-            std::ofstream out(staged, std::ios::binary);
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        }
-        {
-            QSettings qt(QString::fromStdString(staged), QSettings::IniFormat);
-            qt.setValue(QString::fromStdString(std::string(kGeneralSection) + "/Text Sec"),
-                        QString::fromStdString(value));
-            qt.sync();
-        }
-        QFile::rename(QString::fromStdString(staged),
-                      QString::fromStdString(qtCopy.filePath(kAppName)));
-    }
-    const auto keptByQt = ReadAll(qtCopy);
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
         const bool saved = std::string(kEntries[i].key) == "Text Sec";
         const std::string& want = saved ? value : before[i];
-        FUZZ_EXPECT(after[i] == want || (saved && after[i] == keptByQt[i]),
-                    std::string("after the save \"") + kEntries[i].key + "\" reads " +
-                        Shown(after[i]) + ", not " + Shown(want));
+        FUZZ_EXPECT(after[i] == want, std::string("after the save \"") + kEntries[i].key +
+                                          "\" reads " + Shown(after[i]) + ", not " + Shown(want));
     }
     QDir(QString::fromStdString(folder)).removeRecursively();
     return 0;

@@ -281,6 +281,12 @@ std::string IniSettingsStore::get(const std::string& application, const std::str
         if (fresh->settings->status() == QSettings::FormatError) (void)fresh->settings->allKeys();
         parsed_ = std::move(fresh);
     }
+    // Qt parses, for a lookup, the one section whose name sorts last at or before the key's, and
+    // only if that is the key's own: a section "Settings - General/Old" of the file hides
+    // "Settings - General/Red" until some lookup of a key sorting before "Old" has parsed
+    // "Settings - General". A lookup of the section's name and a NUL, which sorts first in it,
+    // parses the key's section first, so that an entry reads the same whatever was read before.
+    (void)parsed_->settings->value(QString::fromStdString(section) + '/' + QChar(u'\0'));
     const QVariant value = parsed_->settings->value(address);
     if (!value.isValid()) return defaultValue;
     // An entry edited by hand into "a, b" reads as a list; it is still one text to the program.

@@ -256,6 +256,27 @@ TEST_F(FileFixture, QtsSpecialFormsReadTheSameAndStayAcrossASave) {
     EXPECT_EQ(text(), expected);
 }
 
+// A section whose name is the entry's section, a '/' and more (typed by hand) sorts between the
+// section and some of its keys; QSettings alone would not find those keys until a lookup of an
+// earlier one, so that an entry read differently by the order of reads. Every entry reads from
+// its section, before a save of it and after.
+TEST_F(FileFixture, ASectionBelowTheEntrysOwnHidesNothing) {
+    write("[Settings - General]\nBlue=0\nRed=0\n\n[Settings - General/Old]\nRed=1\n");
+    for (const char* first : {"Red", "Blue"}) {
+        SCOPED_TRACE(std::string(first) + " read first");
+        IniSettingsStore reader(folder.path().string());
+        EXPECT_EQ(reader.get(kApp, kGeneral, first, "missing"), "0");
+        EXPECT_EQ(reader.get(kApp, kGeneral, "Red", "missing"), "0");
+    }
+    store.save(kApp, kGeneral, "White", "1");
+    store.save(kApp, kGeneral, "Red", "1");
+    IniSettingsStore reader(folder.path().string());
+    EXPECT_EQ(reader.get(kApp, kGeneral, "White", "missing"), "1");
+    EXPECT_EQ(reader.get(kApp, kGeneral, "Red", "missing"), "1");
+    EXPECT_EQ(text(),
+              "[Settings - General]\nBlue=0\nRed=1\nWhite=1\n\n[Settings - General/Old]\nRed=1\n");
+}
+
 // A new entry is written as QSettings writes it, so that a file the program makes afresh looks
 // as it always has, whatever the text: each one alone in a new file, compared with QSettings'
 // own file for it.
