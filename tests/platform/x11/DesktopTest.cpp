@@ -165,8 +165,16 @@ TEST_P(OpenerTest, ItsEndIsTheAnswer) {
     const QUrl url = QUrl::fromLocalFile(
         QDir::cleanPath(QString::fromStdString(folder.path().string() + "/vexascr.hlp")));
     EXPECT_EQ(opener.arguments(), std::vector<std::string>{url.toEncoded().toStdString()});
-    // A viewer still running is ended here.
-    if (std::filesystem::exists(pidFile)) ::kill(std::stoi(test::ReadWholeFile(pidFile)), SIGKILL);
+    // A viewer still running (a child not yet collected, so its number is still its own) is
+    // ended here.
+    if (std::filesystem::exists(pidFile)) {
+        const pid_t pid = std::stoi(test::ReadWholeFile(pidFile));
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
