@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstddef>
 #include <optional>
@@ -282,7 +283,9 @@ std::string IniNameText(const std::string& name) {
 }
 
 std::string IniValueText(const std::string& value) {
-    QString text = QString::fromStdString(value);
+    // As UTF-8 whole: QString::fromStdString would drop a byte order mark at the start.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decode(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
     // Marks that the reader would take for a stored type.
     if (text.contains(QChar(u'\0'))) {
         text = "@String(" + text + ")";
@@ -310,6 +313,14 @@ std::string IniValueText(const std::string& value) {
             continue;
         }
         escapeDigit = false;
+        if (c == 0xFEFF) {
+            // The reader decodes a value's UTF-8 as one stream, and drops a byte order mark at
+            // its start: one that comes first, or after escapes only, would be lost.
+            flush();
+            out += "\\xfeff";
+            escapeDigit = true;
+            continue;
+        }
         if (c >= 0x80) {
             pending += qc;
             continue;

@@ -24,7 +24,8 @@
 // after a blank line. New names and values are written as QSettings writes them: a blank in a
 // name as %20, a value with ';', ',' or '=' or blanks at either end in double quotes, line
 // breaks, control characters, '"' and '\' as escapes, "@" doubled at the start, a text holding
-// NUL characters as @String(...), anything else as UTF-8.
+// NUL characters as @String(...), anything else as UTF-8; only U+FEFF, which QSettings' reader
+// drops where it comes first, is written as an escape.
 #include <string>
 #include <string_view>
 

@@ -49,7 +49,13 @@ TEST_F(StoreFixture, EveryTextComesBackExactly) {
                                             "cr\r\nlf",
                                             "[Section]",
                                             "\\n",
-                                            "folder with blanks/x"};
+                                            "folder with blanks/x",
+                                            "\xEF\xBB\xBF"
+                                            "byte order mark first",
+                                            "\x1b\xEF\xBB\xBF"
+                                            "[after an escape",
+                                            "in \xEF\xBB\xBF"
+                                            "the middle"};
     {
         IniSettingsStore store;
         for (std::size_t i = 0; i < texts.size(); ++i)
