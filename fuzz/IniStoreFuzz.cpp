@@ -1,11 +1,9 @@
 // The real settings store read back from a hand-edited INI file (the input is the file). Every
 // entry reads without a failure (a damaged file gives what can be read of it); LoadSaverSettings
 // on the store loads exactly when each of its entries fits its width; a text saved into the file
-// reads back exactly, and the save loses none of the other entries.
+// reads back exactly, and every other entry reads after the save exactly as before it.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QSettings>
 
 #include <unistd.h>
 
@@ -153,34 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Broken(std::string("a save into a readable folder fails: ") + failure.what());
     }
     const auto after = ReadAll(store);
-    // What Qt itself keeps of the file across a save of its own, read back afresh from another
-    // folder: a value it cannot decode (a variant asking for gigabytes) or that holds NULs does
-    // not come back as it was read, whoever saves. The store's save may lose no more than that.
-    const std::string qtFolder = folder + "/qt";
-    QDir().mkpath(QString::fromStdString(qtFolder));
-    posix::IniSettingsStore qtCopy(qtFolder);
-    {
-        const std::string staged = qtFolder + "/staged.ini";
-        {
-            std::ofstream out(staged, std::ios::binary);
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        }
-        {
-            QSettings qt(QString::fromStdString(staged), QSettings::IniFormat);
-            qt.setValue(QString::fromStdString(std::string(kGeneralSection) + "/Text Sec"),
-                        QString::fromStdString(value));
-            qt.sync();
-        }
-        QFile::rename(QString::fromStdString(staged),
-                      QString::fromStdString(qtCopy.filePath(kAppName)));
-    }
-    const auto keptByQt = ReadAll(qtCopy);
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
         const bool saved = std::string(kEntries[i].key) == "Text Sec";
         const std::string& want = saved ? value : before[i];
-        FUZZ_EXPECT(after[i] == want || (!saved && after[i] == keptByQt[i]),
-                    std::string("after the save \"") + kEntries[i].key + "\" reads " +
-                        Shown(after[i]) + ", not " + Shown(want));
+        FUZZ_EXPECT(after[i] == want, std::string("after the save \"") + kEntries[i].key +
+                                          "\" reads " + Shown(after[i]) + ", not " + Shown(want));
     }
     QDir(QString::fromStdString(folder)).removeRecursively();
     return 0;

@@ -171,25 +171,33 @@ bool ModelInterval(IntervalView& v, const std::vector<StoreText>& t, std::size_t
     return true;
 }
 
-// The colours: each box takes its value; a click that leaves no colour allowed ticks Blue.
+// The colours: each box takes its value, and a box whose value changes (its click) makes the
+// keep-one-colour rule due. Once the seven are set, or the load stopped among them, the rule
+// ticks Blue if no colour is allowed.
 bool ModelColors(GeneralView& v, const std::vector<StoreText>& t) {
+    bool due = false;
+    const auto keepOne = [&] {
+        if (due && std::count(v.enabled.begin() + 1, v.enabled.end(), std::int16_t{1}) == 0) {
+            v.boxes[1] = 1;
+            v.enabled[1] = 1;
+        }
+    };
     for (std::size_t i = 1; i <= kColorCount; ++i) {
         const std::size_t line = 2 + i;
         std::string text;
-        if (!Read(t[line], kGeneralDefaults[line], text)) return false;
         std::int16_t value = 0;
-        if (!Fits([&] { value = ReadInt16(text); })) return false;
-        if (value < 0 || value > 2) return false;
+        if (!Read(t[line], kGeneralDefaults[line], text) ||
+            !Fits([&] { value = ReadInt16(text); }) || value < 0 || value > 2) {
+            keepOne();
+            return false;
+        }
         if (value != v.boxes[i]) {
             v.boxes[i] = value;
-            v.enabled[i] = value;
-            if (std::count(v.enabled.begin() + 1, v.enabled.end(), std::int16_t{1}) == 0) {
-                v.boxes[1] = 1;
-                v.enabled[1] = 1;
-            }
+            due = true;
         }
         v.enabled[i] = static_cast<std::int16_t>(v.boxes[i]);
     }
+    keepOne();
     return true;
 }
 

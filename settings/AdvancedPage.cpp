@@ -53,7 +53,7 @@ std::int16_t FrmSettings::ReadChoice(const char* key, std::int16_t defaultValue,
 }
 
 void FrmSettings::MarkAdvancedChanged() {
-    cmdApply_->setEnabled(true);
+    SetApplyEnabled(true);
     ctx_.dialog.advancedChanged = true;
 }
 

@@ -54,6 +54,48 @@ QStringList WrapToWidth(QString line, const QFontMetrics& fm, int room) {
     return rows;
 }
 
+// The rows of the lines, each wrapped to rows of its own, within rowsRoom rows. Where they are
+// more, the line with the most rows gives one up, again and again, and a line that gave rows up
+// ends its last one in an ellipsis: every other line stays whole on rows of its own, and no
+// line's rows run into the next one's. Only where the lines are more than the rows do the last
+// lines go, the last row shown ending in an ellipsis.
+QStringList FitRows(const std::vector<QStringList>& lines, int rowsRoom, const QFontMetrics& fm,
+                    int room) {
+    std::vector<qsizetype> kept;
+    qsizetype total = 0;
+    for (const QStringList& rows : lines) {
+        kept.push_back(rows.size());
+        total += rows.size();
+    }
+    while (total > rowsRoom) {
+        const auto most = std::max_element(kept.begin(), kept.end());
+        if (*most <= 1) break;
+        --*most;
+        --total;
+    }
+    const QString ellipsis(QChar(0x2026));
+    QStringList shown;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QStringList& rows = lines[i];
+        if (kept[i] >= rows.size()) {
+            shown += rows;
+        } else {
+            shown += rows.mid(0, kept[i] - 1);
+            shown +=
+                fm.elidedText(QStringList(rows.mid(kept[i] - 1)).join(""), Qt::ElideRight, room);
+        }
+    }
+    if (shown.size() > rowsRoom) {
+        shown = shown.mid(0, rowsRoom);
+        QString& last = shown.back();
+        if (!last.endsWith(ellipsis)) {
+            while (!last.isEmpty() && fm.horizontalAdvance(last + ellipsis) > room) last.chop(1);
+            last += ellipsis;
+        }
+    }
+    return shown;
+}
+
 // An entry's text as a message shows it: short, on one line.
 std::string Shown(const std::string& text) {
     constexpr std::size_t kLongest = 40;
@@ -195,20 +237,20 @@ void FrmSettings::SSTab_Click() { ActivateSettingsPage(); }
 void FrmSettings::ActivateSettingsPage() {
     switch (SSTab_->currentTab()) {
         case kGeneralTab:
-            cmdApply_->setEnabled(ctx_.dialog.generalChanged);
+            SetApplyEnabled(ctx_.dialog.generalChanged);
             break;
         case kAdvancedTab:
             if (ctx_.dialog.advancedPending) {
                 // A fill that fails leaves nothing to apply on this tab. One that stopped at an
                 // entry it could not read has filled the page as far as it could: the page is
                 // filled, and that entry is told of this once.
-                cmdApply_->setEnabled(false);
+                SetApplyEnabled(false);
                 PrepareAdvancedPage();
-                cmdApply_->setEnabled(false);
+                SetApplyEnabled(false);
                 ctx_.dialog.advancedPending = false;
                 TellOnce(advancedProblem_);
             } else {
-                cmdApply_->setEnabled(ctx_.dialog.advancedChanged);
+                SetApplyEnabled(ctx_.dialog.advancedChanged);
             }
             break;
         case kSupportTab:
@@ -224,14 +266,14 @@ void FrmSettings::ActivateSettingsPage() {
 
 void FrmSettings::PrepareGeneralPage() {
     LoadGeneralPage();
-    cmdApply_->setEnabled(false);
+    SetApplyEnabled(false);
     ctx_.dialog.generalChanged = false;
 }
 
 void FrmSettings::PrepareAdvancedPage() {
     LoadAdvancedPage();
     ShowSystemSummary();
-    cmdApply_->setEnabled(false);
+    SetApplyEnabled(false);
     ctx_.dialog.advancedChanged = false;
     advancedPage_->setEnabled(true);
 }
@@ -240,7 +282,7 @@ void FrmSettings::PrepareSupportPage() {
     SetAutoCaption(lblTitle_, "Ostrel", false);
     lblTitle_->move(scale_.px(Settings::CenterLabelInTab(ctx_, *lblTitle_, *SSTab_)),
                     lblTitle_->y());
-    cmdApply_->setEnabled(false);
+    SetApplyEnabled(false);
 }
 
 void FrmSettings::PrepareAboutPage() {
@@ -252,7 +294,7 @@ void FrmSettings::PrepareAboutPage() {
                        lblSubTitle_->y());
     SetAutoCaption(lblVersion_, QString("Version ") + Settings::kVersion + " for Windows 95/98",
                    true);
-    cmdApply_->setEnabled(false);
+    SetApplyEnabled(false);
 }
 
 void FrmSettings::ShowSystemSummary() {
@@ -269,18 +311,21 @@ void FrmSettings::ShowSystemSummary() {
     summary_ = s.joined();
     // A line wider than the frame wraps; only a text too long for every row the frame has is
     // cut, with an ellipsis, and the tool tip still has it whole.
-    QStringList rows;
-    for (const std::string& line : s.lines)
-        rows += WrapToWidth(QString::fromStdString(line), fm, room);
     const int rowsRoom = std::max(1, lblInfo_->height() / fm.lineSpacing());
-    if (rows.size() > rowsRoom) {
-        const QString last = QStringList(rows.mid(rowsRoom - 1)).join("");
-        rows = rows.mid(0, rowsRoom - 1);
-        rows += fm.elidedText(last, Qt::ElideRight, room);
-    }
-    lblInfo_->setText(rows.join("\n"));
+    std::vector<QStringList> wrapped;
+    for (const std::string& line : s.lines)
+        wrapped.push_back(WrapToWidth(QString::fromStdString(line), fm, room));
+    lblInfo_->setText(FitRows(wrapped, rowsRoom, fm, room).join("\n"));
     lblInfo_->setToolTip(QString::fromStdString(s.osName + "\n" + plainFirst + "\n" + s.lines[1] +
                                                 "\n" + s.lines[2] + "\n" + s.lines[3]));
+}
+
+void FrmSettings::SetApplyEnabled(bool enabled) {
+    // A focused button that is disabled hands the focus on to the next one, Help after Apply,
+    // and Enter would then press it: the focus goes to OK, the default button, instead.
+    const bool focused = focusWidget() == cmdApply_;
+    cmdApply_->setEnabled(enabled);
+    if (!enabled && focused) cmdOk_->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmSettings::SaveChangedPages() {
@@ -294,13 +339,13 @@ void FrmSettings::cmdApply_Click() {
         case kGeneralTab:
             Settings::SaveAppInfo(ctx_);
             SaveGeneralPage();
-            cmdApply_->setEnabled(false);
+            SetApplyEnabled(false);
             ctx_.dialog.generalChanged = false;
             break;
         case kAdvancedTab:
             Settings::SaveAppInfo(ctx_);
             SaveAdvancedPage();
-            cmdApply_->setEnabled(false);
+            SetApplyEnabled(false);
             ctx_.dialog.advancedChanged = false;
             break;
         default:

@@ -98,9 +98,13 @@ private:
     void NumberChange(Interval& interval);
     void LoadInterval(Interval& interval, const char* totalKey, const char* numberKey,
                       const char* unitKey);
+    void LoadColors();
+    void FinishColorLoad();
     void FillAdvancedLists();
     std::int16_t ReadChoice(const char* key, std::int16_t defaultValue, int lowest, int highest);
     void AdvancedSelectionChange(std::int16_t& field, int value);
+    // Enables or disables Apply; a disabled Apply leaves the focus to OK.
+    void SetApplyEnabled(bool enabled);
     void MarkGeneralChanged();
     void MarkAdvancedChanged();
 
@@ -135,7 +139,10 @@ private:
     // and the default of a list left empty, until Get Defaults has set the whole page.
     bool generalStopped_ = false;
     bool advancedStopped_ = false;
-    std::string generalProblem_;   // told once the dialog shows
+    std::string generalProblem_;  // told once the dialog shows
+    // While the load sets the colour boxes, the keep-one-colour rule is only noted as due.
+    bool loadingColors_ = false;
+    bool colorRuleDue_ = false;
     std::string advancedProblem_;  // told on the visit that filled the page
 
     // The form's client area at its design size, in a scroll area that only scrolls on a

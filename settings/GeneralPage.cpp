@@ -33,7 +33,7 @@ void Save(Context& ctx, const std::string& key, const std::string& value) {
 }  // namespace
 
 void FrmSettings::MarkGeneralChanged() {
-    cmdApply_->setEnabled(true);
+    SetApplyEnabled(true);
     ctx_.dialog.generalChanged = true;
 }
 
@@ -76,6 +76,12 @@ void FrmSettings::chkColor_Click(int index) {
 }
 
 void FrmSettings::KeepOneColor() {
+    // While the load sets the seven boxes, the colours still to come may be allowed: the rule
+    // waits for the last of them.
+    if (loadingColors_) {
+        colorRuleDue_ = true;
+        return;
+    }
     const auto& enabled = ctx_.settings.colorEnabled;
     const auto allowed = std::count(enabled.begin() + 1, enabled.end(), std::int16_t{1});
     if (allowed == 0) chkColor_[1]->setValue(1);
@@ -112,9 +118,14 @@ void FrmSettings::LoadInterval(Interval& interval, const char* totalKey, const c
     }
 }
 
-void FrmSettings::LoadGeneralPage() {
+void FrmSettings::LoadColors() {
+    // A box's Click runs the keep-one-colour rule, which would tick Blue whenever no colour set
+    // so far is allowed: a stored greyed Blue, set first, would always come back ticked. The rule
+    // runs once the seven are set, or the load stopped among them, and ticks Blue only when no
+    // colour is allowed then.
+    colorRuleDue_ = false;
+    loadingColors_ = true;
     try {
-        LoadInterval(textInterval_, "Text TotSec", "Text Sec", "Text Min Idx");
         for (int i = 1; i <= kColorCount; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
             const std::string key(kTextColorNames[k]);
@@ -123,9 +134,26 @@ void FrmSettings::LoadGeneralPage() {
             Reading(Settings::kGeneralSection, key, text);
             const std::int16_t v = ReadInt16(text);
             chkColor_[k]->setValue(v);
-            // What the box shows: equal to v unless the click brought Blue back.
             ctx_.settings.colorEnabled[k] = static_cast<std::int16_t>(chkColor_[k]->value());
         }
+    } catch (const Failure&) {
+        FinishColorLoad();
+        throw;
+    }
+    FinishColorLoad();
+}
+
+void FrmSettings::FinishColorLoad() {
+    loadingColors_ = false;
+    if (!colorRuleDue_) return;
+    colorRuleDue_ = false;
+    KeepOneColor();  // Blue's Click, where it ticks Blue, sets Blue's field with the box
+}
+
+void FrmSettings::LoadGeneralPage() {
+    try {
+        LoadInterval(textInterval_, "Text TotSec", "Text Sec", "Text Min Idx");
+        LoadColors();
         LoadInterval(colorInterval_, "Color TotSec", "Color Sec", "Color Min Idx");
     } catch (const Failure& failure) {
         // The page keeps what was set up to the failing step, and the user is told which entry

@@ -1,10 +1,16 @@
 #include "platform/posix/IniSettingsStore.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +19,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -20,6 +27,7 @@
 
 #include "core/Failure.h"
 #include "platform/posix/ConfigFolder.h"
+#include "platform/posix/IniEdit.h"
 
 namespace vexa::posix {
 namespace {
@@ -36,8 +44,8 @@ QString Address(const std::string& section, const std::string& key) {
     return QString::fromStdString(section) + '/' + QString::fromStdString(key);
 }
 
-// A damaged file (QSettings' FormatError) is no failure: what can be read of it is read, and the
-// next save writes it out whole and clean again.
+// A damaged file (QSettings' FormatError) is no failure: what can be read of it is read, and a save
+// changes only the lines of the entries it writes, there as anywhere.
 void CheckStatus(const QSettings& settings, const std::string& path, const char* doing) {
     if (settings.status() != QSettings::AccessError) return;
     throw Failure(FailureKind::Store,
@@ -94,11 +102,11 @@ FileIdentity RegularOrMissing(const std::string& path) {
 constexpr auto kLockWait = std::chrono::seconds(3);
 
 // Every file a save makes lives in a folder of its own beside the file, "<file>.saving": the
-// file's new copy (Qt's QSaveFile writes "<name>.XXXXXX" and renames it over "<name>"), Qt's lock
-// file, and a second name of the old file. A save links the old file into that folder, lets Qt
-// write there, and renames the result over the file. A save that is killed leaves its remnants
-// only in there, where the next save takes them away; nothing else in the settings folder is
-// ever removed. The folder is reached through its open descriptor, so that no link put in its
+// file's new copy (Qt's QSaveFile writes "<name>.XXXXXX" and renames it over "<name>") and a
+// second name of the old file. A save links the old file into that folder, reads it there, writes
+// the new copy there, and renames the result over the file. A save that is killed leaves its
+// remnants only in there, where the next save takes them away; nothing else in the settings folder
+// is ever removed. The folder is reached through its open descriptor, so that no link put in its
 // place, or in its files' places, leads a save to a file elsewhere.
 constexpr const char* kSavingSuffix = ".saving";
 
@@ -120,13 +128,14 @@ void EmptyFolder(int dir) {
 }
 
 // Every save of this program holds the kernel's lock on the settings folder, which the kernel
-// lets go of when the process ends, however it ends. QSettings' own lock files do not go with a
-// killed writer: a writer killed between making its lock file and writing its name into it, or
-// while it takes away the lock of an earlier killed writer, or one whose number a new process of
-// the same program has since been given, leaves a lock that Qt waits out for half a minute. Held
-// by a save, this lock tells that no save of the program is under way, so any such lock file is a
-// remnant and goes; so does what a killed save left in its saving folder. Where the folder cannot
-// be locked (some network file systems), Qt's own handling is all there is.
+// lets go of when the process ends, however it ends. The lock files of QSettings, which older
+// versions wrote through, do not go with a killed writer: a writer killed between making its lock
+// file and writing its name into it, or while it takes away the lock of an earlier killed writer,
+// or one whose number a new process of the same program has since been given, leaves a lock that
+// Qt waits out for half a minute. Held by a save, this lock tells that no save of the program is
+// under way, so any such lock file is a remnant and goes; so does what a killed save left in its
+// saving folder. Where the folder cannot be locked (some network file systems), a lock file of
+// Qt's beside the settings file (QLockFile, as QSettings took it) keeps two saves apart.
 class SaveLock {
 public:
     SaveLock(const std::string& folder, const std::string& file) {
@@ -210,6 +219,26 @@ private:
     std::string name_;
 };
 
+// QSettings keeps what it parsed of a file (in every process, by the file's name) for as long as
+// the file's size and its modification time to the millisecond stay the same. A save within the
+// millisecond of the one before, of the same size, would then be read as that one: the new copy
+// is dated a millisecond after the old one at least.
+void KeepTimesApart(const std::string& path, const timespec& old) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) return;
+    const auto ms = [](const timespec& t) {
+        return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    if (ms(now.st_mtim) > ms(old)) return;
+    const long long next = ms(old) + 1;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(next / 1000);
+    times[1].tv_nsec = static_cast<long>(next % 1000) * 1000000;
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 }  // namespace
 
 // The settings as last parsed, and the file they were parsed from. A load reads its entries
@@ -252,6 +281,12 @@ std::string IniSettingsStore::get(const std::string& application, const std::str
         if (fresh->settings->status() == QSettings::FormatError) (void)fresh->settings->allKeys();
         parsed_ = std::move(fresh);
     }
+    // Qt parses, for a lookup, the one section whose name sorts last at or before the key's, and
+    // only if that is the key's own: a section "Settings - General/Old" of the file hides
+    // "Settings - General/Red" until some lookup of a key sorting before "Old" has parsed
+    // "Settings - General". A lookup of the section's name and a NUL, which sorts first in it,
+    // parses the key's section first, so that an entry reads the same whatever was read before.
+    (void)parsed_->settings->value(QString::fromStdString(section) + '/' + QChar(u'\0'));
     const QVariant value = parsed_->settings->value(address);
     if (!value.isValid()) return defaultValue;
     // An entry edited by hand into "a, b" reads as a list; it is still one text to the program.
@@ -263,7 +298,8 @@ std::string IniSettingsStore::get(const std::string& application, const std::str
 void IniSettingsStore::save(const std::string& application, const std::string& section,
                             const std::string& key, const std::string& value) {
     const std::string path = filePath(application);
-    const QString address = Address(section, key);
+    CheckName("section", section);
+    CheckName("key", key);
     if (!QDir().mkpath(QString::fromStdString(folder_)))
         throw Failure(FailureKind::Store, "the settings folder \"" + folder_ + "\" cannot be made");
     (void)RegularOrMissing(path);
@@ -273,13 +309,13 @@ void IniSettingsStore::save(const std::string& application, const std::string& s
     SaveLock lock(folder_, path);
     const std::string fileName = path.substr(path.rfind('/') + 1);
     // A user's own link in the file's place (to a kept copy) is written through, beside its
-    // target, as Qt does; every other save goes through the saving folder.
+    // target, as QSaveFile does; every other save goes through the saving folder.
     struct stat st {};
     const bool linked = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     std::optional<SavingFolder> saving;
     std::string written = path;
-    // A name of its own for every save: Qt keeps what it parsed of a file by its name, and must
-    // not take one save's copy for another's.
+    // The old file's second name in the saving folder, which the new copy then replaces: named
+    // for the process and the save.
     static unsigned long saves = 0;
     const std::string staged =
         fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++saves);
@@ -293,13 +329,51 @@ void IniSettingsStore::save(const std::string& application, const std::string& s
         written =
             (::access(through.c_str(), F_OK) == 0 ? through : path + kSavingSuffix) + "/" + staged;
     }
-    {
-        QSettings settings(QString::fromStdString(written), QSettings::IniFormat);
-        CheckStatus(settings, path, "read");
-        settings.setValue(address, QString::fromStdString(value));
-        settings.sync();
-        CheckStatus(settings, path, "written");
+    std::optional<QLockFile> fallbackLock;
+    if (!lock.locked()) {
+        fallbackLock.emplace(QString::fromStdString(path + ".lock"));
+        if (!fallbackLock->tryLock(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait).count())))
+            throw Failure(FailureKind::Store,
+                          "the settings file \"" + path + "\" is locked by another program");
     }
+    // The file as it is, with the one entry set in place: every other byte stays.
+    const QString target = QString::fromStdString(written);
+    QByteArray old;
+    const bool existed = QFileInfo::exists(target);
+    if (existed) {
+        QFile in(target);
+        if (!in.open(QIODevice::ReadOnly))
+            throw Failure(FailureKind::Store, "the settings file \"" + path + "\" cannot be read");
+        old = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            throw Failure(FailureKind::Store, "the settings file \"" + path + "\" cannot be read");
+    }
+    const std::string updated =
+        WithIniEntry(std::string_view(old.constData(), old.size()), section, key, value);
+    // Nothing to change (the entry already stands there as a save writes it): the file is left
+    // alone, its time too.
+    if (existed && updated.size() == static_cast<std::size_t>(old.size()) &&
+        std::equal(updated.begin(), updated.end(), old.constData()))
+        return;
+    struct stat before {};
+    const bool timed = existed && ::stat(written.c_str(), &before) == 0;
+    {
+        // A new copy beside the file (in the saving folder, or beside a link's target), renamed
+        // over it: the old file's permissions go with it.
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(updated.data(), static_cast<qint64>(updated.size())) !=
+                static_cast<qint64>(updated.size()) ||
+            !out.commit())
+            throw unwritable();
+        // A file made afresh is its owner's to read and write, whatever the umask, as QSettings
+        // made it.
+        if (!existed)
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner |
+                                              QFileDevice::WriteOwner);
+    }
+    if (timed) KeepTimesApart(written, before.st_mtim);
     if (saving && ::renameat(saving->fd(), staged.c_str(), lock.folder(), fileName.c_str()) != 0)
         throw unwritable();
 }

@@ -1,7 +1,6 @@
 #include "platform/x11/DesktopShell.h"
 
 #include <QByteArray>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QUrl>
@@ -9,6 +8,8 @@
 
 #include <filesystem>
 #include <system_error>
+
+#include "platform/x11/DesktopLaunch.h"
 
 namespace vexa::x11 {
 namespace {
@@ -55,7 +56,7 @@ QUrl ShellTargetUrl(const std::string& target) {
 bool DesktopShell::open(const std::string& target) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     const QUrl url = ShellTargetUrl(target);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    return url.isValid() && OpenWithDesktop(url);
 }
 
 }  // namespace vexa::x11

@@ -1,7 +1,8 @@
 #pragma once
 // The shell's "open": hands a URL or a file to the desktop's default application through
-// QDesktopServices::openUrl, which starts it without any shell, so no text given here is ever
-// run as a command line.
+// xdg-open, or QDesktopServices::openUrl where there is none (DesktopLaunch.h), which start it
+// without any shell, so no text given here is ever run as a command line. An opener that fails
+// (nothing handles the file's type) gives false.
 //
 // A target that starts with a URL scheme of two or more letters ("https:", "mailto:", "file:")
 // is opened as that URL. Anything else is a file name: a bare or relative name is resolved

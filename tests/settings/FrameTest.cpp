@@ -11,6 +11,7 @@
 #include "settings/FrmSettings.h"
 #include "settings/SettingsRules.h"
 #include "tests/settings/DialogFixture.h"
+#include "tests/support/Named.h"
 
 namespace vexa::test {
 namespace {
@@ -616,6 +617,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) {
         return std::string(p.param.focus) + "_on_" + std::to_string(p.param.tab);
     });
+
+// Apply disables itself, or a tab that shows it disabled, while it has the focus: the focus must
+// not pass on to Help, so the user's next Enter closes the dialog with OK. Keyboard only.
+struct FocusedApply {
+    const char* name;
+    Qt::Key key;  // pressed on the focused Apply
+    Qt::KeyboardModifiers mods;
+    bool applies;
+};
+void PrintTo(const FocusedApply& c, std::ostream* os) { *os << c.name; }
+
+class EnterAfterApplyTest : public DialogTest,
+                            public ::testing::WithParamInterface<FocusedApply> {};
+
+TEST_P(EnterAfterApplyTest, ClosesTheDialog) {
+    const FocusedApply& c = GetParam();
+    open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto tabTo = [&](const char* name) {
+        for (int i = 0; i < 40 && QApplication::focusWidget() &&
+                        QApplication::focusWidget() != child<QWidget>(name);
+             ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == child<QWidget>(name);
+    };
+    ASSERT_TRUE(tabTo("chkGreen"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(applyEnabled());
+    ASSERT_TRUE(tabTo("cmdApply"));
+    QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+    ASSERT_FALSE(applyEnabled());
+    EXPECT_EQ(fake.store.value(kGeneral, "Green"), c.applies ? "0" : "");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(fake.shell.opened.empty()) << "Help was opened";
+    EXPECT_EQ(fake.store.value(kGeneral, "Green"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EnterAfterApplyTest,
+    ::testing::Values(FocusedApply{"Return", Qt::Key_Return, {}, true},
+                      FocusedApply{"Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                      FocusedApply{"Space", Qt::Key_Space, {}, true},
+                      FocusedApply{"CtrlTabToAdvanced", Qt::Key_Tab, Qt::ControlModifier, false}),
+    test::Named());
 
 // The tab keys work from every control that can have the focus, the bottom buttons included.
 // X delivers Ctrl+Shift+Tab as Backtab with Ctrl and Shift; other keyboards as Tab with both.

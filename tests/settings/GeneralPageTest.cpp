@@ -365,6 +365,38 @@ TEST_F(GeneralPageTest, AGreyedOnlyColourBringsBlueBackWhileLoading) {
     EXPECT_EQ(colourFields(), "1000000");
 }
 
+// A greyed colour loads greyed, Blue too, wherever another stored colour is allowed; only when
+// none is, after all seven are read, does Blue come back ticked. A save writes what the boxes show.
+struct StoredColours {
+    const char* stored;  // seven values by TextColor order
+    const char* boxes;
+};
+void PrintTo(const StoredColours& c, std::ostream* os) { *os << c.stored; }
+
+class StoredColoursTest : public DialogTest, public ::testing::WithParamInterface<StoredColours> {};
+
+TEST_P(StoredColoursTest, LoadAsStoredUnlessNoneIsAllowed) {
+    const StoredColours& c = GetParam();
+    const char* names[] = {"Blue", "Green", "Red", "White", "Yellow", "Cyan", "Magenta"};
+    for (int i = 0; i < 7; ++i) fake.store.set(kGeneral, names[i], std::string(1, c.stored[i]));
+    open();
+    EXPECT_EQ(colourBoxes(), c.boxes);
+    EXPECT_EQ(colourFields(), c.boxes);
+    EXPECT_FALSE(applyEnabled());
+    clickArrow("udText", false);  // a change elsewhere on the page
+    click(button("cmdApply"));
+    std::string saved;
+    for (const char* n : names) saved += fake.store.value(kGeneral, n);
+    EXPECT_EQ(saved, c.boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredColoursTest,
+    ::testing::Values(StoredColours{"2110111", "2110111"}, StoredColours{"2000001", "2000001"},
+                      StoredColours{"2000010", "2000010"}, StoredColours{"2222221", "2222221"},
+                      StoredColours{"2000000", "1000000"}, StoredColours{"2222222", "1222222"},
+                      StoredColours{"0200000", "1200000"}, StoredColours{"0000000", "0000000"}));
+
 TEST_F(GeneralPageTest, GetDefaultsShowsTheDefaultsAndCancelLeavesTheStore) {
     fake.store.set(kGeneral, "Text TotSec", "300");
     fake.store.set(kGeneral, "Text Sec", "5");

@@ -103,5 +103,72 @@ TEST_F(SummaryTest, OnLinuxALongFirstLineGoesWithoutTheName) {
               std::string("V6.1  (Build 0") + extra + ")");
 }
 
+// Each of the four lines keeps rows of its own: no row holds the end of one line and the start of
+// the next, and an ellipsis ends only a line too long for the rows left to it. With a release as
+// long as a kernel release can be, the first line gives rows up, and the resolution and colour
+// lines stay whole.
+TEST_F(SummaryTest, EachLineKeepsRowsOfItsOwn) {
+    // Capitals, the widest letters, in the 64 characters a release can have.
+    const std::string longest = "6.1.0-18-AMD64-WORKSTATION.MAXIMUM.MEMORY.WINDOW.MANAGER.HOMEWOR";
+    ASSERT_EQ(longest.size(), 64u);
+    for (const std::string& release : {std::string("6.1.0-18-amd64"), longest}) {
+        SCOPED_TRACE(release);
+        fake.system.setPlatform(2);
+        fake.system.systemName = "Linux";
+        fake.system.version.majorVersion = 6;
+        fake.system.version.minorVersion = 1;
+        fake.system.version.buildNumber = 0;
+        fake.system.version.servicePack = {};
+        std::memcpy(fake.system.version.servicePack.data(), release.data() + 5, release.size() - 5);
+        fake.system.setTotalPhysical(8LL * 1024 * 1024 * 1024);
+        fake.system.metrics[kSmCxScreen] = 1024;
+        fake.system.metrics[kSmCyScreen] = 768;
+        fake.system.deviceCaps[kBitsPixel] = 24;
+        open();
+        clickTab(1);
+        QLabel* info = child<QLabel>("lblInfo");
+        const QFontMetrics fm(info->font());
+        const QStringList rows = info->text().split('\n');
+        const int rowsRoom = info->height() / fm.lineSpacing();
+        ASSERT_GE(rowsRoom, 4);
+        EXPECT_LE(rows.size(), rowsRoom) << info->text().toStdString();
+        for (const QString& row : rows) {
+            EXPECT_LE(fm.horizontalAdvance(row), info->width()) << row.toStdString();
+        }
+        const QStringList lines = QString::fromStdString(form->systemSummary()).split("\r\n");
+        ASSERT_EQ(lines.size(), 4);
+        const bool overflows = release == longest;
+        if (overflows) {
+            // The first line needs more rows than the three other lines leave it.
+            ASSERT_GT(fm.horizontalAdvance(lines[0]), (rowsRoom - 3) * info->width());
+        }
+        // The rows, in order, make up each line whole, or the start of it and an ellipsis.
+        qsizetype r = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString gathered;
+            bool whole = false, cut = false;
+            while (r < rows.size() && !whole && !cut) {
+                gathered += rows[r++];
+                whole = gathered == lines[i];
+                for (const QString& mark : {QString(QChar(0x2026)), QString("...")}) {
+                    if (!whole && gathered.endsWith(mark) &&
+                        lines[i].startsWith(gathered.chopped(mark.size())))
+                        cut = true;
+                }
+                if (!whole && !cut) {
+                    ASSERT_TRUE(lines[i].startsWith(gathered))
+                        << "row " << r << " \"" << rows[r - 1].toStdString()
+                        << "\" does not belong to line " << i + 1 << " \"" << lines[i].toStdString()
+                        << "\"";
+                }
+            }
+            EXPECT_TRUE(whole || cut) << "line " << i + 1 << " has no rows";
+            EXPECT_EQ(cut, overflows && i == 0) << "line " << i + 1;
+        }
+        EXPECT_EQ(r, rows.size()) << "rows beyond the four lines";
+        form.reset();
+    }
+}
+
 }  // namespace
 }  // namespace vexa::test

@@ -49,7 +49,13 @@ TEST_F(StoreFixture, EveryTextComesBackExactly) {
                                             "cr\r\nlf",
                                             "[Section]",
                                             "\\n",
-                                            "folder with blanks/x"};
+                                            "folder with blanks/x",
+                                            "\xEF\xBB\xBF"
+                                            "byte order mark first",
+                                            "\x1b\xEF\xBB\xBF"
+                                            "[after an escape",
+                                            "in \xEF\xBB\xBF"
+                                            "the middle"};
     {
         IniSettingsStore store;
         for (std::size_t i = 0; i < texts.size(); ++i)
@@ -111,13 +117,16 @@ TEST_F(StoreFixture, HandWrittenPlainNamesAreReadToo) {
     EXPECT_EQ(store.get(kApp, "Settings - Advanced", "3D Effect", ""), "1, 2");
 }
 
-TEST_F(StoreFixture, DamagedFileGivesWhatCanBeReadAndIsWrittenCleanAgain) {
+TEST_F(StoreFixture, DamagedFileGivesWhatCanBeReadAndKeepsItsLinesAcrossASave) {
     fs::create_directories(config.path().string() + "/vexascr");
-    test::WriteWholeFile(file(), std::string("[Settings - General\nBlue=0\n\x01\xff\xfe=\n", 29));
+    const std::string damaged("[Settings - General\nBlue=0\n\x01\xff\xfe=\n", 29);
+    test::WriteWholeFile(file(), damaged);
     IniSettingsStore store;
     EXPECT_NO_THROW(store.get(kApp, "Settings - General", "Blue", "1"));
     store.save(kApp, "Settings - General", "Red", "0");
     EXPECT_EQ(store.get(kApp, "Settings - General", "Red", "1"), "0");
+    EXPECT_EQ(store.get(kApp, "Settings - General", "Blue", "1"), "0");
+    EXPECT_EQ(test::ReadWholeFile(file()), damaged + "\nRed=0");
 }
 
 // A header broken by a line continuation, then the same section whole: the entry in it reads
@@ -162,6 +171,19 @@ TEST_F(StoreFixture, NamesWithGroupSeparatorsAreRefused) {
         EXPECT_THROW(store.save(kApp, bad, "k", "v"), Failure) << bad;
         EXPECT_THROW(store.get(kApp, "s", bad, "d"), Failure) << bad;
     }
+}
+
+// Saves follow each other within a millisecond, each of the same size: every get still reads
+// the file as it is now, not a copy Qt kept of the one before.
+TEST_F(StoreFixture, EveryGetRightAfterASaveReadsThatSave) {
+    IniSettingsStore store;
+    int stale = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string text = std::to_string(i % 10);
+        store.save(kApp, "Settings - Advanced", "Speed", text);
+        stale += store.get(kApp, "Settings - Advanced", "Speed", "?") != text;
+    }
+    EXPECT_EQ(stale, 0);
 }
 
 TEST_F(StoreFixture, OverlappingWritersInTwoProcessesLoseNothing) {

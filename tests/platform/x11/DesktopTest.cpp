@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QObject>
@@ -12,18 +13,24 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
+#include "context/Context.h"
+#include "platform/fake/FakePlatform.h"
 #include "platform/x11/DesktopShell.h"
 #include "platform/x11/DisplayWatch.h"
 #include "platform/x11/QtMessageBox.h"
+#include "settings/FrmSettings.h"
 #include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/Named.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::x11 {
@@ -92,8 +99,10 @@ TEST_F(ShellFixture, UrlsAreHandedOverAsUrls) {
     EXPECT_TRUE(ShellTargetUrl("C:").isEmpty()) << "one letter is a drive, not a scheme";
 }
 
+// Without xdg-open on the PATH, QDesktopServices hands the URL over.
 TEST_F(ShellFixture, OpenHandsTheUrlToTheDesktop) {
     test::WriteWholeFile(folder.path().string() + "/vexascr.hlp", "help");
+    test::ScopedEnv path("PATH", folder.path().c_str());
     UrlCatcher catcher;
     DesktopShell shell;
     EXPECT_TRUE(shell.open("https://www.example.org/vexa"));
@@ -113,6 +122,8 @@ TEST_F(ShellFixture, OpenHandsTheUrlToTheDesktop) {
 TEST_F(ShellFixture, EveryFolderNameReachesTheDesktopAsItsBytes) {
     const std::string here = folder.path().string();
     const std::string marker = here + "/ran";
+    // No xdg-open on the PATH: the desktop's own handler, caught here, gets the URL.
+    test::ScopedEnv path("PATH", here.c_str());
     UrlCatcher catcher;
     DesktopShell shell;
     for (const std::string& name :
@@ -148,6 +159,111 @@ TEST_F(ShellFixture, EveryFolderNameReachesTheDesktopAsItsBytes) {
     EXPECT_FALSE(ShellTargetUrl(std::string("vexascr.hlp\0.txt", 16)).isValid());
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(std::filesystem::exists(marker)) << "something ran a command line";
+}
+
+// A stand-in for xdg-open, first on the PATH: it notes each argument it is given on a line of
+// its log, then does what the case says.
+class StandInOpener {
+public:
+    explicit StandInOpener(const std::string& body) {
+        const std::string script = bin_.path().string() + "/xdg-open";
+        test::WriteWholeFile(script,
+                             "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log() + "'\n" + body + "\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    std::string log() const { return bin_.path().string() + "/log"; }
+    std::vector<std::string> arguments() const {
+        std::vector<std::string> lines;
+        if (!std::filesystem::exists(log())) return lines;
+        std::istringstream in(test::ReadWholeFile(log()));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string folder() const { return bin_.path().string(); }
+
+private:
+    test::TempFolder bin_;
+    test::ScopedEnv path_{"PATH", (bin_.path().string() + ":/usr/bin:/bin").c_str()};
+};
+
+// What xdg-open's end says is what open() says: an error (nothing handles the file's type), or
+// an end by a signal, is no success. An opener that keeps running shows the file, and open()
+// does not wait for its end.
+struct OpenerCase {
+    const char* name;
+    const char* body;
+    bool opens;
+};
+void PrintTo(const OpenerCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenerTest : public ShellFixture, public ::testing::WithParamInterface<OpenerCase> {};
+
+TEST_P(OpenerTest, ItsEndIsTheAnswer) {
+    const OpenerCase& c = GetParam();
+    test::WriteWholeFile(folder.path().string() + "/vexascr.hlp", "help");
+    const std::string pidFile = folder.path().string() + "/pid";
+    StandInOpener opener(std::string("echo $$ > '") + pidFile + "'\n" + c.body);
+    DesktopShell shell;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(shell.open("vexascr.hlp"), c.opens);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "open() waited for the viewer";
+    const QUrl url = QUrl::fromLocalFile(
+        QDir::cleanPath(QString::fromStdString(folder.path().string() + "/vexascr.hlp")));
+    EXPECT_EQ(opener.arguments(), std::vector<std::string>{url.toEncoded().toStdString()});
+    // A viewer still running (a child not yet collected, so its number is still its own) is
+    // ended here.
+    if (std::filesystem::exists(pidFile)) {
+        const pid_t pid = std::stoi(test::ReadWholeFile(pidFile));
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, OpenerTest,
+    ::testing::Values(OpenerCase{"Opens", "exit 0", true}, OpenerCase{"Fails", "exit 1", false},
+                      OpenerCase{"NothingHandlesTheType", "exit 3", false},
+                      OpenerCase{"FailsAfterAWhile", "sleep 0.3; exit 4", false},
+                      OpenerCase{"KilledBySignal", "kill -KILL $$", false},
+                      OpenerCase{"KeepsRunning", "exec sleep 30", true}),
+    test::Named());
+
+// Help with an opener that cannot show the file: every place is tried, and the user is told.
+TEST_F(ShellFixture, HelpWithAFailingOpenerTriesEveryPlaceAndSaysSo) {
+    const std::string bin = folder.path().string() + "/bin";
+    std::filesystem::create_directories(bin);
+    for (const std::string& place : {folder.path().string(), bin})
+        test::WriteWholeFile(place + "/vexascr.hlp", "help");
+    StandInOpener opener("exit 1");
+    fake::FakePlatform fake;
+    fake.process.folder = bin;
+    DesktopShell shell;
+    Platform p{fake.clock,      fake.random,   fake.events,      fake.windows, fake.cursor,
+               fake.hosts,      fake.registry, fake.screenSaver, fake.display, shell,
+               fake.messageBox, fake.system,   fake.controls,    fake.store,   fake.process};
+    Context ctx(p);
+    FrmSettings form(ctx);
+    form.Form_Load();
+    form.show();
+    auto* help = form.findChild<QPushButton*>("cmdHelp");
+    ASSERT_NE(help, nullptr);
+    help->click();
+    const auto url = [](const std::string& file) {
+        return QUrl::fromLocalFile(QDir::cleanPath(QString::fromStdString(file)))
+            .toEncoded()
+            .toStdString();
+    };
+    const std::vector<std::string> tried = opener.arguments();
+    ASSERT_GE(tried.size(), 2u);
+    EXPECT_EQ(tried[0], url(folder.path().string() + "/vexascr.hlp"));
+    EXPECT_EQ(tried[1], url(bin + "/vexascr.hlp"));
+    ASSERT_EQ(fake.messageBox.shown.size(), 1u);
+    EXPECT_NE(fake.messageBox.shown[0].prompt.find("could not be opened"), std::string::npos)
+        << fake.messageBox.shown[0].prompt;
+    form.hide();
 }
 
 TEST(MessageBoxTest, Style48IsOkWithTheExclamationIcon) {
