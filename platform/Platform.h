@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "platform/SystemQueries.h"
 #include "platform/Termination.h"
+#include "platform/UserFiles.h"
 
 namespace vexa {
 
@@ -28,6 +29,7 @@ struct Platform {
     ControlFactory& controls;
     SettingsStore& store;
     ProcessInfo& process;
+    UserFiles& files;
     // Requests from outside to end the program; none come where this is null.
     TerminationRequests* termination = nullptr;
 };

@@ -3,8 +3,9 @@
 namespace vexa::fake {
 
 FakePlatform::FakePlatform()
-    : platform_{clock,   random, events,     windows, cursor,   hosts, registry, screenSaver,
-                display, shell,  messageBox, system,  controls, store, process,  &termination} {
+    : platform_{clock,    random,      events,  windows, cursor,      hosts,
+                registry, screenSaver, display, shell,   messageBox,  system,
+                controls, store,       process, files,   &termination} {
     clock.beforePause = [this] { controls.showPictures(clock.now(), clock.sleepCount()); };
     events.afterPass = [this] { controls.showPictures(clock.now(), clock.sleepCount()); };
 }

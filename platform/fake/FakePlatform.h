@@ -36,6 +36,7 @@ public:
     FakeControlFactory controls{log, display};
     FakeSettingsStore store{log};
     FakeProcessInfo process;
+    FakeUserFiles files{log};
     FakeTermination termination{log, events};
 
     // Input delivered to the saver window in the first pass at or after virtual time t.
