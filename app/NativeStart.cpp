@@ -32,7 +32,7 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 }  // namespace
 
 int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> display,
-                const char* programPath, const std::string& commandLine) {
+                const char* programPath, const ProgramArguments& arguments) {
     gltext::LimitSoftwareRasterThreads();
     qInstallMessageHandler(QtMessages);
     if (backend == Backend::WaylandSaver) {
@@ -48,8 +48,8 @@ int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> displa
     char* qtArgv[] = {const_cast<char*>(programPath), nullptr};
     QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
-    const int status = backend == Backend::WaylandSaver ? RunWaylandSaver(commandLine, *display)
-                                                        : RunProgram(commandLine);
+    const int status = backend == Backend::WaylandSaver ? RunWaylandSaver(arguments, *display)
+                                                        : RunProgram(arguments);
     if (status != 0) {
         std::fflush(nullptr);
         _exit(status);

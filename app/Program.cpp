@@ -30,16 +30,8 @@ void Report(const char* what) {
 
 }  // namespace
 
-std::string JoinArguments(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
-int RunProgram(const std::string& commandLine) {
+int RunProgram(const ProgramArguments& arguments) {
+    const std::string& commandLine = arguments.commandLine;
     try {
         // From here SIGTERM, SIGINT and SIGHUP end the run the orderly way, with status 0.
         posix::SignalTermination termination;
@@ -69,6 +61,7 @@ int RunProgram(const std::string& commandLine) {
 
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
+        ctx.messageOptions = arguments.messages;
         ctx.tell = [](const std::string& line) {
             std::fprintf(stderr, "vexascr: %s\n", line.c_str());
         };

@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-int RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display) {
+int RunWaylandSaver(const ProgramArguments& arguments, wayland::WaylandDisplay& display) {
     try {
         posix::SignalTermination termination;
         display.attachToEventLoop([] { wayland::ExitForLostCompositor("vexascr"); });
@@ -62,7 +62,8 @@ int RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& dis
         });
 
         Context ctx(real.platform());
-        ctx.commandLine = commandLine;
+        ctx.commandLine = arguments.commandLine;
+        ctx.messageOptions = arguments.messages;
         ctx.tell = [](const std::string& line) {
             std::fprintf(stderr, "vexascr: %s\n", line.c_str());
         };

@@ -1,7 +1,7 @@
 #pragma once
 // The saver natively on Wayland: the program as RunProgram composes it, with the Wayland
 // backend's window, cursor, screen, text surface and resolution in place of X11's.
-#include <string>
+#include "app/Arguments.h"
 
 namespace vexa {
 
@@ -9,6 +9,6 @@ namespace wayland {
 class WaylandDisplay;
 }
 
-int RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display);
+int RunWaylandSaver(const ProgramArguments& arguments, wayland::WaylandDisplay& display);
 
 }  // namespace vexa

@@ -11,11 +11,13 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "app/Arguments.h"
 #include "app/Backend.h"
 #include "app/NativeStart.h"
 #include "app/Program.h"
 #include "app/Usage.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "core/Failure.h"
 #include "platform/kit/QtX11.h"
 #include "platform/posix/StandardDescriptors.h"
 #include "platform/wayland/WaylandDisplay.h"
@@ -61,7 +63,14 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // --help, -h and --version are answered here, before any display is opened.
     if (const int status = vexa::AnswerAboutItself(argc, argv); status >= 0) return status;
-    const std::string commandLine = vexa::JoinArguments(argc, argv);
+    vexa::ProgramArguments arguments;
+    try {
+        arguments = vexa::ReadArguments(argc, argv);
+    } catch (const vexa::Failure& f) {
+        std::fprintf(stderr, "vexascr: %s\n", f.what());
+        return 1;
+    }
+    const std::string& commandLine = arguments.commandLine;
 
     // The saver natively on a Wayland compositor, the dialog on Qt's wayland platform: neither
     // needs an X display (app/Backend.h).
@@ -73,7 +82,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (backend.backend != vexa::Backend::X11)
-            return vexa::RunNatively(backend.backend, std::move(compositor), argv[0], commandLine);
+            return vexa::RunNatively(backend.backend, std::move(compositor), argv[0], arguments);
     }
 
     // No display, or one that does not answer: say so and end, before Qt tries and aborts.
@@ -113,7 +122,7 @@ int main(int argc, char** argv) {
     vexa::x11::InstallXlibIoErrorExit("vexascr");
     if (vexa::QtX11()) vexa::x11::WatchConnectionForCrashes(vexa::QtXcbConnection());
 
-    const int status = vexa::RunProgram(commandLine);
+    const int status = vexa::RunProgram(arguments);
     // A failure has been reported in its line and the program's own clean-up is done (the display
     // put back). After some failures (memory exhausted) the libraries' teardown fails in turn, and
     // a crash in Mesa would follow the line: the process ends without that teardown.

@@ -57,8 +57,11 @@ TEST_P(DiskReadTest, ReadsOnlyARegularFileWithinTheSize) {
         << "the read waited on what is there";
     EXPECT_EQ(static_cast<int>(got.status), static_cast<int>(c.status));
     EXPECT_EQ(got.bytes, c.bytes);
-    if (c.status == Status::Unreadable) EXPECT_NE(got.what.find(c.what), std::string::npos);
-    else EXPECT_EQ(got.what, c.what);
+    if (c.status == Status::Unreadable) {
+        EXPECT_NE(got.what.find(c.what), std::string::npos) << got.what;
+    } else {
+        EXPECT_EQ(got.what, c.what);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
