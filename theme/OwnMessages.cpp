@@ -25,7 +25,7 @@ TextRenderer& Control(Context& ctx) {
 }
 
 // The text of the run's messages and the name they are told by; nullopt where the theme is the
-// run's without a word (no messages file, an empty --text).
+// run's (and nothing is said where no messages file is all there is to it).
 struct Source {
     std::string name;
     std::string text;
@@ -35,8 +35,9 @@ std::optional<Source> ReadSource(Context& ctx) {
     const MessageOptions& options = ctx.messageOptions;
     if (options.source == MessageOptions::Source::Text) {
         std::string text = UnescapeTextOption(options.value);
-        if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-        return Source{"--text", std::move(text)};
+        // An empty text (a script's empty variable) says nothing: the file is read as without it.
+        if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+            return Source{"--text", std::move(text)};
     }
     const bool given = options.source == MessageOptions::Source::File;
     const std::string path = given ? options.value : ctx.platform.files.messagesFile();

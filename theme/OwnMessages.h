@@ -11,15 +11,17 @@ namespace vexa::Theme {
 
 // A messages file of a thousand messages of three lines is some tens of kilobytes.
 inline constexpr std::size_t kMaxMessagesFileBytes = 256 * 1024;
-// The outline points of a message (TextRenderer::meshPoints) at the most: about twice the
-// theme's largest message, a mesh built in some 2 ms here (bench/renderer), so that a change of
-// message or of the time never holds up a picture.
-inline constexpr std::size_t kMaxMessageMeshPoints = 3000;
+// The outline points of a message (TextRenderer::meshPoints) at the most: some two and a half
+// times the theme's largest message, about 70 letters. A mesh of it builds in at most 1.6 ms
+// here, at the finest chords (bench/renderer), so that a change of message or of the time
+// never holds up a picture for long.
+inline constexpr std::size_t kMaxMessageMeshPoints = 4000;
 
 // Reads the messages of the run as ctx.messageOptions says (--text, the file of --messages, or
 // the messages file of the settings folder), keeps those that can be shown in ctx.ownMessages,
 // and says in one line (ctx.tell) what it left out, or why the run shows the theme instead. A
-// settings folder without a messages file is the theme, and nothing is said. Returns how many
+// settings folder without a messages file is the theme, and nothing is said; an empty --text is
+// no --text. Returns how many
 // messages the run goes through: the user's, or the theme's. The saver's text control
 // (ctx.saverText) measures the messages; a failure of it goes to the caller.
 std::int16_t LoadMessages(Context& ctx);

@@ -2,10 +2,12 @@
 // and the time fields in it.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/Locales.h"
 #include "tests/support/Named.h"
 #include "theme/MessageFile.h"
 #include "theme/TimeFields.h"
@@ -239,6 +241,17 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"NoField", "Morvane", "Morvane", false, false, "Morvane"},
         FieldCase{"Lines", "%H\r%M", "21\r05", true, false, "23\r59"}),
     vexa::test::Named());
+
+// Names come in the language of the locale Qt sets from the user's environment, as strftime gives
+// them, and the widest is that language's.
+TEST(TimeFieldLocaleTest, NamesComeInTheLocalesLanguage) {
+    ASSERT_TRUE(test::UseLocale("de_DE.UTF-8"));
+    const std::string filled = FillTimeFields("%A, %-d. %B", Moment());
+    const std::string widest = WidestTimeFields("%A");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(filled, "Donnerstag, 7. M\xC3\xA4rz");
+    EXPECT_EQ(widest, "Donnerstag");
+}
 
 TEST(UnescapeTextOptionTest, BackslashNPartsLines) {
     const std::pair<const char*, const char*> cases[] = {

@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "AnUnknownField", [](auto& f, Test&) { f.files.put(kFile, "At %Q"); },
             kFile + ": line 1: \"%Q\" is not a time field (%% gives a percent sign)" + kInstead},
-        // The fake counts 50 points a letter: 61 letters make 3050.
-        BadCase{"AMeshTooLarge", [](auto& f, Test&) { f.files.put(kFile, std::string(61, 'g')); },
-                kFile + ": the message at line 1 makes a mesh of 3050 points; the saver builds " +
-                    "3000 at the most between two pictures" + kInstead},
+        // The fake counts 50 points a letter: 81 letters make 4050.
+        BadCase{"AMeshTooLarge", [](auto& f, Test&) { f.files.put(kFile, std::string(81, 'g')); },
+                kFile + ": the message at line 1 makes a mesh of 4050 points; the saver builds " +
+                    "4000 at the most between two pictures" + kInstead},
         BadCase{"NothingButBlanks", [](auto& f, Test&) { f.files.put(kFile, " \n\n\t\n"); },
                 kFile + " holds no message" + kInstead},
         BadCase{"EveryMessageSkipped",
@@ -125,19 +125,20 @@ TEST_F(OwnMessagesTest, WithoutAFileNothingChangesAndNothingIsSaid) {
               (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2)}));
 }
 
-TEST_F(OwnMessagesTest, AnEmptyTextIsTheThemeWithoutAWord) {
-    fake.files.put(kFile, "Not this one");
+// A script's empty variable passed as --text: the file, as without it.
+TEST_F(OwnMessagesTest, AnEmptyTextLeavesTheFile) {
+    fake.files.put(kFile, "From the file");
     Text(" \\n ");
     KeyAt(100);
     Run();
     EXPECT_TRUE(told.empty());
-    EXPECT_TRUE(fake.files.reads.empty()) << "--text stands in for the file";
-    EXPECT_EQ(Puts<std::string>("Text"), std::vector<std::string>{Theme::MessageText(1)});
+    EXPECT_EQ(fake.files.reads, std::vector<std::string>{kFile});
+    EXPECT_EQ(Puts<std::string>("Text"), std::vector<std::string>{"From the file"});
 }
 
 TEST_F(OwnMessagesTest, SkippedMessagesAreNamedAndTheOthersShown) {
     fake.files.put(kFile,
-                   "First\n\nOne\nTwo\nThree\nFour\n\n" + std::string(70, 'o') + "\n\nLast %H");
+                   "First\n\nOne\nTwo\nThree\nFour\n\n" + std::string(90, 'o') + "\n\nLast %H");
     KeyAt(100);
     Run();
     EXPECT_EQ(told, std::vector<std::string>{
@@ -158,7 +159,7 @@ TEST_F(OwnMessagesTest, TheMeshIsMeasuredWithTheTimeAtItsWidest) {
     KeyAt(100);
     Run();
     EXPECT_EQ(told, std::vector<std::string>{kFile + ": the message at line 1 makes a mesh of " +
-                                             "3001 points; the saver builds 3000 at the most " +
+                                             "4001 points; the saver builds 4000 at the most " +
                                              "between two pictures" + kInstead});
     EXPECT_EQ(Puts<std::string>("Text"), std::vector<std::string>{Theme::MessageText(1)});
 }
