@@ -39,7 +39,8 @@ std::optional<Source> ReadSource(Context& ctx) {
         if (text.find_first_not_of(" \t\r\n") != std::string::npos)
             return Source{"--text", std::move(text)};
     }
-    const bool given = options.source == MessageOptions::Source::File;
+    // So does an empty file name.
+    const bool given = options.source == MessageOptions::Source::File && !options.value.empty();
     const std::string path = given ? options.value : ctx.platform.files.messagesFile();
     if (path.empty()) return std::nullopt;
     FileContents file = ctx.platform.files.read(path, kMaxMessagesFileBytes);

@@ -20,8 +20,8 @@ inline constexpr std::size_t kMaxMessageMeshPoints = 4000;
 // Reads the messages of the run as ctx.messageOptions says (--text, the file of --messages, or
 // the messages file of the settings folder), keeps those that can be shown in ctx.ownMessages,
 // and says in one line (ctx.tell) what it left out, or why the run shows the theme instead. A
-// settings folder without a messages file is the theme, and nothing is said; an empty --text is
-// no --text. Returns how many
+// settings folder without a messages file is the theme, and nothing is said; an empty --text or
+// --messages is none. Returns how many
 // messages the run goes through: the user's, or the theme's. The saver's text control
 // (ctx.saverText) measures the messages; a failure of it goes to the caller.
 std::int16_t LoadMessages(Context& ctx);

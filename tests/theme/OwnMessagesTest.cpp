@@ -125,15 +125,22 @@ TEST_F(OwnMessagesTest, WithoutAFileNothingChangesAndNothingIsSaid) {
               (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2)}));
 }
 
-// A script's empty variable passed as --text: the file, as without it.
-TEST_F(OwnMessagesTest, AnEmptyTextLeavesTheFile) {
-    fake.files.put(kFile, "From the file");
-    Text(" \\n ");
-    KeyAt(100);
-    Run();
+// A script's empty variable passed as --text or --messages: the file, as without it.
+TEST_F(OwnMessagesTest, AnEmptyOptionLeavesTheFile) {
+    for (const MessageOptions& empty : {MessageOptions{MessageOptions::Source::Text, " \\n "},
+                                        MessageOptions{MessageOptions::Source::File, ""}}) {
+        fake::FakePlatform other;
+        Context run{other.platform()};
+        run.messageOptions = empty;
+        run.tell = [this](const std::string& line) { told.push_back(line); };
+        other.files.put(kFile, "From the file");
+        frmSaver(run);
+        Theme::LoadMessages(run);
+        EXPECT_EQ(other.files.reads, std::vector<std::string>{kFile});
+        ASSERT_EQ(run.ownMessages.list.size(), 1u);
+        EXPECT_EQ(run.ownMessages.list[0].text, "From the file");
+    }
     EXPECT_TRUE(told.empty());
-    EXPECT_EQ(fake.files.reads, std::vector<std::string>{kFile});
-    EXPECT_EQ(Puts<std::string>("Text"), std::vector<std::string>{"From the file"});
 }
 
 TEST_F(OwnMessagesTest, SkippedMessagesAreNamedAndTheOthersShown) {
