@@ -35,7 +35,7 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 }  // namespace
 
 int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> display,
-                const char* programPath, const std::string& commandLine) {
+                const char* programPath, const ProgramArguments& arguments) {
     gltext::LimitSoftwareRasterThreads();
     qInstallMessageHandler(QtMessages);
     if (backend == Backend::WaylandSaver) {
@@ -52,8 +52,8 @@ int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> displa
     QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
     ReleaseHeldErrorsWhenStarted();
-    return FinishProcess(backend == Backend::WaylandSaver ? RunWaylandSaver(commandLine, *display)
-                                                          : RunProgram(commandLine));
+    return FinishProcess(backend == Backend::WaylandSaver ? RunWaylandSaver(arguments, *display)
+                                                          : RunProgram(arguments));
 }
 
 }  // namespace vexa

@@ -4,13 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "app/Arguments.h"
 #include "app/Backend.h"
 
 namespace vexa {
 
-// Runs commandLine on backend (WaylandSaver with its compositor connection in display, or
-// WaylandDialog) and ends the process as FinishProcess does; 0 for a run that ended by itself.
+// Runs the program for its arguments on backend (WaylandSaver with its compositor connection in
+// display, or WaylandDialog) and ends the process as FinishProcess does; 0 for a run that ended
+// by itself.
 int RunNatively(Backend backend, std::unique_ptr<wayland::WaylandDisplay> display,
-                const char* programPath, const std::string& commandLine);
+                const char* programPath, const ProgramArguments& arguments);
 
 }  // namespace vexa

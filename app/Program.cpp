@@ -49,15 +49,6 @@ void Report(const std::string& what) {
 
 }  // namespace
 
-std::string JoinArguments(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 namespace {
 
 // How long a process that holds nothing the display needs back takes at most to end after a
@@ -66,7 +57,8 @@ constexpr int kEndWithinMs = 500;
 
 // The run itself; throws what it does not handle. True when it was cut short for want of memory
 // or descriptors, said in its line.
-bool Run(const std::string& commandLine, posix::SignalTermination& termination) {
+bool Run(const ProgramArguments& arguments, posix::SignalTermination& termination) {
+    const std::string& commandLine = arguments.commandLine;
     const EmbedTarget target =
         FindEmbedTarget(commandLine, std::getenv(kXScreenSaverWindowVariable));
     // The saver on the screen in windows of its own may have lowered the resolution and puts it
@@ -103,6 +95,7 @@ bool Run(const std::string& commandLine, posix::SignalTermination& termination) 
 
     Context ctx(real.platform());
     ctx.commandLine = commandLine;
+    ctx.messageOptions = arguments.messages;
     // A run that could not start for want of memory or descriptors ends with that cause and
     // status 1, as the same shortage does anywhere else; its display is put back first.
     bool resourcesShort = false;
@@ -129,11 +122,11 @@ bool Run(const std::string& commandLine, posix::SignalTermination& termination) 
 
 }  // namespace
 
-ProgramEnd RunProgram(const std::string& commandLine) {
+ProgramEnd RunProgram(const ProgramArguments& arguments) {
     try {
         // From here SIGTERM, SIGINT and SIGHUP end the run the orderly way.
         posix::SignalTermination termination;
-        if (Run(commandLine, termination)) return {1, 0};
+        if (Run(arguments, termination)) return {1, 0};
         // Everything of the run is gone: a request that came meanwhile, even during the clean-up,
         // is the way the process ends.
         return {0, termination.endingSignal()};

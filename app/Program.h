@@ -3,10 +3,9 @@
 // and the event loop while a form is loaded.
 #include <string>
 
-namespace vexa {
+#include "app/Arguments.h"
 
-// The arguments after the program's path, joined by single blanks.
-std::string JoinArguments(int argc, const char* const* argv);
+namespace vexa {
 
 // How the process is to end once the run is over.
 struct ProgramEnd {
@@ -18,10 +17,10 @@ struct ProgramEnd {
     int signal = 0;
 };
 
-// Runs the program for commandLine. SIGTERM, SIGINT and SIGHUP end the run in order; the dialog,
+// Runs the program for its arguments. SIGTERM, SIGINT and SIGHUP end the run in order; the dialog,
 // the preview and the saver in another program's window end at the latest half a second after
 // one, whatever the X server does.
-ProgramEnd RunProgram(const std::string& commandLine);
+ProgramEnd RunProgram(const ProgramArguments& arguments);
 
 // Ends the process as end says, the run's own clean-up being done: after a failure, already
 // reported in its line, with its status and without the libraries' teardown (after some failures,

@@ -60,7 +60,7 @@ std::string CompositorIdentity() {
 
 }  // namespace
 
-ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display) {
+ProgramEnd RunWaylandSaver(const ProgramArguments& arguments, wayland::WaylandDisplay& display) {
     try {
         posix::SignalTermination termination;
         display.attachToEventLoop([] { wayland::ExitForLostCompositor("vexascr"); });
@@ -79,7 +79,8 @@ ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDispl
         });
 
         Context ctx(real.platform());
-        ctx.commandLine = commandLine;
+        ctx.commandLine = arguments.commandLine;
+        ctx.messageOptions = arguments.messages;
         ctx.tell = [](const std::string& line) { Say(line); };
         try {
             WireForms(ctx);

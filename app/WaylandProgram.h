@@ -1,7 +1,7 @@
 #pragma once
 // The saver natively on Wayland: the program as RunProgram composes it, with the Wayland
 // backend's window, cursor, screen, text surface and resolution in place of X11's.
-#include <string>
+#include "app/Arguments.h"
 
 #include "app/Program.h"
 
@@ -12,6 +12,6 @@ class WaylandDisplay;
 }
 
 // As RunProgram, on the Wayland backend.
-ProgramEnd RunWaylandSaver(const std::string& commandLine, wayland::WaylandDisplay& display);
+ProgramEnd RunWaylandSaver(const ProgramArguments& arguments, wayland::WaylandDisplay& display);
 
 }  // namespace vexa

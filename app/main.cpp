@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "app/Arguments.h"
 #include "app/Backend.h"
 #include "app/ModeNeeds.h"
 #include "app/NativeStart.h"
@@ -21,6 +22,7 @@
 #include "app/Usage.h"
 #include "app/XScreenSaverAdd.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "core/Failure.h"
 #include "platform/kit/HeldErrors.h"
 #include "platform/kit/QtX11.h"
 #include "platform/posix/ResourceLimits.h"
@@ -79,7 +81,14 @@ int Run(int argc, char** argv) {
     if (const int status = vexa::AnswerAboutItself(argc, argv); status >= 0) return status;
     // So is --xscreensaver-add, which changes a file and opens no display either.
     if (const int status = vexa::AnswerXScreenSaverAdd(argc, argv); status >= 0) return status;
-    const std::string commandLine = vexa::JoinArguments(argc, argv);
+    vexa::ProgramArguments arguments;
+    try {
+        arguments = vexa::ReadArguments(argc, argv);
+    } catch (const vexa::Failure& f) {
+        Say(f.what());
+        return 1;
+    }
+    const std::string& commandLine = arguments.commandLine;
 
     // Too few descriptors for the mode: said before the display is touched, instead of GLib's
     // abort or Qt's advice to install it again halfway through the start.
@@ -105,7 +114,7 @@ int Run(int argc, char** argv) {
             return 1;
         }
         if (backend.backend != vexa::Backend::X11)
-            return vexa::RunNatively(backend.backend, std::move(compositor), argv[0], commandLine);
+            return vexa::RunNatively(backend.backend, std::move(compositor), argv[0], arguments);
     }
 
     // No display, one that does not answer, or one it cannot draw on: say so and end, before Qt
@@ -150,7 +159,7 @@ int Run(int argc, char** argv) {
     if (vexa::QtX11()) vexa::x11::WatchConnectionForCrashes(vexa::QtXcbConnection());
     vexa::ReleaseHeldErrorsWhenStarted();
 
-    return vexa::FinishProcess(vexa::RunProgram(commandLine));
+    return vexa::FinishProcess(vexa::RunProgram(arguments));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "context/OwnMessages.h"
 #include "context/SaverRecords.h"
 #include "platform/Platform.h"
 
@@ -55,6 +56,10 @@ struct Context {
 
     Platform& platform;
     std::string commandLine;
+    // Where the saver's messages come from (the program's own options, taken out of the
+    // command line), and the user's messages once the saver has read them.
+    MessageOptions messageOptions;
+    OwnMessages ownMessages;
     SaverSettings settings;
     SaverState state;
     DialogFlags dialog;

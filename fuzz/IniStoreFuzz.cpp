@@ -133,9 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     fake::FakePlatform fake;
-    Platform p{fake.clock,      fake.random,   fake.events,      fake.windows, fake.cursor,
-               fake.hosts,      fake.registry, fake.screenSaver, fake.display, fake.shell,
-               fake.messageBox, fake.system,   fake.controls,    store,        fake.process};
+    Platform p{fake.clock,    fake.random, fake.events,     fake.windows,
+               fake.cursor,   fake.hosts,  fake.registry,   fake.screenSaver,
+               fake.display,  fake.shell,  fake.messageBox, fake.system,
+               fake.controls, store,       fake.process,    fake.files};
     Context ctx{p};
     Saver::LoadSaverSettings(ctx);
     FUZZ_EXPECT(ctx.settings.settingsLoaded == fits,

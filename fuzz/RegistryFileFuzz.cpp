@@ -55,9 +55,10 @@ std::string ReadFlag(const std::string& content, const std::string& subKey,
     Write(content);
     fake::FakePlatform fake;
     posix::RegFileRegistry registry(File());
-    Platform p{fake.clock,      fake.random, fake.events,      fake.windows, fake.cursor,
-               fake.hosts,      registry,    fake.screenSaver, fake.display, fake.shell,
-               fake.messageBox, fake.system, fake.controls,    fake.store,   fake.process};
+    Platform p{fake.clock,    fake.random, fake.events,     fake.windows,
+               fake.cursor,   fake.hosts,  registry,        fake.screenSaver,
+               fake.display,  fake.shell,  fake.messageBox, fake.system,
+               fake.controls, fake.store,  fake.process,    fake.files};
     Context ctx{p};
     std::string text;
     try {

@@ -3,6 +3,19 @@
 
 namespace vexa {
 
+// A moment of the local calendar: the time zone's wall clock, daylight saving included.
+struct LocalTime {
+    int year = 1970;
+    int month = 1;    // 1..12
+    int day = 1;      // 1..31
+    int weekday = 4;  // 0 Sunday .. 6 Saturday
+    int yearDay = 0;  // 0..365, days since the first of January
+    int hour = 0;     // 0..23
+    int minute = 0;
+    int second = 0;  // 0..60, a leap second included
+    int millisecond = 0;
+};
+
 // Time as the program sees it.
 class Clock {
 public:
@@ -19,6 +32,8 @@ public:
     virtual void sleep(std::int32_t ms) = 0;
     // Local time of day in whole seconds since midnight, 0..86399.
     virtual std::int32_t secondsOfDay() = 0;
+    // The local date and time now, to the millisecond.
+    virtual LocalTime localTime() = 0;
 };
 
 // The program's pseudo-random generator.

@@ -10,6 +10,7 @@
 #include "platform/Services.h"
 #include "platform/SystemQueries.h"
 #include "platform/Termination.h"
+#include "platform/UserFiles.h"
 
 namespace vexa {
 
@@ -29,6 +30,7 @@ struct Platform {
     ControlFactory& controls;
     SettingsStore& store;
     ProcessInfo& process;
+    UserFiles& files;
     // Requests from outside to end the program; none come where this is null.
     TerminationRequests* termination = nullptr;
     // The saver's lock on its display; none is taken where this is null (a saver drawing into

@@ -1,6 +1,7 @@
 #pragma once
 // The 3D text control as its callers see it: a set of properties, each get giving back the value
 // last put. Any get or put may fail with a vexa::Failure; the callers decide what that means.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,12 @@ public:
     // One to three lines separated by a single carriage return.
     virtual std::string getText() = 0;
     virtual void putText(const std::string& value) = 0;
+    // How large the mesh of a text would be: the points of its letters' outlines at the finest
+    // chords the control draws with, whatever its size. Building a mesh costs about half a
+    // microsecond a point on this project's machines, so callers that must not hold up a frame
+    // keep their texts small by it. Measures only: nothing is put, kept or drawn. A text that
+    // putText would refuse is refused here the same way.
+    virtual std::size_t meshPoints(const std::string& text) = 0;
     virtual bool getSetupFlag() = 0;
     virtual void putSetupFlag(bool value) = 0;
 

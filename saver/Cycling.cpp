@@ -4,6 +4,7 @@
 #include "core/TextColor.h"
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
+#include "theme/OwnMessages.h"
 #include "theme/SelectMessage.h"
 
 namespace vexa::Saver {
@@ -33,6 +34,18 @@ void CheckTextChange(Context& ctx) {
     // The next change shows message 1 again.
     if (state.messageIndex == state.messageCount) state.messageIndex = 0;
     state.lastTextChangeMs = ctx.platform.clock.milliseconds();
+    CheckShownTime(ctx);
+}
+
+void CheckShownTime(Context& ctx) {
+    const std::int32_t untilChange = Theme::RefreshShownTime(ctx);
+    Timer& timer = *frmSaver(ctx).tmrClock;
+    if (untilChange < 0) {
+        if (timer.enabled()) timer.setEnabled(false);
+        return;
+    }
+    timer.setInterval(untilChange);
+    if (!timer.enabled()) timer.setEnabled(true);
 }
 
 void CheckColorChange(Context& ctx) {

@@ -47,6 +47,7 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
     tmrText = MakeTimer(p.events, "tmrText", 2000, [this] { tmrText_Timer(); });
     tmrColor = MakeTimer(p.events, "tmrColor", 2000, [this] { tmrColor_Timer(); });
     trmReduce = MakeTimer(p.events, "trmReduce", 60000, [this] { trmReduce_Timer(); });
+    tmrClock = MakeTimer(p.events, "tmrClock", 60000, [this] { tmrClock_Timer(); });
     tmrExitNotify = MakeTimer(p.events, "tmrExitNotify", 1, [this] { tmrExitNotify_Timer(); });
 }
 
@@ -122,6 +123,7 @@ void FrmSaver::Unload(int unloadMode) {
     tmrText.reset();
     tmrColor.reset();
     trmReduce.reset();
+    tmrClock.reset();
     ctx_.saverText.control = nullptr;
     GLText.reset();
     ResChange.reset();
@@ -188,6 +190,14 @@ void FrmSaver::tmrColor_Timer() {
 }
 
 void FrmSaver::trmReduce_Timer() { Saver::CheckReduceWindow(ctx_); }
+
+void FrmSaver::tmrClock_Timer() {
+    try {
+        Saver::CheckShownTime(ctx_);
+    } catch (const Failure&) {
+        ctx_.state.aborted = true;
+    }
+}
 
 FrmSaver& frmSaver(Context& ctx) {
     if (!ctx.saverForm) ctx.saverForm = OwnForm(new FrmSaver(ctx));

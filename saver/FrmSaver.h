@@ -16,7 +16,7 @@ namespace vexa {
 class FrmSaver {
 public:
     // The form as designed: its window (not shown), the hidden text control, the resolution
-    // control and the four stopped timers.
+    // control and the five stopped timers.
     explicit FrmSaver(Context& ctx);
     ~FrmSaver();
     FrmSaver(const FrmSaver&) = delete;
@@ -34,6 +34,8 @@ public:
     void tmrText_Timer();
     void tmrColor_Timer();
     void trmReduce_Timer();
+    // The message on the screen shows the time, and what it shows may have changed.
+    void tmrClock_Timer();
 
     // Loads the form (running Form_Load, which carries the whole run) unless it is loaded, then
     // puts its window on the screen.
@@ -51,6 +53,7 @@ public:
     std::unique_ptr<Timer> tmrText;
     std::unique_ptr<Timer> tmrColor;
     std::unique_ptr<Timer> trmReduce;
+    std::unique_ptr<Timer> tmrClock;  // runs only while the message shows the time
     std::unique_ptr<Timer> tmrExitNotify;
     // A request to end the program ends the run as the window's close request does.
     std::unique_ptr<TerminationWatch> termination;

@@ -11,8 +11,9 @@ namespace vexa::Saver {
 // every one was read. Entries read before a failure keep their new values.
 void LoadSaverSettings(Context& ctx);
 
-// Sets up one saver run: settings, message 1, first colour, delay, motion, size, resolution,
-// placing of the text control, timers. Afterwards only ctx.state.aborted matters to the caller.
+// Sets up one saver run: settings, the messages (the user's or the theme's), message 1, first
+// colour, delay, motion, size, resolution, placing of the text control, timers. Afterwards only
+// ctx.state.aborted matters to the caller.
 void StartSaverRun(Context& ctx);
 
 // Sizes the text control to sizeFraction of the screen (the primary monitor) and centres it on
@@ -35,6 +36,9 @@ void SaverLoop(Context& ctx);
 void CheckTextChange(Context& ctx);
 // Next colour once colorIntervalSec has passed since the last change.
 void CheckColorChange(Context& ctx);
+// The message on the screen with its time filled in afresh, and tmrClock set for the next
+// change of what it shows; tmrClock stopped for a message that shows no time.
+void CheckShownTime(Context& ctx);
 
 // Chooses the next allowed colour (Blue first in a run that allows it) and records it; the caller
 // puts it into the text control.

@@ -8,6 +8,7 @@
 #include "saver/Saver.h"
 #include "settings/store/Store.h"
 #include "theme/Messages.h"
+#include "theme/OwnMessages.h"
 #include "theme/SelectMessage.h"
 
 namespace vexa::Saver {
@@ -210,6 +211,8 @@ void StartSaverRun(Context& ctx) {
     state.aborted = false;
     FrmSaver& form = frmSaver(ctx);
     try {
+        // The user's messages, where there are any, and the theme's otherwise.
+        state.messageCount = Theme::LoadMessages(ctx);
         state.messageIndex = 1;
         Theme::SelectMessage(ctx, state.messageIndex);
 
@@ -242,6 +245,7 @@ void StartSaverRun(Context& ctx) {
                     [&] { SetTimerInterval(*form.tmrText, textMs); });
         form.tmrText->setEnabled(true);
         state.lastTextChangeMs = ctx.platform.clock.milliseconds();
+        CheckShownTime(ctx);
         if (!state.randomColors) {
             state.colorWithText = false;
             return;

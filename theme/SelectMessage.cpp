@@ -3,12 +3,21 @@
 #include <stdexcept>
 
 #include "theme/Messages.h"
+#include "theme/OwnMessages.h"
 
 namespace vexa::Theme {
 
 void SelectMessage(Context& ctx, const std::int16_t& n) {
     SaverState& state = ctx.state;
-    if (n >= 1 && n <= kMessageCount) state.currentText = MessageText(n);
+    // The user's messages, where the run has them, take the theme's place.
+    if (ShowsOwnMessages(ctx)) {
+        if (n >= 1 && static_cast<std::size_t>(n) <= ctx.ownMessages.list.size()) {
+            state.currentText = OwnMessageNow(ctx, n);
+            ctx.ownMessages.shown = n;
+        }
+    } else if (n >= 1 && n <= kMessageCount) {
+        state.currentText = MessageText(n);
+    }
     const SaverTextHooks& saver = ctx.saverText;
     if (!saver.control || !saver.pickNextColor)
         throw std::logic_error("SelectMessage needs the saver form's text control");

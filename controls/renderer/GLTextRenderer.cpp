@@ -10,6 +10,7 @@
 
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "controls/renderer/TextMesh.h"
 #include "core/Failure.h"
 #include "platform/ControlRules.h"
 #include "platform/Types.h"
@@ -291,6 +292,16 @@ void GLTextRenderer::putText(const std::string& value) {
     if (!mesh_ || value != text_ || wantedFlatness() != meshFlatness_) buildMesh(value);
     text_ = value;
     show();
+}
+
+std::size_t GLTextRenderer::meshPoints(const std::string& text) {
+    CheckText(text);
+    if (!qGuiApp)
+        throw Failure(FailureKind::Renderer, "the text control cannot draw: no GUI application");
+    // Before the first put the font is not made yet; the put makes it again, from the font
+    // database this has filled.
+    const QFont font = ready_ ? font_ : MakeFont(DesignFont(kind_));
+    return OutlinePoints(QString::fromStdString(text), font, kFinestFlatnessEm);
 }
 
 void GLTextRenderer::putSetupFlag(bool value) {

@@ -48,6 +48,8 @@ public:
     void putColor(std::int32_t value) override;
     std::string getText() override { return text_; }
     void putText(const std::string& value) override;
+    // Needs only the font (made here when no put has made it yet); no window or context.
+    std::size_t meshPoints(const std::string& text) override;
     bool getSetupFlag() override { return setupFlag_; }
     void putSetupFlag(bool value) override;
 

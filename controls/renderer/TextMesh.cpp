@@ -235,7 +235,41 @@ void CentreLine(MeshLine& line) {
     line.maxY = maxY + shift.y();
 }
 
+// The font the outlines are taken from: font at kOutlinePixels, unhinted.
+QFont OutlineFont(const QFont& font) {
+    QFont outlineFont = font;
+    outlineFont.setPixelSize(static_cast<int>(kOutlinePixels));
+    outlineFont.setHintingPreference(QFont::PreferNoHinting);
+    return outlineFont;
+}
+
+// The em of font in model units.
+double FontEm(const QFont& font) {
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : kPointsPerUnit;
+    return points / kPointsPerUnit;
+}
+
+// The flattened outlines of one line, in model units, as they come from the font.
+std::vector<Contour> LineContours(const QString& line, const QFont& outlineFont, double scale,
+                                  double flatnessEm) {
+    std::vector<Contour> contours;
+    QPainterPath path;
+    path.addText(0, 0, outlineFont, line);
+    Flattener{scale, flatnessEm * kOutlinePixels, &contours}.run(path);
+    return contours;
+}
+
 }  // namespace
+
+std::size_t OutlinePoints(const QString& text, const QFont& font, double flatnessEm) {
+    const QFont outlineFont = OutlineFont(font);
+    const double scale = FontEm(font) / kOutlinePixels;
+    std::size_t points = 0;
+    for (const QString& line : SplitLines(text))
+        for (const Contour& c : LineContours(line, outlineFont, scale, flatnessEm))
+            points += c.size();
+    return points;
+}
 
 QStringList SplitLines(const QString& text) {
     QStringList lines = text.split(QChar('\r'));
@@ -255,13 +289,10 @@ double FlatnessForEm(double emPixels) {
 
 TextMesh BuildTextMesh(const QString& text, const QFont& font, double flatnessEm) {
     TextMesh mesh;
-    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : kPointsPerUnit;
-    const double em = points / kPointsPerUnit;
+    const double em = FontEm(font);
     const double scale = em / kOutlinePixels;
 
-    QFont outlineFont = font;
-    outlineFont.setPixelSize(static_cast<int>(kOutlinePixels));
-    outlineFont.setHintingPreference(QFont::PreferNoHinting);
+    const QFont outlineFont = OutlineFont(font);
     const QFontMetricsF metrics(outlineFont);
     mesh.lineSpacing = metrics.lineSpacing() * scale;
     mesh.ascent = metrics.ascent() * scale;
@@ -282,9 +313,7 @@ TextMesh BuildTextMesh(const QString& text, const QFont& font, double flatnessEm
         line.text = lines[i];
         line.baseline = shiftY - static_cast<double>(i) * mesh.lineSpacing;
         line.minY = line.maxY = line.baseline;
-        QPainterPath path;
-        path.addText(0, 0, outlineFont, line.text);
-        Flattener{scale, flatnessEm * kOutlinePixels, &line.contours}.run(path);
+        line.contours = LineContours(line.text, outlineFont, scale, flatnessEm);
         OrientFilledLeft(line.contours);
         CentreLine(line);
         for (const Contour& c : line.contours) outlinePoints += c.size();

@@ -70,6 +70,11 @@ constexpr double kFlatnessPixels = 0.25;
 // left out.
 QStringList SplitLines(const QString& text);
 
+// The points of the outlines of text in font at flatnessEm: what BuildTextMesh turns into about
+// four triangles each, and what the time it takes goes with. Only the outlines are taken.
+std::size_t OutlinePoints(const QString& text, const QFont& font,
+                          double flatnessEm = kFinestFlatnessEm);
+
 // The mesh of text in font; the font's size in points sets the size of the letters.
 TextMesh BuildTextMesh(const QString& text, const QFont& font,
                        double flatnessEm = kFinestFlatnessEm);

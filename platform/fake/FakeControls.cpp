@@ -102,6 +102,19 @@ void FakeTextRenderer::putText(const std::string& value) {
     text = value;
 }
 
+std::size_t FakeTextRenderer::meshPoints(const std::string& value) {
+    CheckText(value);
+    log_.call("renderer.meshPoints");
+    auto it = meshPointsOf.find(value);
+    if (it != meshPointsOf.end()) return it->second;
+    // Letters, counted once each however many bytes they take; line breaks and blanks have no
+    // outline.
+    std::size_t letters = 0;
+    for (const char c : value)
+        if (c != '\r' && c != ' ' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
+    return letters * kPointsPerCharacter;
+}
+
 void FakeTextRenderer::ZOrder(std::int16_t position) {
     CheckZOrder(position);
     record("ZOrder", position);

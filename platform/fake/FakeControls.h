@@ -2,6 +2,7 @@
 // The two outside controls in memory: the text control keeps what was last put and records every
 // put in order; the resolution control switches the fake display.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -35,6 +36,9 @@ public:
     void putColor(std::int32_t value) override;
     std::string getText() override;
     void putText(const std::string& value) override;
+    // The mesh of the real control's saver font, roughly: kPointsPerCharacter for every letter
+    // (blanks and line breaks have none), or what meshPointsOf says for a text a test names.
+    std::size_t meshPoints(const std::string& text) override;
     bool getSetupFlag() override;
     void putSetupFlag(bool value) override;
     float getHeight() override;
@@ -60,6 +64,9 @@ public:
     float height = 0, width = 0, left = 0, top = 0;
     std::int16_t zOrder = 0;
     bool visible = false;
+    // About what a lower-case letter of the saver's font makes at the finest chords.
+    static constexpr std::size_t kPointsPerCharacter = 50;
+    std::map<std::string, std::size_t> meshPointsOf;
     // Every put (and ZOrder), in order: property name and the value as passed; nothing is kept
     // while the call log's recording is off. (The call log keeps them too, in its order.)
     struct Put {

@@ -3,9 +3,9 @@
 namespace vexa::fake {
 
 FakePlatform::FakePlatform()
-    : platform_{clock,    random,      events,  windows,      cursor,     hosts,
-                registry, screenSaver, display, shell,        messageBox, system,
-                controls, store,       process, &termination, &saverLock} {
+    : platform_{clock,    random,      events,  windows, cursor,       hosts,
+                registry, screenSaver, display, shell,   messageBox,   system,
+                controls, store,       process, files,   &termination, &saverLock} {
     clock.beforePause = [this] { controls.showPictures(clock.now(), clock.sleepCount()); };
     events.afterPass = [this] { controls.showPictures(clock.now(), clock.sleepCount()); };
 }

@@ -36,6 +36,7 @@ public:
     FakeControlFactory controls{log, display};
     FakeSettingsStore store{log};
     FakeProcessInfo process;
+    FakeUserFiles files{log};
     FakeTermination termination{log, events};
     FakeRunLock saverLock{log};
 

@@ -142,6 +142,34 @@ void FakeSettingsStore::set(const std::string& section, const std::string& key,
     entries[{"Morvane Vexa SS", section, key}] = value;
 }
 
+FileContents FakeUserFiles::read(const std::string& path, std::size_t maxBytes) {
+    log_.note("files.read", path);
+    reads.push_back(path);
+    auto it = files_.find(path);
+    if (it == files_.end()) return {};
+    FileContents c = it->second;
+    if (c.status == FileContents::Status::Read && c.bytes.size() > maxBytes) {
+        c.status = FileContents::Status::TooLarge;
+        c.bytes.clear();
+    }
+    return c;
+}
+
+void FakeUserFiles::put(const std::string& path, std::string bytes) {
+    FileContents& c = files_[path];
+    c.status = FileContents::Status::Read;
+    c.bytes = std::move(bytes);
+    c.what.clear();
+}
+
+void FakeUserFiles::putOther(const std::string& path, FileContents::Status status,
+                             std::string what) {
+    FileContents& c = files_[path];
+    c.status = status;
+    c.bytes.clear();
+    c.what = std::move(what);
+}
+
 FakeSystemQueries::FakeSystemQueries(CallLog& log) : log_(log) {
     version.majorVersion = 6;
     version.minorVersion = 1;

@@ -13,6 +13,7 @@
 #include "platform/RunLock.h"
 #include "platform/Services.h"
 #include "platform/SystemQueries.h"
+#include "platform/UserFiles.h"
 #include "platform/fake/CallLog.h"
 
 namespace vexa::fake {
@@ -152,6 +153,29 @@ public:
 
 private:
     CallLog& log_;
+};
+
+// The user's files as a map from path to what is there; every read is noted.
+class FakeUserFiles : public UserFiles {
+public:
+    explicit FakeUserFiles(CallLog& log) : log_(log) {}
+    std::string messagesFile() override { return folder.empty() ? "" : folder + "/messages.txt"; }
+    // As the disk answers: a regular file of more than maxBytes is TooLarge.
+    FileContents read(const std::string& path, std::size_t maxBytes) override;
+
+    // A regular file at path that holds bytes.
+    void put(const std::string& path, std::string bytes);
+    // Something at path that is no regular file (NotAFile) or cannot be read (Unreadable), as
+    // what says.
+    void putOther(const std::string& path, FileContents::Status status, std::string what);
+    // The settings folder; empty where there is none.
+    std::string folder = "/home/tester/.config/vexascr";
+    // Paths read, in order.
+    std::vector<std::string> reads;
+
+private:
+    CallLog& log_;
+    std::map<std::string, FileContents> files_;
 };
 
 class FakeProcessInfo : public ProcessInfo {

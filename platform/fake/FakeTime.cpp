@@ -26,6 +26,44 @@ std::int32_t FakeClock::secondsOfDay() {
     return static_cast<std::int32_t>(((s % 86400) + 86400) % 86400);
 }
 
+std::int64_t FakeClock::DaysFromCivil(int year, int month, int day) {
+    // Years counted from March, so that the leap day ends a year (as in H. Hinnant's
+    // chrono-compatible algorithms).
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+LocalTime FakeClock::localTime() {
+    log_.call("clock.localTime");
+    const std::int64_t ms = dayStartSec_ * 1000 + static_cast<std::int64_t>(now_);
+    const std::int64_t msPerDay = 86400000;
+    const std::int64_t dayOffset = ms >= 0 ? ms / msPerDay : -((-ms + msPerDay - 1) / msPerDay);
+    const std::int64_t ofDay = ms - dayOffset * msPerDay;
+    const std::int64_t days = startDays_ + dayOffset;
+
+    LocalTime t;
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
+    t.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1 January 1970 was a Thursday
+    t.yearDay = static_cast<int>(days - DaysFromCivil(t.year, 1, 1));
+    t.hour = static_cast<int>(ofDay / 3600000);
+    t.minute = static_cast<int>(ofDay / 60000 % 60);
+    t.second = static_cast<int>(ofDay / 1000 % 60);
+    t.millisecond = static_cast<int>(ofDay % 1000);
+    return t;
+}
+
 float FakeRandom::next() {
     log_.call("random.next");
     if (!scripted.empty()) {

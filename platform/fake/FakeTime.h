@@ -22,6 +22,7 @@ public:
     std::uint32_t milliseconds() override;
     void sleep(std::int32_t ms) override;
     std::int32_t secondsOfDay() override;
+    LocalTime localTime() override;
 
     // Virtual milliseconds since the fake started; never wraps.
     std::uint64_t now() const { return now_; }
@@ -35,6 +36,11 @@ public:
     void setTimeOfDay(int hours, int minutes, int seconds) {
         dayStartSec_ = hours * 3600 + minutes * 60 + seconds;
     }
+    // The local date at virtual time 0 (Monday, 1 January 2024 unless set); the time of day
+    // carries it over midnight.
+    void setDate(int year, int month, int day) { startDays_ = DaysFromCivil(year, month, day); }
+    // Days since 1 January 1970 of a date of the proleptic Gregorian calendar.
+    static std::int64_t DaysFromCivil(int year, int month, int day);
     std::uint64_t totalSlept() const { return slept_; }
     std::size_t sleepCount() const { return sleeps_; }
     // Runs at the start of every sleep, as the real clock shows the controls' pictures then.
@@ -45,6 +51,7 @@ private:
     std::uint64_t now_ = 0;
     std::uint32_t counterStart_ = 0;
     std::int64_t dayStartSec_ = 0;
+    std::int64_t startDays_ = DaysFromCivil(2024, 1, 1);
     std::uint64_t slept_ = 0;
     std::size_t sleeps_ = 0;
 };

@@ -38,6 +38,7 @@ public:
     void putColor(std::int32_t value) override;
     std::string getText() override { return inner_->getText(); }
     void putText(const std::string& value) override;
+    std::size_t meshPoints(const std::string& text) override { return inner_->meshPoints(text); }
     bool getSetupFlag() override { return inner_->getSetupFlag(); }
     void putSetupFlag(bool value) override;
     float getHeight() override { return inner_->getHeight(); }

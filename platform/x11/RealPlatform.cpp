@@ -20,6 +20,7 @@ RealPlatform::RealPlatform(WindowSystem& windows, CursorService& cursor, HostWin
                 controls,
                 store_,
                 process_,
+                files_,
                 termination ? termination : &noTermination_,
                 saverLock} {
     messageBox_.endOnTermination(termination);

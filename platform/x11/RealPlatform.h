@@ -2,14 +2,15 @@
 // The real services of the program on Linux, Qt and X11, in one object that hands out the
 // vexa::Platform the program runs on. It owns the clock, the random source, the event loop, the
 // registry stand-in, the screen-saver services, the screen metrics, the shell, the message box,
-// the system queries, the settings store and the process facts. The saver window system, the
-// cursor, the preview's host windows and the control factory are made elsewhere and handed in;
-// they must outlive this object. So may a termination service, screen metrics and the saver's
-// lock: without them the platform has its own screen metrics, termination requests that never
-// come, and no lock.
+// the system queries, the settings store, the process facts and the user's files. The saver window
+// system, the cursor, the preview's host windows and the control factory are made elsewhere and
+// handed in; they must outlive this object. So may a termination service, screen metrics and the
+// saver's lock: without them the platform has its own screen metrics, termination requests that
+// never come, and no lock.
 //
 // Making it needs nothing; most services need a QApplication by the time they are used.
 #include "platform/Platform.h"
+#include "platform/posix/DiskUserFiles.h"
 #include "platform/posix/IniSettingsStore.h"
 #include "platform/posix/LinuxProcessInfo.h"
 #include "platform/posix/LinuxScreenSaver.h"
@@ -60,6 +61,7 @@ private:
     LinuxSystemQueries system_;
     posix::IniSettingsStore store_;
     posix::LinuxProcessInfo process_;
+    posix::DiskUserFiles files_;
     NoTermination noTermination_;
     Platform platform_;
 };

@@ -39,4 +39,23 @@ std::int32_t SystemClock::secondsOfDay() {
     return seconds > 86399 ? 86399 : seconds;  // a leap second stays inside the day
 }
 
+LocalTime SystemClock::localTime() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    const std::time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    LocalTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.weekday = local.tm_wday;
+    t.yearDay = local.tm_yday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    return t;
+}
+
 }  // namespace vexa::x11

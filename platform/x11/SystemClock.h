@@ -5,7 +5,7 @@
 // like a Windows tick counter (callers take unsigned differences); it never jumps when the wall
 // clock is set. sleep() is a real sleep of the calling thread (0 or less only yields the rest of
 // the time slice); the user's input on $DISPLAY ends it early (see InputWake). secondsOfDay() is
-// the local wall-clock time of day, 0..86399.
+// the local wall-clock time of day, 0..86399, and localTime() the local date and time.
 //
 // SystemRandom: the program's 24-bit sequence; every reseed mixes the clock's counter into the
 // current state and never restarts the sequence.
@@ -31,6 +31,7 @@ public:
     std::uint32_t milliseconds() override;
     void sleep(std::int32_t ms) override;
     std::int32_t secondsOfDay() override;
+    LocalTime localTime() override;
 
     // Runs at the start of every sleep: the text control draws what it was asked to show.
     void setBeforePause(std::function<void()> show) { beforePause_ = std::move(show); }

@@ -112,6 +112,13 @@ TEST(JoinArgumentsTest, ArgumentsAfterThePathJoinedBySingleBlanks) {
     EXPECT_EQ(JoinArguments(4, spaced), "/c a b ");
 }
 
+TEST(ProgramTest, AMessageOptionWithoutItsValueIsSaidBeforeAnyDisplay) {
+    const Outcome o = RunVexascr({"/S", "--root", "--text"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_TRUE(o.exited) << "killed after " << o.took.count() << " ms";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.errors, "vexascr: --text needs a text\n");
+}
+
 TEST(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
     Outcome o = RunVexascr({"/S"}, {"DISPLAY"});
     ASSERT_TRUE(o.exited) << "killed after " << o.took.count() << " ms";

@@ -292,6 +292,33 @@ TEST_F(PreviewTest, EveryTickPutsTitleAndBlueThenTurnsAndZooms) {
     EXPECT_EQ(fake.log.count("hosts.isWindow"), 5u);
 }
 
+// The user's messages are the saver's: the preview shows its title whatever they say, and
+// never looks for them.
+TEST_F(PreviewTest, ShowsTheTitleWhateverTheUsersMessagesSay) {
+    for (const MessageOptions& options :
+         {MessageOptions{}, MessageOptions{MessageOptions::Source::Text, "Hello"},
+          MessageOptions{MessageOptions::Source::File, "/srv/banner.txt"}}) {
+        FakePlatform other;
+        other.files.put(other.files.messagesFile(), "My own\n\n%H:%M");
+        Context preview{other.platform()};
+        preview.messageOptions = options;
+        preview.state.hostWindow = static_cast<std::int32_t>(other.hosts.addHost(200, 150));
+        preview.state.previewStarting = true;
+        LoadPreviewForm(preview);
+        for (int i = 0; i < 3; ++i) {
+            other.clock.advance(100);
+            other.events.processPendingEvents();
+        }
+        std::vector<std::string> texts;
+        for (const auto& [name, value] : other.controls.renderer->puts)
+            if (name == "Text") texts.push_back(std::get<std::string>(value));
+        EXPECT_EQ(texts, std::vector<std::string>(3, "Morvane"));
+        EXPECT_TRUE(other.files.reads.empty());
+        EXPECT_EQ(other.log.count("clock.localTime"), 0u);
+        EXPECT_EQ(other.log.count("renderer.meshPoints"), 0u);
+    }
+}
+
 struct FailureCase {
     const char* call;
     int skip;

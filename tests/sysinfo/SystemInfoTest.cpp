@@ -71,9 +71,9 @@ TEST(SystemInfoFailureTest, FailedVersionQueryLeavesZeros) {
     FakePlatform fake;
     ScribblingQueries queries(fake.log);
     Platform p = fake.platform();
-    Platform scribbling{p.clock,      p.random,   p.events,      p.windows, p.cursor,
-                        p.hosts,      p.registry, p.screenSaver, p.screen,  p.shell,
-                        p.messageBox, queries,    p.controls,    p.store,   p.process};
+    Platform scribbling{p.clock,    p.random,      p.events,  p.windows, p.cursor,     p.hosts,
+                        p.registry, p.screenSaver, p.screen,  p.shell,   p.messageBox, queries,
+                        p.controls, p.store,       p.process, p.files};
     Context ctx(scribbling);
     SystemInfo info(ctx);
     EXPECT_EQ(info.OSMajorVersion(), 0);
@@ -149,9 +149,9 @@ TEST(SystemInfoFolderTest, FolderStillTooLargeAfterTheSecondCallGivesEmptyText) 
     FakePlatform fake;
     GrowingFolderQueries queries(fake.log);
     Platform p = fake.platform();
-    Platform growing{p.clock,      p.random,   p.events,      p.windows, p.cursor,
-                     p.hosts,      p.registry, p.screenSaver, p.screen,  p.shell,
-                     p.messageBox, queries,    p.controls,    p.store,   p.process};
+    Platform growing{p.clock,    p.random,      p.events,  p.windows, p.cursor,     p.hosts,
+                     p.registry, p.screenSaver, p.screen,  p.shell,   p.messageBox, queries,
+                     p.controls, p.store,       p.process, p.files};
     Context ctx(growing);
     EXPECT_EQ(SystemInfo(ctx).WindowsDirectory(), "");
 }

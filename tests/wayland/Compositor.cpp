@@ -388,6 +388,15 @@ void Compositor::writeSettings(
     GiveToUser(file, 0644);
 }
 
+void Compositor::writeMessages(const std::string& text) {
+    const fs::path folder = home_.path() / "vexascr";
+    fs::create_directories(folder);
+    const fs::path file = folder / "messages.txt";
+    std::ofstream(file) << text;
+    GiveToUser(folder, 0755);
+    GiveToUser(file, 0644);
+}
+
 std::string Compositor::readSettings() {
     return test::ReadWholeFile((home_.path() / "vexascr" / "Morvane Vexa SS.ini").string());
 }

@@ -100,6 +100,8 @@ public:
     // The settings file of the program, written as the store writes it.
     void writeSettings(const std::map<std::string, std::map<std::string, std::string>>& sections);
     std::string readSettings();
+    // The messages file of the program, beside its settings.
+    void writeMessages(const std::string& text);
 
 private:
     std::vector<std::string> environment(const std::vector<std::string>& extra) const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,48 @@ TEST(WaylandSaverTest, TheTextGoesOnTheOutputNamed) {
     ASSERT_TRUE(c.ok()) << c.error();
     SaverRun run(c, {"VEXA_OUTPUT=HEADLESS-2"});
     EXPECT_TRUE(run.covers("HEADLESS-2")) << run.looks();
+}
+
+// The user's messages natively too: a messages file of the title alone draws the theme's first
+// picture on the output, another word another picture, and --text takes the file's place.
+TEST(WaylandSaverTest, OwnMessagesAreDrawnAsOnX11) {
+    Compositor c({{1024, 768, 0, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    // A second between two pictures: the first stays long enough to be looked at.
+    c.writeSettings({{"Settings - Advanced", {{"Speed", "1"}, {"Reduce", "0"}}}});
+    const std::string output = c.outputNames()[0];
+    const auto firstPicture = [&](const std::vector<std::string>& args, std::string& said) {
+        Client saver = c.start(args);
+        Shot first;
+        test::PollUntil(
+            [&] {
+                Shot s = c.screenshot(output);
+                if (!s.ok() || s.white() > 0 || s.red() > 0 || s.lit() < 200) return false;
+                first = std::move(s);
+                return true;
+            },
+            10s, 0ms);
+        saver.signal(SIGTERM);
+        EXPECT_EQ(saver.waitFor(5s), std::optional<int>(128 + SIGTERM)) << saver.output();
+        said = saver.output();
+        return first;
+    };
+    std::string said;
+    const Shot today = firstPicture({kVexascr, "/S"}, said);
+    ASSERT_TRUE(today.ok()) << said;
+    c.writeMessages("Morvane\n");
+    const Shot title = firstPicture({kVexascr, "/S"}, said);
+    ASSERT_TRUE(title.ok()) << said;
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(title.rgb == today.rgb) << "the file's \"Morvane\" is drawn otherwise";
+    c.writeMessages("Ostrel\n");
+    const Shot other = firstPicture({kVexascr, "/S"}, said);
+    ASSERT_TRUE(other.ok()) << said;
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(other.rgb == today.rgb) << "the file's word is not on the output";
+    const Shot text = firstPicture({kVexascr, "/S", "--text", "Morvane"}, said);
+    ASSERT_TRUE(text.ok()) << said;
+    EXPECT_TRUE(text.rgb == today.rgb) << "--text is drawn otherwise than the title";
 }
 
 struct Input {

@@ -48,6 +48,16 @@ TEST_F(FollowingTextRendererTest, ANewSizeRescalesThePlaceBeforeTheNextPut) {
     EXPECT_EQ(inner().putNames(), std::vector<std::string>{"AngleX"});
 }
 
+// Measuring a text is the inner control's, and puts nothing, however the window has changed.
+TEST_F(FollowingTextRendererTest, MeasuresThroughTheInnerControlWithoutAPut) {
+    Place();
+    inner().puts.clear();
+    area = {7680, 5760};
+    inner().meshPointsOf["Morvane"] = 1234;
+    EXPECT_EQ(control.meshPoints("Morvane"), 1234u);
+    EXPECT_TRUE(inner().puts.empty());
+}
+
 TEST_F(FollowingTextRendererTest, APlacePutAfterAChangeIsTakenAsMeantForTheNewSize) {
     Place();
     area = {7680, 5760};

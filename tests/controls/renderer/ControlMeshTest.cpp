@@ -5,6 +5,7 @@
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/Projection.h"
 #include "controls/renderer/TextMesh.h"
+#include "core/Failure.h"
 #include "tests/controls/renderer/OffscreenReference.h"
 #include "tests/controls/renderer/Pictures.h"
 #include "tests/controls/renderer/RendererFixture.h"
@@ -36,6 +37,31 @@ TEST_F(ControlMesh, FollowsTheSizeOfTheControl) {
     EXPECT_GT(large->vertices.size(), small->vertices.size());
     EXPECT_LE(large->vertices.size(), finest.vertices.size());
     EXPECT_TRUE(waitForPaint(*control));
+}
+
+// The size of a mesh is measured from the font alone, at the finest chords whatever the
+// control's size, before the control has made its window and after, and nothing is put.
+TEST_F(ControlMesh, MeasuresAMeshWithoutBuildingOrPuttingIt) {
+    const std::string text = Theme::MessageText(6);
+    const QString words = QString::fromStdString(text);
+    GLTextRenderer fresh(RendererKind::Saver, static_cast<WindowId>(host->winId()));
+    const std::size_t points = fresh.meshPoints(text);
+    EXPECT_EQ(points, OutlinePoints(words, MakeFont(DesignFont(RendererKind::Saver))));
+    EXPECT_EQ(fresh.window(), nullptr) << "measuring made the window";
+    EXPECT_EQ(fresh.getText(), "");
+    EXPECT_FALSE(fresh.mesh());
+
+    control = makeControl(*host, QRect(11, 10, 103, 77), RendererKind::Saver);
+    control->putText(Theme::MessageText(1));
+    EXPECT_EQ(control->meshPoints(text), points) << "the control's size changes nothing";
+    EXPECT_EQ(control->getText(), Theme::MessageText(1));
+    // The preview's control measures in the preview's own font.
+    auto preview = makeControl(*host, QRect(11, 10, 103, 77), RendererKind::Preview);
+    const std::size_t previewPoints = preview->meshPoints(text);
+    EXPECT_EQ(previewPoints, OutlinePoints(words, MakeFont(DesignFont(RendererKind::Preview))));
+    EXPECT_NE(previewPoints, points);
+    // Refused as a put of it would be.
+    EXPECT_THROW(fresh.meshPoints(std::string(1001, 'W')), Failure);
 }
 
 // The saver's control at 60 % of a 1024x768 screen. Its text swings from its nearest, Depth

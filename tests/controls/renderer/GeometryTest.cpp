@@ -262,6 +262,19 @@ TEST_P(MessageMesh, NormalsAreUnitAndPointOutwards) {
     }
 }
 
+// What OutlinePoints counts is what the mesh is built from, at each chord length.
+TEST_P(MessageMesh, OutlinePointsAreTheMeshsOutlines) {
+    const QFont font = SaverFont();
+    for (const double flatness : {kFinestFlatnessEm, kCoarsestFlatnessEm}) {
+        const TextMesh mesh = BuildTextMesh(text(), font, flatness);
+        std::size_t points = 0;
+        for (const MeshLine& line : mesh.lines)
+            for (const Contour& c : line.contours) points += c.size();
+        EXPECT_EQ(OutlinePoints(text(), font, flatness), points) << flatness;
+        EXPECT_GT(points, 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllMessages, MessageMesh, testing::Range(1, Theme::kMessageCount + 1),
                          [](const testing::TestParamInfo<int>& p) {
                              return "Message" + std::to_string(p.param);

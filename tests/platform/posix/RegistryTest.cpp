@@ -32,7 +32,8 @@ struct RegistryFixture : ::testing::Test {
                       platform.windows,  platform.cursor,      platform.hosts,
                       registry,          platform.screenSaver, platform.screen,
                       platform.shell,    platform.messageBox,  platform.system,
-                      platform.controls, platform.store,       platform.process};
+                      platform.controls, platform.store,       platform.process,
+                      platform.files};
     Context ctx{withFile};
 
     void write(const std::string& text) {

@@ -241,9 +241,10 @@ TEST_F(ShellFixture, HelpWithAFailingOpenerTriesEveryPlaceAndSaysSo) {
     fake::FakePlatform fake;
     fake.process.folder = bin;
     DesktopShell shell;
-    Platform p{fake.clock,      fake.random,   fake.events,      fake.windows, fake.cursor,
-               fake.hosts,      fake.registry, fake.screenSaver, fake.display, shell,
-               fake.messageBox, fake.system,   fake.controls,    fake.store,   fake.process};
+    Platform p{fake.clock,    fake.random, fake.events,     fake.windows,
+               fake.cursor,   fake.hosts,  fake.registry,   fake.screenSaver,
+               fake.display,  shell,       fake.messageBox, fake.system,
+               fake.controls, fake.store,  fake.process,    fake.files};
     Context ctx(p);
     FrmSettings form(ctx);
     form.Form_Load();

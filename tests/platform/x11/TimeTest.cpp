@@ -4,9 +4,11 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 #include "core/Failure.h"
 #include "platform/x11/QtEventLoop.h"
@@ -55,12 +57,44 @@ TEST(SystemClockTest, TimeOfDayIsLocalWholeSeconds) {
     EXPECT_LE(diff, 1);
 }
 
+// The local calendar in a time zone of the test's own (set with TZ), with daylight saving: the
+// date, weekday and wall clock localtime_r gives, to the millisecond.
+TEST(SystemClockTest, LocalTimeIsTheZonesCalendar) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    // A half-hour offset and daylight saving, as a rule of its own (no zone files needed).
+    setenv("TZ", "NST3:30NDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    SystemClock clock;
+    const std::time_t then = std::time(nullptr);
+    const LocalTime t = clock.localTime();
+    const std::time_t after = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&then, &local);
+    if (before) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    // A second may tick between the readings; then the later one is the one to compare.
+    if (after != then && t.second != local.tm_sec) localtime_r(&after, &local);
+    EXPECT_EQ(t.year, local.tm_year + 1900);
+    EXPECT_EQ(t.month, local.tm_mon + 1);
+    EXPECT_EQ(t.day, local.tm_mday);
+    EXPECT_EQ(t.weekday, local.tm_wday);
+    EXPECT_EQ(t.yearDay, local.tm_yday);
+    EXPECT_EQ(t.hour, local.tm_hour);
+    EXPECT_EQ(t.minute, local.tm_min);
+    EXPECT_EQ(t.second, local.tm_sec);
+    EXPECT_GE(t.millisecond, 0);
+    EXPECT_LE(t.millisecond, 999);
+}
+
 // A clock that never moves: reseeds within one tick.
 class StillClock : public Clock {
 public:
     std::uint32_t milliseconds() override { return 123456; }
     void sleep(std::int32_t) override {}
     std::int32_t secondsOfDay() override { return 0; }
+    LocalTime localTime() override { return {}; }
 };
 
 TEST(SystemRandomTest, ReseedsWithinOneTickGoOnAlongTheSequence) {
