@@ -51,7 +51,7 @@ int RunProgram(const std::string& commandLine) {
         std::unique_ptr<ControlFactory> controls = MakeControlFactory();
         // The saver in another program's window, or on the screen in windows of its own.
         std::unique_ptr<EmbeddedServices> embedded;
-        std::unique_ptr<WindowSystem> ownWindows;
+        std::unique_ptr<x11::X11WindowSystem> ownWindows;
         std::unique_ptr<CursorService> ownCursor;
         if (target.kind != EmbedTarget::Kind::OwnWindow) {
             embedded = std::make_unique<EmbeddedServices>(target, *controls);
@@ -59,13 +59,17 @@ int RunProgram(const std::string& commandLine) {
             ownWindows = MakeWindowSystem(finder);
             ownCursor = MakeCursorService();
         }
-        x11::RealPlatform real(embedded ? embedded->windows : *ownWindows,
-                               embedded ? embedded->cursor : *ownCursor, *hosts,
+        WindowSystem& windows =
+            embedded ? static_cast<WindowSystem&>(embedded->windows) : *ownWindows;
+        x11::RealPlatform real(windows, embedded ? embedded->cursor : *ownCursor, *hosts,
                                embedded ? embedded->controls : *controls, &termination,
                                embedded ? &embedded->screen : nullptr);
 
         // The picture of each step shows during the pause after it, not after the pause.
         real.clock().setBeforePause(&ShowPendingControlPictures);
+        // Input ends the pauses from the moment the saver's window appears, not from the
+        // first pause on: a key pressed at once must not wait for the next one.
+        if (ownWindows) ownWindows->setBeforeShow([&real] { real.clock().watchInput(); });
 
         Context ctx(real.platform());
         ctx.commandLine = commandLine;
