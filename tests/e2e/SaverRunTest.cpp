@@ -182,16 +182,19 @@ class SaverInputTest : public SaverOnXvfb, public ::testing::WithParamInterface<
 
 TEST_P(SaverInputTest, EndsTheRunAtOnce) {
     Vexascr saver(server.name(), config.path());
-    ASSERT_NE(waitForSaverWindow(), 0u) << saver.errors();
+    const unsigned long window = waitForSaverWindow();
+    ASSERT_NE(window, 0u) << saver.errors();
     ASSERT_TRUE(waitForText()) << "no text in the middle of the screen";
 
     ASSERT_TRUE(Xdotool(server.name(), GetParam().xdotool));
     const auto sent = SteadyClock::now();
+    // What the user waits for is the screen; the process's own teardown comes after it.
+    const std::optional<Ms> gone = goneAfter(window, sent);
+    ASSERT_TRUE(gone) << "still on the screen 10 s after the input";
+    EXPECT_LT(*gone, 800ms) << "the screen stayed " << gone->count() << " ms after the input";
     const std::optional<int> code = saver.waitFor(10000ms);
     ASSERT_TRUE(code) << "still running 10 s after the input";
     EXPECT_EQ(*code, 0) << saver.errors();
-    const auto took = std::chrono::duration_cast<Ms>(saver.endTime() - sent);
-    EXPECT_LT(took.count(), 800) << "the saver took " << took.count() << " ms to end";
     EXPECT_TRUE(look.topLevelsTitled(kSaverTitle).empty());
 }
 
@@ -222,7 +225,7 @@ TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
 }
 
 // Keys at the moments where a slow run once saw them only a pause late, each tried several
-// times with the saver on a processor that a busy loop shares: the program's threads (Qt reads
+// times with the saver on a processor that two busy loops share: the program's threads (Qt reads
 // the display on one of its own) then take turns, and the unlucky order between them, rare on
 // an idle machine, comes often.
 enum class KeyMoment {
@@ -241,7 +244,7 @@ class SlowRunKeyTest : public SaverOnXvfb, public ::testing::WithParamInterface<
 
 TEST_P(SlowRunKeyTest, EndsTheRunAtOnceOnABusyProcessor) {
     WriteSettings(config.path(), {{kAdvanced, "Speed", "1"}, {kAdvanced, "Reduce", "0"}});
-    test::BusyProcessor busy;
+    test::BusyProcessor busy(2);
     ASSERT_GE(busy.processor(), 0);
     constexpr int kTries = 10;
     std::vector<Ms> late;
