@@ -73,7 +73,7 @@ bool Run(const ProgramArguments& arguments, posix::SignalTermination& terminatio
     std::unique_ptr<ControlFactory> controls = MakeControlFactory();
     // The saver in another program's window, or on the screen in windows of its own.
     std::unique_ptr<EmbeddedServices> embedded;
-    std::unique_ptr<WindowSystem> ownWindows;
+    std::unique_ptr<x11::X11WindowSystem> ownWindows;
     std::unique_ptr<CursorService> ownCursor;
     if (target.kind != EmbedTarget::Kind::OwnWindow) {
         embedded = std::make_unique<EmbeddedServices>(target, *controls);
@@ -85,13 +85,16 @@ bool Run(const ProgramArguments& arguments, posix::SignalTermination& terminatio
     // given has none to keep apart.
     const char* display = std::getenv("DISPLAY");
     posix::FlockRunLock saverLock(x11::DisplayIdentity(display ? display : ""));
-    x11::RealPlatform real(embedded ? embedded->windows : *ownWindows,
-                           embedded ? embedded->cursor : *ownCursor, *hosts,
+    WindowSystem& windows = embedded ? static_cast<WindowSystem&>(embedded->windows) : *ownWindows;
+    x11::RealPlatform real(windows, embedded ? embedded->cursor : *ownCursor, *hosts,
                            embedded ? embedded->controls : *controls, &termination,
                            embedded ? &embedded->screen : nullptr, embedded ? nullptr : &saverLock);
 
     // The picture of each step shows during the pause after it, not after the pause.
     real.clock().setBeforePause(&ShowPendingControlPictures);
+    // Input ends the pauses from the moment the saver's window appears, not from the first pause
+    // on: a key pressed at once must not wait for the next one.
+    if (ownWindows) ownWindows->setBeforeShow([&real] { real.clock().watchInput(); });
 
     Context ctx(real.platform());
     ctx.commandLine = commandLine;

@@ -10,7 +10,7 @@
 
 namespace vexa {
 
-std::unique_ptr<WindowSystem> MakeWindowSystem(const x11::X11WindowFinder& finder) {
+std::unique_ptr<x11::X11WindowSystem> MakeWindowSystem(const x11::X11WindowFinder& finder) {
     return std::make_unique<x11::X11WindowSystem>(
         [&finder](const std::string& title) { return finder.find(title); });
 }

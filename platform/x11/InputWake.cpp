@@ -64,16 +64,46 @@ bool InputWake::connect() {
     XISetMask(bits, XI_RawMotion);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    pointerMoved();  // where the pointer rests now
     XSync(display, False);
     return true;
 }
 
+void InputWake::watch() {
+    if (connect()) takeInput();
+}
+
+bool InputWake::pointerMoved() {
+    Display* display = display_.get();
+    Window root = 0, child = 0;
+    int x = 0, y = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    // On another screen of the display the pointer reports no place here: a move all the same.
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &winX, &winY,
+                       &mask))
+        x = y = -1;
+    const bool moved = x != pointerX_ || y != pointerY_;
+    pointerX_ = x;
+    pointerY_ = y;
+    return moved;
+}
+
 bool InputWake::takeInput() {
     bool input = false;
-    while (XPending(display_.get()) > 0) {
-        XEvent event;
-        XNextEvent(display_.get(), &event);
-        if (event.xcookie.type == GenericEvent && event.xcookie.extension == opcode_) input = true;
+    bool motion = true;
+    // Everything queued is taken, also what came in while the pointer was asked for: the wait
+    // after this watches only the socket.
+    while (motion) {
+        motion = false;
+        while (XPending(display_.get()) > 0) {
+            XEvent event;
+            XNextEvent(display_.get(), &event);
+            if (event.xcookie.type != GenericEvent || event.xcookie.extension != opcode_) continue;
+            if (event.xcookie.evtype == XI_RawMotion) motion = true;
+            else input = true;
+        }
+        // Asked whenever motion came, so that the next question starts from here.
+        if (motion && pointerMoved()) input = true;
     }
     return input;
 }

@@ -9,8 +9,11 @@
 // the window's own events: this only ends the wait. A termination request (SIGTERM, SIGINT,
 // SIGHUP) ends it as well, so the run ends at once rather than after the pause.
 //
-// The connection is made on the first wait, to $DISPLAY. Without a display or without XInput
-// 2.2 a wait is a plain sleep.
+// A raw motion counts only when the pointer moved: one that moves nothing (a mouse pushed on
+// against the edge of the screen) would otherwise end every pause while it lasts.
+//
+// The connection is made by watch() or on the first wait, to $DISPLAY: input counts from then
+// on. Without a display or without XInput 2.2 a wait is a plain sleep.
 #include <cstdint>
 
 #include "platform/kit/XHandles.h"
@@ -29,14 +32,22 @@ public:
     bool wait(std::int32_t ms);
     // Whether waits can be cut short (the display has XInput 2.2); makes the connection.
     bool available();
+    // Input from now on ends the next wait at once: the saver's window calls this as it goes on
+    // the screen, so that a key pressed the moment it appears ends the first pause. What came
+    // before is dropped.
+    void watch();
 
 private:
     bool connect();
     bool takeInput();
+    // Whether the pointer is elsewhere than when last asked.
+    bool pointerMoved();
 
     UniqueXDisplay display_;
     bool tried_ = false;
     int opcode_ = 0;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
 };
 
 }  // namespace vexa::x11

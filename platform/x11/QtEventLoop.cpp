@@ -1,6 +1,7 @@
 #include "platform/x11/QtEventLoop.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -87,10 +88,24 @@ void QtEventLoop::processPendingEvents() {
     const int outerLevel = passLoopLevel_;
     pass_ = ++passCount_;
     passLoopLevel_ = QThread::currentThread()->loopLevel();
+    const bool fenced = catchUp_ && fence_.send();
+    catchUp_ = false;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (fenced) awaitFence();
     pass_ = outer;
     passLoopLevel_ = outerLevel;
     rethrowFailure();
+}
+
+void QtEventLoop::awaitFence() {
+    // Still the same pass: a timer that fired in it does not fire again.
+    QElapsedTimer waited;
+    waited.start();
+    QTimer limit;  // wakes the wait below when the mark does not come
+    limit.setSingleShot(true);
+    limit.start(kCatchUpLimitMs);
+    while (!fence_.passed() && !failure_ && waited.elapsed() < kCatchUpLimitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void QtEventLoop::run() {

@@ -8,6 +8,10 @@
 // handler. run() runs an event loop until quit(); a quit() made while no loop runs makes
 // the next run() return at once.
 //
+// After catchUpWithDisplay(), the next pass also hands on every event the display had sent the
+// program by then, however far behind Qt's reader of the display is (see EventFence); it waits
+// for them up to kCatchUpLimitMs, for a server that does not answer.
+//
 // A handler must not let an exception travel into Qt: the loop catches it, ends every loop it
 // runs, runs no further handler and throws it again from the run() or processPendingEvents()
 // that was running (or, when a foreign loop ran the handler, from the next call of either).
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "platform/x11/EventFence.h"
 
 class QEventLoop;
 class QTimer;
@@ -73,6 +78,11 @@ public:
     void run() override;
     void quit() override;
 
+    // The next pass hands on what the display has sent by now: the input that ended a pause is
+    // handled in the pass right after it, not a pause later.
+    void catchUpWithDisplay() { catchUp_ = true; }
+    static constexpr int kCatchUpLimitMs = 500;
+
     // Qt's loops were ended from elsewhere (QCoreApplication::quit or exit): from then on every
     // run() returns at once, so callers waiting for their own quit() must look at this.
     bool endedFromOutside() const { return endedFromOutside_; }
@@ -86,6 +96,7 @@ private:
     void deliver(QtTimer& timer);
     void rethrowFailure();
     static void requireApplication(const char* what);
+    void awaitFence();
 
     std::uint64_t pass_ = 0;  // number of the pass running now; 0 outside passes
     int passLoopLevel_ = 0;   // Qt's loop level when that pass began
@@ -94,6 +105,8 @@ private:
     bool quitPending_ = false;
     bool endedFromOutside_ = false;
     std::exception_ptr failure_;
+    bool catchUp_ = false;
+    EventFence fence_;
 };
 
 }  // namespace vexa::x11

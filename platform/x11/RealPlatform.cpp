@@ -24,6 +24,8 @@ RealPlatform::RealPlatform(WindowSystem& windows, CursorService& cursor, HostWin
                 termination ? termination : &noTermination_,
                 saverLock} {
     messageBox_.endOnTermination(termination);
+    // The input that ends a pause is handled in the event pass right after it.
+    clock_.setAfterInput([this] { events_.catchUpWithDisplay(); });
 }
 
 }  // namespace vexa::x11

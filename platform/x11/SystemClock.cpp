@@ -28,7 +28,7 @@ void SystemClock::sleep(std::int32_t ms) {
         return;
     }
     // Without a display, or one without XInput 2.2, this is a plain sleep.
-    wake_->wait(ms);
+    if (wake_->wait(ms) && afterInput_) afterInput_();
 }
 
 std::int32_t SystemClock::secondsOfDay() {

@@ -4,8 +4,9 @@
 // SystemClock: milliseconds() is the monotonic clock in milliseconds, cut to 32 bits, so it wraps
 // like a Windows tick counter (callers take unsigned differences); it never jumps when the wall
 // clock is set. sleep() is a real sleep of the calling thread (0 or less only yields the rest of
-// the time slice); the user's input on $DISPLAY ends it early (see InputWake). secondsOfDay() is
-// the local wall-clock time of day, 0..86399, and localTime() the local date and time.
+// the time slice); the user's input on $DISPLAY ends it early (see InputWake), and tells the one
+// given to setAfterInput, so that the event pass after it hands that input on. secondsOfDay()
+// is the local wall-clock time of day, 0..86399, and localTime() the local date and time.
 //
 // SystemRandom: the program's 24-bit sequence; every reseed mixes the clock's counter into the
 // current state and never restarts the sequence.
@@ -38,11 +39,18 @@ public:
     // The pause itself, where another display than $DISPLAY brings the input that ends it
     // (Wayland): blocks up to ms milliseconds, true when input ended it.
     void setWait(std::function<bool(std::int32_t ms)> wait) { wait_ = std::move(wait); }
+    // Runs when input ended a sleep, or came before it: the event pass after the sleep must
+    // hand that input on, however far behind Qt's reader of the display is.
+    void setAfterInput(std::function<void()> catchUp) { afterInput_ = std::move(catchUp); }
+    // Input from now on ends the next sleep at once (InputWake::watch): called as the saver's
+    // window goes on the screen.
+    void watchInput() { wake_->watch(); }
 
 private:
     std::unique_ptr<InputWake> wake_;
     std::function<void()> beforePause_;
     std::function<bool(std::int32_t)> wait_;
+    std::function<void()> afterInput_;
 };
 
 class SystemRandom final : public RandomSource {

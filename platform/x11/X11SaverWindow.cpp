@@ -170,6 +170,7 @@ public:
     }
 
     SaverWindowHandlers handlers;
+    std::function<void()> beforeShow;
 
     void applyTitle(const std::string& title) {
         QWindow::setTitle(QString::fromStdString(title));
@@ -236,6 +237,8 @@ public:
 
     void present() {
         if (isVisible()) return;
+        auto showing = beforeShow;
+        if (showing) showing();
         setVisible(true);
         if (dpy_) xreq::Raise(dpy_, xid_);
         // Once the window is there to be seen, the server's saver goes if it is on.
@@ -525,10 +528,16 @@ WindowId X11SaverWindow::id() const { return static_cast<WindowId>(surface_->win
 
 bool X11SaverWindow::inputGrabbed() const { return surface_->grabbed(); }
 
+void X11SaverWindow::setBeforeShow(std::function<void()> showing) {
+    surface_->beforeShow = std::move(showing);
+}
+
 X11WindowSystem::X11WindowSystem(TitleSearch search) : search_(std::move(search)) {}
 
 std::unique_ptr<SaverWindow> X11WindowSystem::createSaverWindow(const std::string& title) {
-    return std::make_unique<X11SaverWindow>(title);
+    auto window = std::make_unique<X11SaverWindow>(title);
+    window->setBeforeShow(beforeShow_);
+    return window;
 }
 
 WindowId X11WindowSystem::findTopLevelWindow(const std::string& title) {

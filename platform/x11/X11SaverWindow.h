@@ -43,6 +43,9 @@ public:
 
     // Whether the keyboard and the pointer are both held by this window now.
     bool inputGrabbed() const;
+    // Runs as show() puts the window on the screen, before the server maps it: from then on
+    // input must end the run.
+    void setBeforeShow(std::function<void()> showing);
 
 private:
     std::unique_ptr<SaverSurface> surface_;
@@ -57,9 +60,12 @@ public:
     std::unique_ptr<SaverWindow> createSaverWindow(const std::string& title) override;
     // Delegates to the search given at construction; 0 when none was given.
     WindowId findTopLevelWindow(const std::string& title) override;
+    // Given to every saver window made from now on (X11SaverWindow::setBeforeShow).
+    void setBeforeShow(std::function<void()> showing) { beforeShow_ = std::move(showing); }
 
 private:
     TitleSearch search_;
+    std::function<void()> beforeShow_;
 };
 
 // Windows key code (VK_*) for a Qt key; 0 for keys without one.

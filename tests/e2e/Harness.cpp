@@ -47,7 +47,8 @@ void WriteSettings(const std::string& configHome, const std::vector<Setting>& se
 }
 
 Vexascr::Vexascr(const std::string& display, const std::string& configHome,
-                 const std::vector<std::string>& args, const std::vector<std::string>& env) {
+                 const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 const test::BusyProcessor* sharing) {
     const std::string program = VEXASCR_PATH;
     const std::string folder = std::filesystem::path(program).parent_path().string();
     const std::string runtime = configHome + "/runtime";
@@ -58,6 +59,8 @@ Vexascr::Vexascr(const std::string& display, const std::string& configHome,
     if (pid_ == 0) {
         // The program opens its help file by its bare name: it runs where that file is.
         if (chdir(folder.c_str()) != 0) _exit(126);
+        // Before exec: every thread of the program starts on that processor.
+        if (sharing && !sharing->confineCaller()) _exit(126);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

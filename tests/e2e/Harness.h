@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/BusyProcessor.h"
 #include "tests/support/Poll.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XClient.h"
@@ -45,10 +46,11 @@ void WriteSettings(const std::string& configHome, const std::vector<Setting>& se
 // with configHome as $XDG_CONFIG_HOME. Killed at the end of the test if it still runs.
 class Vexascr {
 public:
-    // env: extra VAR=value entries for its environment.
+    // env: extra VAR=value entries for its environment. sharing: the processor it runs on, with
+    // the busy loops there; any processor when null.
     Vexascr(const std::string& display, const std::string& configHome,
-            const std::vector<std::string>& args = {"/S"},
-            const std::vector<std::string>& env = {});
+            const std::vector<std::string>& args = {"/S"}, const std::vector<std::string>& env = {},
+            const test::BusyProcessor* sharing = nullptr);
     ~Vexascr();
     Vexascr(const Vexascr&) = delete;
     Vexascr& operator=(const Vexascr&) = delete;

@@ -22,6 +22,12 @@ constexpr const char* kAdvanced = "Settings - Advanced";
 constexpr std::uint32_t kOtherWindowGrey = 0x808080;
 // Share of the screen given to the text at the default "Viewport".
 constexpr double kDefaultTextShare = 0.6;
+// The pause after each frame at speed 1. A key that the run does not hand on in the event pass
+// after the pause it came in waits out the next pause too: the screen then stays at least a
+// whole pause after the key. A key handled at once takes the screen away in a few
+// milliseconds, and in well under this even on a loaded machine.
+constexpr Ms kSlowPause = 1000ms;
+constexpr Ms kAtOnce = kSlowPause * 3 / 4;
 
 std::string Hex(unsigned long id) {
     char text[24];
@@ -66,6 +72,23 @@ protected:
             },
             deadline);
         return seen;
+    }
+
+    // How long after `since` window left the screen; nullopt while it is still there after
+    // `within`. The screen is the user's again then, whatever the process still has to do.
+    std::optional<Ms> goneAfter(unsigned long window, SteadyClock::time_point since,
+                                Ms within = 10000ms) {
+        if (!test::PollUntil([&] { return !look.viewable(window); }, within, 1ms))
+            return std::nullopt;
+        return Since(since);
+    }
+
+    // Waits for the text, then for the picture after it: the next step has been drawn and its
+    // pause has just begun. Whether that came within a few seconds.
+    bool waitForNextPicture() {
+        std::optional<Picture> frame = waitForText();
+        if (!frame) return false;
+        return test::PollUntil([&] { return look.picture() != *frame; }, 5000ms, 0ms);
     }
 
     test::XServer server;
@@ -166,16 +189,19 @@ class SaverInputTest : public SaverOnXvfb, public ::testing::WithParamInterface<
 
 TEST_P(SaverInputTest, EndsTheRunAtOnce) {
     Vexascr saver(server.name(), config.path());
-    ASSERT_NE(waitForSaverWindow(), 0u) << saver.errors();
+    const unsigned long window = waitForSaverWindow();
+    ASSERT_NE(window, 0u) << saver.errors();
     ASSERT_TRUE(waitForText()) << "no text in the middle of the screen";
 
     ASSERT_TRUE(Xdotool(server.name(), GetParam().xdotool));
     const auto sent = SteadyClock::now();
+    // What the user waits for is the screen; the process's own teardown comes after it.
+    const std::optional<Ms> gone = goneAfter(window, sent);
+    ASSERT_TRUE(gone) << "still on the screen 10 s after the input";
+    EXPECT_LT(*gone, 800ms) << "the screen stayed " << gone->count() << " ms after the input";
     const std::optional<int> code = saver.waitFor(10000ms);
     ASSERT_TRUE(code) << "still running 10 s after the input";
     EXPECT_EQ(*code, 0) << saver.errors();
-    const auto took = std::chrono::duration_cast<Ms>(saver.endTime() - sent);
-    EXPECT_LT(took.count(), 800) << "the saver took " << took.count() << " ms to end";
     EXPECT_TRUE(look.topLevelsTitled(kSaverTitle).empty());
 }
 
@@ -190,27 +216,83 @@ TEST_F(SaverOnXvfb, AKeyEndsASlowRunAtOnceToo) {
     // Speed 1 pauses a second after each frame; the key comes right at the start of a pause.
     WriteSettings(config.path(), {{kAdvanced, "Speed", "1"}, {kAdvanced, "Reduce", "0"}});
     Vexascr saver(server.name(), config.path());
-    std::optional<Picture> frame = waitForText();
-    ASSERT_TRUE(frame) << saver.errors();
-    ASSERT_TRUE(test::PollUntil(
-        [&] {
-            Picture p = look.picture();
-            if (p == *frame) return false;
-            frame = std::move(p);
-            return true;
-        },
-        5000ms, 0ms))
-        << "the picture does not change";
+    const unsigned long window = waitForSaverWindow();
+    ASSERT_NE(window, 0u) << saver.errors();
+    ASSERT_TRUE(waitForNextPicture()) << "the picture does not change";
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "a"}));
     const auto sent = SteadyClock::now();
+    const std::optional<Ms> gone = goneAfter(window, sent);
+    ASSERT_TRUE(gone) << "still on the screen 10 s after the key";
+    // Well before the pause would have ended.
+    EXPECT_LT(*gone, kAtOnce) << "the screen stayed " << gone->count() << " ms after the key";
     const std::optional<int> code = saver.waitFor(10000ms);
     ASSERT_TRUE(code) << "still running 10 s after the key";
     EXPECT_EQ(*code, 0) << saver.errors();
-    // Well before the pause would have ended.
-    const auto took = std::chrono::duration_cast<Ms>(saver.endTime() - sent);
-    EXPECT_LT(took.count(), 500) << "the saver took " << took.count() << " ms to end";
 }
+
+// Keys at the moments where a slow run once saw them only a pause late, each tried several
+// times with the saver on a processor that two busy loops share: the program's threads (Qt reads
+// the display on one of its own) then take turns, and the unlucky order between them, rare on
+// an idle machine, comes often.
+enum class KeyMoment {
+    AsTheWindowAppears,  // as soon as the server has mapped the window
+    RightAfterAPause,    // as the picture of the next step shows, at the start of a pause
+};
+
+struct SlowKeyCase {
+    const char* name;
+    KeyMoment moment;
+};
+
+std::ostream& operator<<(std::ostream& out, const SlowKeyCase& c) { return out << c.name; }
+
+class SlowRunKeyTest : public SaverOnXvfb, public ::testing::WithParamInterface<SlowKeyCase> {};
+
+TEST_P(SlowRunKeyTest, EndsTheRunAtOnceOnABusyProcessor) {
+    WriteSettings(config.path(), {{kAdvanced, "Speed", "1"}, {kAdvanced, "Reduce", "0"}});
+    test::BusyProcessor busy(2);
+    ASSERT_GE(busy.processor(), 0);
+    constexpr int kTries = 10;
+    std::vector<Ms> late;
+    for (int i = 0; i < kTries; ++i) {
+        SCOPED_TRACE("try " + std::to_string(i + 1));
+        Vexascr saver(server.name(), config.path(), {"/S"}, {}, &busy);
+        unsigned long window = 0;
+        if (GetParam().moment == KeyMoment::AsTheWindowAppears) {
+            ASSERT_TRUE(test::PollUntil(
+                [&] {
+                    const std::vector<unsigned long> shown = look.viewableTitled(kSaverTitle);
+                    if (!shown.empty()) window = shown.front();
+                    return window != 0;
+                },
+                20000ms, 0ms))
+                << "no saver window came; it said: " << saver.errors();
+        } else {
+            window = waitForSaverWindow();
+            ASSERT_NE(window, 0u) << saver.errors();
+            ASSERT_TRUE(waitForNextPicture()) << "the picture does not change";
+        }
+        ASSERT_TRUE(Xdotool(server.name(), {"key", "a"}));
+        const auto sent = SteadyClock::now();
+        const std::optional<Ms> gone = goneAfter(window, sent);
+        ASSERT_TRUE(gone) << "still on the screen 10 s after the key";
+        if (*gone >= kAtOnce) late.push_back(*gone);
+        const std::optional<int> code = saver.waitFor(10000ms);
+        ASSERT_TRUE(code) << "still running 10 s after the key";
+        EXPECT_EQ(*code, 0) << saver.errors();
+    }
+    std::string times;
+    for (Ms t : late) times += " " + std::to_string(t.count()) + " ms";
+    EXPECT_TRUE(late.empty()) << late.size() << " of " << kTries
+                              << " keys left the screen on for a pause:" << times;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SlowRunKeyTest,
+    ::testing::Values(SlowKeyCase{"AsTheWindowAppears", KeyMoment::AsTheWindowAppears},
+                      SlowKeyCase{"RightAfterAPause", KeyMoment::RightAfterAPause}),
+    test::Named());
 
 TEST_F(SaverOnXvfb, ASecondSaverShowsNothingAndEndsAtOnce) {
     Vexascr first(server.name(), config.path());

@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "core/Failure.h"
+#include "platform/x11/QtCursor.h"
+#include "platform/x11/RealPlatform.h"
+#include "platform/x11/X11HostWindows.h"
 #include "platform/x11/X11SaverWindow.h"
+#include "tests/saverwindow/QtReaderHold.h"
 #include "tests/saverwindow/TestSupport.h"
 #include "tests/support/WindowManager.h"
 #include "tests/support/XClient.h"
@@ -433,6 +437,46 @@ TEST_F(SaverWindowTest, TakesTheKeyboardOnceAnotherClientLetsItGo) {
     EXPECT_FALSE(probe->grabKeyboard());
     ASSERT_TRUE(Xdotool("key a"));
     EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
+}
+
+// The text control and the resolution are no part of these tests.
+class NoControls final : public ControlFactory {
+public:
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind, WindowId, TextReach) override {
+        return nullptr;
+    }
+    std::unique_ptr<ResolutionChanger> createResolutionChanger() override { return nullptr; }
+};
+
+// The real clock and event loop as the program has them (RealPlatform), with a key that comes
+// while Qt's reader of the display is held: a loaded machine runs that thread late, after the
+// pause has ended and the pass begun. The key ends the pause through the pause's own
+// connection, and the pass right after it hands it to the handler (before, the pass saw
+// nothing and the key came a whole pause later: a second at speed 1).
+TEST_F(SaverWindowTest, AKeyThatEndsAPauseReachesTheHandlerInThePassRightAfterIt) {
+    NoControls controls;
+    x11::QtCursor cursor;
+    x11::X11HostWindows hosts;
+    x11::RealPlatform real(system, cursor, hosts, controls);
+    auto w = create();
+    showFullScreen(*w);
+    awaitPointerAtShow();
+    real.clock().sleep(50);  // the pause's connection is made, what came before is taken
+    PumpFor(100ms);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        seen.keys.clear();
+        QtReaderHold hold;
+        ASSERT_TRUE(hold.holding()) << "Qt's reader of the display was not found";
+        ASSERT_TRUE(Xdotool("key a"));
+        const auto start = std::chrono::steady_clock::now();
+        real.clock().sleep(10000);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms) << "the key did not end it";
+        hold.releaseAfter(100ms);
+        real.events().processPendingEvents();
+        EXPECT_EQ(seen.keys, (std::vector<std::pair<int, int>>{{0x41, 0}}))
+            << "the pass after the pause did not hand on the key";
+    }
 }
 
 TEST_P(SaverWindowManagedTest, CloseRequestCallsTheHandlerAndKeepsTheWindow) {

@@ -103,6 +103,36 @@ TEST(InputWakeTest, InputSinceTheLastWaitEndsTheNextOneAtOnce) {
     EXPECT_LT(Since(start).count(), 5000);
 }
 
+TEST(InputWakeTest, AMotionThatMovesNothingDoesNotEndTheWait) {
+    InputWake wake;
+    ASSERT_TRUE(wake.available());
+    // Into the corner by a motion of the device, which the wait sees; a jump there would not
+    // be one.
+    ASSERT_TRUE(Succeeded(XdotoolLater(Ms(0), {"mousemove_relative", "--", "-5000", "-5000"})));
+    while (wake.wait(100)) {}
+    // Pushed on against the corner: the device moves, the pointer does not. Ending the wait
+    // on that would turn a slow run into a fast one for as long as the user pushes.
+    const auto start = SteadyClock::now();
+    const pid_t sender = XdotoolLater(Ms(100), {"mousemove_relative", "--", "-5", "-5"});
+    EXPECT_FALSE(wake.wait(1000));
+    EXPECT_GE(Since(start).count(), 1000);
+    EXPECT_TRUE(Succeeded(sender));
+    // Out of the corner it is a move, and ends the wait.
+    const pid_t out = XdotoolLater(Ms(100), {"mousemove_relative", "--", "5", "5"});
+    EXPECT_TRUE(wake.wait(10000));
+    EXPECT_TRUE(Succeeded(out));
+}
+
+TEST(InputWakeTest, InputFromTheMomentOfWatchEndsTheFirstWaitAtOnce) {
+    InputWake wake;
+    // The saver's window goes on the screen here; the key comes before the first pause.
+    wake.watch();
+    ASSERT_TRUE(Succeeded(XdotoolLater(Ms(0), {"key", "a"})));
+    const auto start = SteadyClock::now();
+    EXPECT_TRUE(wake.wait(10000));
+    EXPECT_LT(Since(start).count(), 5000);
+}
+
 TEST(SystemClockTest, InputEndsASleep) {
     SystemClock clock;
     clock.sleep(100);  // connects, and takes what came before
