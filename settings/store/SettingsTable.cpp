@@ -4,13 +4,6 @@
 
 namespace vexa::Settings {
 
-const Setting* FindSetting(std::string_view section, std::string_view key) {
-    for (const Setting& s : kSettings) {
-        if (section == s.section && key == s.key) return &s;
-    }
-    return nullptr;
-}
-
 std::int32_t FieldValue(const SaverSettings& settings, const Setting& setting) {
     const Field& f = setting.field;
     if (f.wide) return settings.*f.wide;

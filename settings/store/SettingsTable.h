@@ -130,7 +130,30 @@ inline constexpr std::array<const Setting*, 5> kAdvancedSaveOrder = {&kSpeed, &k
                                                                      &kEffect, &kAutoRes};
 
 // The entry of section with that key; none when the program has no such setting.
-const Setting* FindSetting(std::string_view section, std::string_view key);
+constexpr const Setting* FindSetting(std::string_view section, std::string_view key) {
+    for (const Setting& s : kSettings) {
+        if (section == s.section && key == s.key) return &s;
+    }
+    return nullptr;
+}
+
+// Each entry once, each colour once, and every default one of the values the dialog produces.
+consteval bool TableIsSound() {
+    for (const Setting& s : kSettings) {
+        if (FindSetting(s.section, s.key) != &s) return false;
+        if (s.dialogDefault < s.lowest || s.dialogDefault > s.highest) return false;
+        if (s.lowEndDefault < s.lowest || s.lowEndDefault > s.highest) return false;
+        if (s.saverDefault && (*s.saverDefault < s.lowest || *s.saverDefault > s.highest))
+            return false;
+    }
+    for (std::size_t color = 1; color <= kColorCount; ++color) {
+        std::size_t n = 0;
+        for (const Setting& s : kSettings) n += s.field.color == color;
+        if (n != 1) return false;
+    }
+    return true;
+}
+static_assert(TableIsSound());
 
 // The number the entry's field holds in settings (0 for an entry without a field).
 std::int32_t FieldValue(const SaverSettings& settings, const Setting& setting);
