@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -132,6 +133,10 @@ std::int32_t ChangeTimerIntervalMs(std::int32_t seconds) {
     std::int16_t period = RoundToInt16(Int(seconds / 10.0) + 1);
     if (period > 60) period = 60;
     return static_cast<std::int32_t>(period) * 1000;
+}
+
+double NearestSwingDepth(const SaverState& state) {
+    return std::max(Settings::NearestEffectDepth(), NearestDepth({state.zoomLow, state.zoomHigh}));
 }
 
 void LoadSaverSettings(Context& ctx) {
