@@ -20,7 +20,7 @@ inline constexpr ZoomBounds kLowZoom{-8, -4};
 inline constexpr ZoomBounds kMediumZoom{-10, -1};
 inline constexpr ZoomBounds kHighZoom{-20, 1};
 
-inline constexpr std::array<Effect, 9> kEffects = {{
+inline constexpr auto kEffects = std::to_array<Effect>({
     {"Rotate X-Axis and Zoom", true, false, false, kLowZoom},
     {"Rotate Y-Axis and Zoom", false, true, false, kLowZoom},
     {"Rotate Z-Axis and Zoom", false, false, true, kLowZoom},
@@ -30,7 +30,7 @@ inline constexpr std::array<Effect, 9> kEffects = {{
     {"Rotate XYZ and Low Zoom", true, true, true, kLowZoom},
     {"Rotate XYZ and Med Zoom", true, true, true, kMediumZoom},
     {"Rotate XYZ and High Zoom", true, true, true, kHighZoom},
-}};
+});
 
 // The effect stored as index; none for an index outside the table (a hand-edited store).
 constexpr const Effect* EffectAt(std::int32_t index) {

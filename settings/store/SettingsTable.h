@@ -5,8 +5,10 @@
 // store writers take keys and defaults from here, as a screen saver of XScreenSaver declares its
 // resources once in a table.
 //
-// A new setting is a new row here, in the reading order below, its field in SaverSettings and the
-// widget on its page that loads and saves it.
+// A new setting is a new row here, in the reading order below (an Advanced one in that page's
+// order of writing too), its field in SaverSettings and the widget on its page that loads and
+// saves it; the table checks itself when it compiles.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +67,7 @@ inline constexpr std::int32_t kEffectCount = static_cast<std::int32_t>(kEffects.
 
 // Every entry, in the order the readers read them: the saver its own (those with a saver
 // default), each page its section's. The General page also writes its section in this order.
-inline constexpr std::array<Setting, 18> kSettings = {{
+inline constexpr auto kSettings = std::to_array<Setting>({
     // section, key, field; the saver's default, the dialog's, the dialog's on a low-end machine;
     // the lowest and the highest value the dialog produces
     {kGeneralSection, "Text TotSec", &SaverSettings::textIntervalSec, 30, 30, 30, 5, 1800},
@@ -86,7 +88,7 @@ inline constexpr std::array<Setting, 18> kSettings = {{
     {kAdvancedSection, "3D Effect", &SaverSettings::effect, 7, 7, 7, 0, kEffectCount - 1},
     {kAdvancedSection, "Reduce", &SaverSettings::reduce, 1, 1, 1, 0, 7},
     {kAdvancedSection, "Auto Res", &SaverSettings::autoRes, 0, 0, 2, 0, 2},
-}};
+});
 
 // The row of that key; a key the table lacks does not compile.
 consteval const Setting& Row(std::string_view key) {
@@ -126,8 +128,8 @@ inline constexpr IntervalSettings kTextInterval{kTextTotSec, kTextSec, kTextMinI
 inline constexpr IntervalSettings kColorInterval{kColorTotSec, kColorSec, kColorMinIdx};
 
 // The order the Advanced page writes its section in.
-inline constexpr std::array<const Setting*, 5> kAdvancedSaveOrder = {&kSpeed, &kReduce, &kViewport,
-                                                                     &kEffect, &kAutoRes};
+inline constexpr auto kAdvancedSaveOrder =
+    std::to_array<const Setting*>({&kSpeed, &kReduce, &kViewport, &kEffect, &kAutoRes});
 
 // The entry of section with that key; none when the program has no such setting.
 constexpr const Setting* FindSetting(std::string_view section, std::string_view key) {
@@ -137,10 +139,14 @@ constexpr const Setting* FindSetting(std::string_view section, std::string_view 
     return nullptr;
 }
 
-// Each entry once, each colour once, and every default one of the values the dialog produces.
+// Each entry once, each colour once, every default one of the values the dialog produces, and
+// the Advanced page writes each entry of its section once.
 consteval bool TableIsSound() {
     for (const Setting& s : kSettings) {
         if (FindSetting(s.section, s.key) != &s) return false;
+        if (std::string_view(s.section) == kAdvancedSection &&
+            std::count(kAdvancedSaveOrder.begin(), kAdvancedSaveOrder.end(), &s) != 1)
+            return false;
         if (s.dialogDefault < s.lowest || s.dialogDefault > s.highest) return false;
         if (s.lowEndDefault < s.lowest || s.lowEndDefault > s.highest) return false;
         if (s.saverDefault && (*s.saverDefault < s.lowest || *s.saverDefault > s.highest))
