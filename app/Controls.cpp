@@ -9,9 +9,9 @@ namespace {
 // The program's two outside controls: the OpenGL text control and the RandR resolution control.
 class BuiltInControlFactory final : public ControlFactory {
 public:
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
-                                                     TextReach reach) override {
-        return CreateGLTextRenderer(kind, parent, std::move(reach));
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
+                                                     WindowId parent, TextReach reach) override {
+        return CreateGLTextRenderer(kind, nearestDepth, parent, std::move(reach));
     }
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override {
         return CreateRandrResolutionChanger();

@@ -30,14 +30,14 @@ class WaylandControls final : public ControlFactory {
 public:
     WaylandControls(wayland::WaylandWindowSystem& windows, wayland::WaylandDisplay& display)
         : windows_(windows), display_(display) {}
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
-                                                     TextReach reach) override {
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
+                                                     WindowId parent, TextReach reach) override {
         DrawingSurface* surface = windows_.drawingSurface(parent);
         if (!surface)
             throw Failure(
                 FailureKind::Renderer,
                 "the text control cannot draw: no surface for window " + std::to_string(parent));
-        return CreateSurfaceTextRenderer(kind, *surface, std::move(reach));
+        return CreateSurfaceTextRenderer(kind, nearestDepth, *surface, std::move(reach));
     }
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override {
         return std::make_unique<wayland::WaylandResolution>(display_);

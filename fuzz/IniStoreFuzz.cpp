@@ -21,46 +21,30 @@
 #include "platform/fake/FakePlatform.h"
 #include "platform/posix/IniSettingsStore.h"
 #include "saver/Saver.h"
+#include "settings/store/SettingsTable.h"
 #include "settings/store/Store.h"
 
 namespace vexa::fuzz {
 namespace {
 
-using Settings::kAdvancedSection;
 using Settings::kAppName;
-using Settings::kGeneralSection;
 
 struct Entry {
     const char* section;
     const char* key;
-    const char* saverDefault;  // nullptr: the saver does not read it
-    bool wide;
+    const Settings::Setting* setting;  // none for the two entries of "App General"
 };
 
-// Every entry the program has, the saver's fourteen in the order it reads them.
-constexpr std::array<Entry, 20> kEntries = {{
-    {kGeneralSection, "Text TotSec", "30", true},
-    {kGeneralSection, "Blue", "1", false},
-    {kGeneralSection, "Green", "1", false},
-    {kGeneralSection, "Red", "1", false},
-    {kGeneralSection, "White", "0", false},
-    {kGeneralSection, "Yellow", "1", false},
-    {kGeneralSection, "Cyan", "1", false},
-    {kGeneralSection, "Magenta", "1", false},
-    {kGeneralSection, "Color TotSec", "30", true},
-    {kAdvancedSection, "Speed", "9", false},
-    {kAdvancedSection, "Viewport", "1", false},
-    {kAdvancedSection, "3D Effect", "7", false},
-    {kAdvancedSection, "Reduce", "1", false},
-    {kAdvancedSection, "Auto Res", "0", false},
-    {kGeneralSection, "Text Sec", nullptr, false},
-    {kGeneralSection, "Text Min Idx", nullptr, false},
-    {kGeneralSection, "Color Sec", nullptr, false},
-    {kGeneralSection, "Color Min Idx", nullptr, false},
-    {Settings::kAppSection, "Version", nullptr, false},
-    {Settings::kAppSection, "App Path", nullptr, false},
-}};
-constexpr std::size_t kSaverEntries = 14;
+// Every entry the program has: the settings in the order the readers read them, the saver's
+// among them, then the facts about the program.
+constexpr std::array<Entry, Settings::kSettings.size() + 2> kEntries = [] {
+    std::array<Entry, Settings::kSettings.size() + 2> entries{};
+    std::size_t n = 0;
+    for (const Settings::Setting& s : Settings::kSettings) entries[n++] = {s.section, s.key, &s};
+    entries[n++] = {Settings::kAppSection, Settings::kVersionKey, nullptr};
+    entries[n++] = {Settings::kAppSection, Settings::kAppPathKey, nullptr};
+    return entries;
+}();
 constexpr const char* kMissing = "\x01missing";
 
 // A folder of its own for every input: the store must see each file as new.
@@ -124,10 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The saver's reading of the same file.
     bool fits = true;
-    for (std::size_t i = 0; i < kSaverEntries && fits; ++i) {
-        const std::string text = before[i] == kMissing ? kEntries[i].saverDefault : before[i];
+    for (std::size_t i = 0; i < kEntries.size() && fits; ++i) {
+        const Settings::Setting* setting = kEntries[i].setting;
+        if (!setting || !setting->saverDefault) continue;
+        const std::string text =
+            before[i] == kMissing ? DecimalText(*setting->saverDefault) : before[i];
         try {
-            kEntries[i].wide ? (void)ReadInt32(text) : (void)ReadInt16(text);
+            setting->width() == Settings::Width::Bits32 ? (void)ReadInt32(text)
+                                                        : (void)ReadInt16(text);
         } catch (const Failure&) {
             fits = false;
         }
@@ -147,13 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = content.substr(0, content.find('\n'));
     const std::string value = IsUtf8(line) ? line : "5";
     try {
-        store.save(kAppName, kGeneralSection, "Text Sec", value);
+        store.save(kAppName, Settings::kTextSec.section, Settings::kTextSec.key, value);
     } catch (const Failure& failure) {
         Broken(std::string("a save into a readable folder fails: ") + failure.what());
     }
     const auto after = ReadAll(store);
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
-        const bool saved = std::string(kEntries[i].key) == "Text Sec";
+        const bool saved = kEntries[i].setting == &Settings::kTextSec;
         const std::string& want = saved ? value : before[i];
         FUZZ_EXPECT(after[i] == want, std::string("after the save \"") + kEntries[i].key +
                                           "\" reads " + Shown(after[i]) + ", not " + Shown(want));

@@ -4,6 +4,7 @@
 // and the others keep what they held. Then a saver run is set up and animated for a while on the
 // same context: nothing may crash, and the run keeps its few invariants, across the wrap of the
 // millisecond counter too.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,73 +17,40 @@
 #include "platform/fake/FakePlatform.h"
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
+#include "settings/store/SettingsTable.h"
 #include "settings/store/Store.h"
 
 namespace vexa::fuzz {
 namespace {
 
-struct Entry {
-    const char* section;
-    const char* key;
-    const char* defaultText;
-    bool wide;  // a 32-bit field
-};
-
-constexpr const char* kGeneral = Settings::kGeneralSection;
-constexpr const char* kAdvanced = Settings::kAdvancedSection;
-
 // The saver's entries in the order it reads them.
-constexpr std::array<Entry, 14> kEntries = {{
-    {kGeneral, "Text TotSec", "30", true},
-    {kGeneral, "Blue", "1", false},
-    {kGeneral, "Green", "1", false},
-    {kGeneral, "Red", "1", false},
-    {kGeneral, "White", "0", false},
-    {kGeneral, "Yellow", "1", false},
-    {kGeneral, "Cyan", "1", false},
-    {kGeneral, "Magenta", "1", false},
-    {kGeneral, "Color TotSec", "30", true},
-    {kAdvanced, "Speed", "9", false},
-    {kAdvanced, "Viewport", "1", false},
-    {kAdvanced, "3D Effect", "7", false},
-    {kAdvanced, "Reduce", "1", false},
-    {kAdvanced, "Auto Res", "0", false},
-}};
+constexpr std::size_t kSaverCount = static_cast<std::size_t>(
+    std::count_if(Settings::kSettings.begin(), Settings::kSettings.end(),
+                  [](const Settings::Setting& s) { return s.saverDefault.has_value(); }));
+constexpr std::array<Settings::Setting, kSaverCount> kEntries = [] {
+    std::array<Settings::Setting, kSaverCount> entries{};
+    std::size_t n = 0;
+    for (const Settings::Setting& s : Settings::kSettings) {
+        if (s.saverDefault) entries[n++] = s;
+    }
+    return entries;
+}();
+
+bool Wide(std::size_t i) { return kEntries[i].width() == Settings::Width::Bits32; }
 
 std::int64_t Field(const SaverSettings& s, std::size_t i) {
-    if (i == 0) return s.textIntervalSec;
-    if (i <= 7) return s.colorEnabled[i];
-    switch (i) {
-        case 8:
-            return s.colorIntervalSec;
-        case 9:
-            return s.speed;
-        case 10:
-            return s.viewport;
-        case 11:
-            return s.effect;
-        case 12:
-            return s.reduce;
-        default:
-            return s.autoRes;
-    }
+    return Settings::FieldValue(s, kEntries[i]);
 }
 
 // Values no field starts with, one per entry, so an untouched field is recognised.
 std::int64_t Sentinel(std::size_t i) {
-    return kEntries[i].wide ? 0x5EED0000 + static_cast<std::int64_t>(i)
-                            : 0x7A00 + static_cast<std::int64_t>(i);
+    return Wide(i) ? 0x5EED0000 + static_cast<std::int64_t>(i)
+                   : 0x7A00 + static_cast<std::int64_t>(i);
 }
 
 void FillWithSentinels(SaverSettings& s) {
-    s.textIntervalSec = static_cast<std::int32_t>(Sentinel(0));
-    for (std::size_t i = 1; i <= 7; ++i) s.colorEnabled[i] = static_cast<std::int16_t>(Sentinel(i));
-    s.colorIntervalSec = static_cast<std::int32_t>(Sentinel(8));
-    s.speed = static_cast<std::int16_t>(Sentinel(9));
-    s.viewport = static_cast<std::int16_t>(Sentinel(10));
-    s.effect = static_cast<std::int16_t>(Sentinel(11));
-    s.reduce = static_cast<std::int16_t>(Sentinel(12));
-    s.autoRes = static_cast<std::int16_t>(Sentinel(13));
+    for (std::size_t i = 0; i < kEntries.size(); ++i)
+        Settings::SetField(s, kEntries[i], static_cast<std::int32_t>(Sentinel(i)));
 }
 
 struct Expected {
@@ -97,11 +65,11 @@ Expected Expect(const std::vector<StoreText>& texts) {
             e.failAt = i;
             return e;
         }
-        const std::string text =
-            texts[i].kind == StoreText::Missing ? kEntries[i].defaultText : texts[i].text;
+        const std::string text = texts[i].kind == StoreText::Missing
+                                     ? DecimalText(*kEntries[i].saverDefault)
+                                     : texts[i].text;
         try {
-            e.values[i] =
-                kEntries[i].wide ? std::int64_t{ReadInt32(text)} : std::int64_t{ReadInt16(text)};
+            e.values[i] = Wide(i) ? std::int64_t{ReadInt32(text)} : std::int64_t{ReadInt16(text)};
         } catch (const Failure&) {
             e.failAt = i;
             return e;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "context/Context.h"
 #include "core/Failure.h"
@@ -29,35 +30,42 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/FrmSettings.h"
+#include "settings/store/SettingsTable.h"
 #include "settings/store/Store.h"
 
 namespace vexa::fuzz {
 namespace {
 
-constexpr std::size_t kGeneralCount = 13;
-constexpr std::size_t kAdvancedCount = 5;
+constexpr std::size_t SectionCount(std::string_view section) {
+    std::size_t n = 0;
+    for (const Settings::Setting& s : Settings::kSettings) n += section == s.section;
+    return n;
+}
+
+// The entries of a section, in the order its page reads them.
+template <std::size_t N>
+constexpr std::array<Settings::Setting, N> SectionEntries(std::string_view section) {
+    std::array<Settings::Setting, N> entries{};
+    std::size_t n = 0;
+    for (const Settings::Setting& s : Settings::kSettings) {
+        if (section == s.section) entries[n++] = s;
+    }
+    return entries;
+}
+
+constexpr std::size_t kGeneralCount = SectionCount(Settings::kGeneralSection);
+constexpr std::size_t kAdvancedCount = SectionCount(Settings::kAdvancedSection);
 constexpr std::size_t kMachineLine = kGeneralCount + kAdvancedCount;
 
-// The General entries in reading order: each interval's total, number and unit, with the seven
-// colours between the two intervals.
-constexpr std::array<const char*, kGeneralCount> kGeneralKeys = {
-    "Text TotSec", "Text Sec", "Text Min Idx", "Blue",         "Green",     "Red",          "White",
-    "Yellow",      "Cyan",     "Magenta",      "Color TotSec", "Color Sec", "Color Min Idx"};
-constexpr std::array<const char*, kGeneralCount> kGeneralDefaults = {
-    "30", "30", "0", "1", "1", "1", "0", "1", "1", "1", "30", "30", "0"};
+// The General entries: each interval's total, number and unit, with the seven colours between
+// the two intervals.
+constexpr auto kGeneralEntries = SectionEntries<kGeneralCount>(Settings::kGeneralSection);
+// The Advanced ones: speed, viewport, effect, reduce, resolution.
+constexpr auto kChoices = SectionEntries<kAdvancedCount>(Settings::kAdvancedSection);
 
-struct Choice {
-    const char* key;
-    int lowest, highest;
-    std::int16_t normalDefault, lowEndDefault;
-};
-constexpr std::array<Choice, kAdvancedCount> kChoices = {{
-    {"Speed", 1, 9, 9, 9},
-    {"Viewport", 0, 4, 2, 0},
-    {"3D Effect", 0, 8, 7, 7},
-    {"Reduce", 0, 7, 1, 1},
-    {"Auto Res", 0, 2, 0, 2},
-}};
+std::string GeneralDefault(std::size_t line) {
+    return DecimalText(kGeneralEntries[line].dialogDefault);
+}
 
 struct Unit {
     int min, max, onSelection, factor;
@@ -113,7 +121,8 @@ GeneralView SeeGeneral(FrmSettings& form, const Context& ctx) {
 AdvancedView SeeAdvanced(FrmSettings& form, const Context& ctx) {
     const SaverSettings& s = ctx.settings;
     AdvancedView v;
-    v.fields = {s.speed, s.viewport, s.effect, s.reduce, s.autoRes};
+    for (std::size_t i = 0; i < kAdvancedCount; ++i)
+        v.fields[i] = static_cast<std::int16_t>(Settings::FieldValue(s, kChoices[i]));
     int res = -1;
     for (int i = 0; i < 3; ++i) {
         const std::string name = "optRes" + std::to_string(i);
@@ -128,7 +137,7 @@ AdvancedView SeeAdvanced(FrmSettings& form, const Context& ctx) {
 }
 
 // The text an entry gives, or false when the store fails on it.
-bool Read(const StoreText& t, const char* defaultText, std::string& text) {
+bool Read(const StoreText& t, const std::string& defaultText, std::string& text) {
     if (t.kind == StoreText::Fails) return false;
     text = t.kind == StoreText::Missing ? defaultText : t.text;
     return true;
@@ -147,10 +156,10 @@ bool Fits(F read) {
 // LoadGeneralPage's steps for one interval, on the model; false where the load stops.
 bool ModelInterval(IntervalView& v, const std::vector<StoreText>& t, std::size_t first) {
     std::string total, number, unitText;
-    if (!Read(t[first], kGeneralDefaults[first], total)) return false;
+    if (!Read(t[first], GeneralDefault(first), total)) return false;
     if (!Fits([&] { v.field = ReadInt32(total); })) return false;
-    if (!Read(t[first + 1], kGeneralDefaults[first + 1], number)) return false;
-    if (!Read(t[first + 2], kGeneralDefaults[first + 2], unitText)) return false;
+    if (!Read(t[first + 1], GeneralDefault(first + 1), number)) return false;
+    if (!Read(t[first + 2], GeneralDefault(first + 2), unitText)) return false;
     std::int16_t unit = 0;
     if (!Fits([&] { unit = ReadInt16(unitText); })) return false;
     if (unit < 0) unit = 0;
@@ -186,8 +195,8 @@ bool ModelColors(GeneralView& v, const std::vector<StoreText>& t) {
         const std::size_t line = 2 + i;
         std::string text;
         std::int16_t value = 0;
-        if (!Read(t[line], kGeneralDefaults[line], text) ||
-            !Fits([&] { value = ReadInt16(text); }) || value < 0 || value > 2) {
+        if (!Read(t[line], GeneralDefault(line), text) || !Fits([&] { value = ReadInt16(text); }) ||
+            value < 0 || value > 2) {
             keepOne();
             return false;
         }
@@ -216,8 +225,8 @@ GeneralView ModelGeneral(const std::vector<StoreText>& t, bool& complete) {
 // LoadAdvancedPage's reads on the model; the index of the entry that fails, or kAdvancedCount.
 std::size_t ModelAdvanced(AdvancedView& v, const std::vector<StoreText>& t, bool lowEnd) {
     for (std::size_t i = 0; i < kAdvancedCount; ++i) {
-        const Choice& c = kChoices[i];
-        const std::int16_t fallback = lowEnd ? c.lowEndDefault : c.normalDefault;
+        const Settings::Setting& c = kChoices[i];
+        const std::int16_t fallback = static_cast<std::int16_t>(c.dialogDefaultFor(lowEnd));
         const StoreText& entry = t[kGeneralCount + i];
         if (entry.kind == StoreText::Fails) return i;
         const std::string text =
@@ -253,9 +262,8 @@ void Fill(fake::FakePlatform& fake, const std::vector<StoreText>& t) {
     fake.log.clearFailures();
     for (std::size_t i = 0; i < kGeneralCount + kAdvancedCount; ++i) {
         const bool general = i < kGeneralCount;
-        const char* section = general ? Settings::kGeneralSection : Settings::kAdvancedSection;
-        const char* key = general ? kGeneralKeys[i] : kChoices[i - kGeneralCount].key;
-        if (t[i].kind == StoreText::Text) fake.store.set(section, key, t[i].text);
+        const Settings::Setting& entry = general ? kGeneralEntries[i] : kChoices[i - kGeneralCount];
+        if (t[i].kind == StoreText::Text) fake.store.set(entry.section, entry.key, t[i].text);
     }
 }
 

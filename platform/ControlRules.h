@@ -63,6 +63,9 @@ inline void CheckNumber(double value, const char* property) {
     }
 }
 
+// The nearest Depth a control is made for: any finite number, as Depth itself.
+inline void CheckNearestDepth(double depth) { CheckNumber(depth, "the nearest Depth"); }
+
 // Height and Width (size), Left and Top: finite twips, sizes not negative, and within Qt's range
 // at twipsPerPixel (96 dpi when that is unknown).
 inline void CheckTwips(float twips, const char* property, bool size, double twipsPerPixel) {

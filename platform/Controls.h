@@ -23,10 +23,13 @@ using TextReach = std::function<TwipsRect()>;
 class ControlFactory {
 public:
     virtual ~ControlFactory() = default;
-    // A hidden text control, child of parent. Failures to get a GL context come from the first
-    // put that needs one, not from here.
-    virtual std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
-                                                             TextReach reach) = 0;
+    // A hidden text control, child of parent. nearestDepth is the largest Depth the caller's
+    // swing reaches: the control draws its curves fine enough for the text that near at once,
+    // and a Depth beyond it only costs a finer mesh when it comes. A nearestDepth that is not a
+    // finite number is refused (a vexa::Failure, Argument). Failures to get a GL context come
+    // from the first put that needs one, not from here.
+    virtual std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
+                                                             WindowId parent, TextReach reach) = 0;
     virtual std::unique_ptr<ResolutionChanger> createResolutionChanger() = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/Failure.h"
 #include "core/Numbers.h"
+#include "core/Swing.h"
 #include "core/TextColor.h"
 #include "preview/PreviewWindowProc.h"
 #include "theme/Messages.h"
@@ -14,10 +15,6 @@ namespace vexa {
 namespace {
 
 constexpr std::int32_t kTickMs = 100;
-constexpr double kTurnStep = 5.1;
-constexpr double kZoomStep = 0.3;
-constexpr double kFarBound = -8;
-constexpr double kNearBound = -2;
 
 // preGLText's place inside picPreview, in twips.
 constexpr float kTextLeft = 165;
@@ -62,7 +59,8 @@ FrmPreview::FrmPreview(Context& context) : ctx(context) {
     window = p.hosts.createHiddenFormWindow();
     picPreview = p.hosts.createPictureBox(window->id());
     // The preview's text stays inside its control: its narrower swing fits there.
-    preGLText = p.controls.createTextRenderer(RendererKind::Preview, picPreview->id(), {});
+    preGLText = p.controls.createTextRenderer(RendererKind::Preview, NearestDepth(kPreviewZoom),
+                                              picPreview->id(), {});
     preGLText->putLeft(kTextLeft);
     preGLText->putTop(kTextTop);
     preGLText->putWidth(kTextWidth);
@@ -120,10 +118,10 @@ void FrmPreview::tmrPreview_Timer() {
     Step([&] { r.putAngleY(r.getAngleY() + kTurnStep); });
     Step([&] { r.putAngleZ(r.getAngleZ() + kTurnStep); });
     Step([&] {
-        if (r.getDepth() < kFarBound) s.zoomStep = kZoomStep;
+        if (r.getDepth() < kPreviewZoom.low) s.zoomStep = kZoomStep;
     });
     Step([&] {
-        if (r.getDepth() > kNearBound) s.zoomStep = -kZoomStep;
+        if (r.getDepth() > kPreviewZoom.high) s.zoomStep = -kZoomStep;
     });
     Step([&] { r.putDepth(r.getDepth() + s.zoomStep); });
 }

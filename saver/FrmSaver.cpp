@@ -39,8 +39,9 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
     if (p.termination) termination = p.termination->watch([this] { exitRequested = true; });
 
     // The text is drawn whole, over the black around the control, as far as the primary
-    // monitor reaches.
-    GLText = p.controls.createTextRenderer(RendererKind::Saver, window->id(),
+    // monitor reaches. The effect is not read yet: the curves are made for the nearest of all.
+    GLText = p.controls.createTextRenderer(RendererKind::Saver, Saver::NearestSwingDepth(ctx.state),
+                                           window->id(),
                                            [w = window.get()] { return w->primaryArea(); });
     ctx.saverText = {GLText.get(), &Saver::PickNextColor};
     ResChange = p.controls.createResolutionChanger();

@@ -20,6 +20,10 @@ void StartSaverRun(Context& ctx);
 // that monitor; aborted on failure. Also run again when the monitors change during the run.
 void PlaceTextControl(Context& ctx);
 
+// The nearest Depth the text comes to in a run of any effect: one step beyond the nearest bound
+// of the effects, or of the bounds in state, which an effect the table does not have keeps.
+double NearestSwingDepth(const SaverState& state);
+
 // One frame: turns the enabled axes and moves Depth between the zoom bounds; aborted on failure.
 void AnimateStep(Context& ctx);
 

@@ -1,11 +1,15 @@
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "core/Failure.h"
 #include "core/Numbers.h"
+#include "core/Swing.h"
 #include "core/TextColor.h"
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
+#include "settings/store/Effects.h"
+#include "settings/store/SettingsTable.h"
 #include "settings/store/Store.h"
 #include "theme/Messages.h"
 #include "theme/OwnMessages.h"
@@ -14,35 +18,20 @@
 namespace vexa::Saver {
 namespace {
 
-std::string GetSaverSetting(Context& ctx, const char* section, const std::string& key,
-                            const char* defaultValue) {
-    return Settings::GetSetting(ctx, Settings::kAppName, section, key, defaultValue);
-}
-
 // An entry as a message names it: "KEY" in [SECTION] of FILE.
 std::string EntryName(Context& ctx, const char* section, const std::string& key) {
     const std::string file = ctx.platform.store.location(Settings::kAppName);
     return "\"" + key + "\" in [" + section + "]" + (file.empty() ? "" : " of " + file);
 }
 
-// The entry as a number of the given width; an overflow names the entry and its file.
-template <class Int>
-Int ReadSaverSetting(Context& ctx, const char* section, const std::string& key,
-                     const char* defaultValue) {
-    const std::string text = GetSaverSetting(ctx, section, key, defaultValue);
-    const std::string what = EntryName(ctx, section, key);
-    if constexpr (sizeof(Int) == 2) return ReadInt16(text, what);
-    else return ReadInt32(text, what);
-}
-
 // Runs step, and a failure in it names the interval entry whose seconds it was working on.
 template <class Step>
-auto ForInterval(Context& ctx, const char* key, std::int32_t seconds, Step step) {
+auto ForInterval(Context& ctx, const Settings::Setting& total, std::int32_t seconds, Step step) {
     try {
         return step();
     } catch (const Failure& f) {
         throw Failure(f.kind(), std::string(f.what()) + ": " +
-                                    EntryName(ctx, Settings::kGeneralSection, key) + " is " +
+                                    EntryName(ctx, total.section, total.key) + " is " +
                                     std::to_string(seconds) + " seconds");
     }
 }
@@ -84,44 +73,19 @@ void ChooseFirstColor(Context& ctx) {
 }
 
 void SetMotion(SaverState& state, std::int16_t effect) {
-    state.zoomStep = -0.3;
+    state.zoomStep = -kZoomStep;
     state.rotateX = state.rotateY = state.rotateZ = true;
-    state.rotationStep = 5.1;
-    state.zoomStepSize = -0.3;
-
-    if (effect >= 0 && effect <= 6) {
-        state.zoomLow = -8;
-        state.zoomHigh = -4;
-    } else if (effect == 7) {
-        state.zoomLow = -10;
-        state.zoomHigh = -1;
-    } else if (effect == 8) {
-        state.zoomLow = -20;
-        state.zoomHigh = 1;
-    }
-
-    switch (effect) {
-        case 0:
-            state.rotateY = state.rotateZ = false;
-            break;
-        case 1:
-            state.rotateX = state.rotateZ = false;
-            break;
-        case 2:
-            state.rotateX = state.rotateY = false;
-            break;
-        case 3:
-            state.rotateZ = false;
-            break;
-        case 4:
-            state.rotateY = false;
-            break;
-        case 5:
-            state.rotateX = false;
-            break;
-        default:
-            break;  // all three axes
-    }
+    state.rotationStep = kTurnStep;
+    state.zoomStepSize = -kZoomStep;
+    // An effect the table does not have (a hand-edited store) turns all three axes and keeps the
+    // bounds as they were.
+    const Settings::Effect* e = Settings::EffectAt(effect);
+    if (!e) return;
+    state.zoomLow = e->zoom.low;
+    state.zoomHigh = e->zoom.high;
+    state.rotateX = e->turnX;
+    state.rotateY = e->turnY;
+    state.rotateZ = e->turnZ;
 }
 
 void LowerResolution(Context& ctx, ResolutionChanger& resChange) {
@@ -172,26 +136,22 @@ std::int32_t ChangeTimerIntervalMs(std::int32_t seconds) {
     return static_cast<std::int32_t>(period) * 1000;
 }
 
+double NearestSwingDepth(const SaverState& state) {
+    return std::max(Settings::NearestEffectDepth(), NearestDepth({state.zoomLow, state.zoomHigh}));
+}
+
 void LoadSaverSettings(Context& ctx) {
-    using Settings::kAdvancedSection;
-    using Settings::kGeneralSection;
     SaverSettings& settings = ctx.settings;
-    static constexpr std::array<const char*, kColorCount + 1> kColorDefaults = {"",  "1", "1", "1",
-                                                                                "0", "1", "1", "1"};
     try {
-        settings.textIntervalSec =
-            ReadSaverSetting<std::int32_t>(ctx, kGeneralSection, "Text TotSec", "30");
-        for (std::size_t i = 1; i <= kColorCount; ++i) {
-            settings.colorEnabled[i] = ReadSaverSetting<std::int16_t>(
-                ctx, kGeneralSection, std::string(kTextColorNames[i]), kColorDefaults[i]);
+        for (const Settings::Setting& entry : Settings::kSettings) {
+            if (!entry.saverDefault) continue;
+            const std::string text =
+                Settings::GetSetting(ctx, Settings::kAppName, entry.section, entry.key,
+                                     DecimalText(*entry.saverDefault));
+            Settings::SetField(
+                settings, entry,
+                Settings::ReadAtWidth(entry, text, EntryName(ctx, entry.section, entry.key)));
         }
-        settings.colorIntervalSec =
-            ReadSaverSetting<std::int32_t>(ctx, kGeneralSection, "Color TotSec", "30");
-        settings.speed = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "Speed", "9");
-        settings.viewport = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "Viewport", "1");
-        settings.effect = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "3D Effect", "7");
-        settings.reduce = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "Reduce", "1");
-        settings.autoRes = ReadSaverSetting<std::int16_t>(ctx, kAdvancedSection, "Auto Res", "0");
         settings.settingsLoaded = true;
     } catch (const Failure& f) {
         settings.settingsLoaded = false;
@@ -234,14 +194,14 @@ void StartSaverRun(Context& ctx) {
         if (state.aborted) return;
 
         // Both periods first: an overflow in either leaves both timers untouched.
-        const std::int32_t textMs = ForInterval(ctx, "Text TotSec", settings.textIntervalSec, [&] {
-            return ChangeTimerIntervalMs(settings.textIntervalSec);
-        });
+        const std::int32_t textMs =
+            ForInterval(ctx, Settings::kTextTotSec, settings.textIntervalSec,
+                        [&] { return ChangeTimerIntervalMs(settings.textIntervalSec); });
         const std::int32_t colorMs =
-            ForInterval(ctx, "Color TotSec", settings.colorIntervalSec,
+            ForInterval(ctx, Settings::kColorTotSec, settings.colorIntervalSec,
                         [&] { return ChangeTimerIntervalMs(settings.colorIntervalSec); });
 
-        ForInterval(ctx, "Text TotSec", settings.textIntervalSec,
+        ForInterval(ctx, Settings::kTextTotSec, settings.textIntervalSec,
                     [&] { SetTimerInterval(*form.tmrText, textMs); });
         form.tmrText->setEnabled(true);
         state.lastTextChangeMs = ctx.platform.clock.milliseconds();
@@ -254,7 +214,7 @@ void StartSaverRun(Context& ctx) {
             state.colorWithText = true;
             return;
         }
-        ForInterval(ctx, "Color TotSec", settings.colorIntervalSec,
+        ForInterval(ctx, Settings::kColorTotSec, settings.colorIntervalSec,
                     [&] { SetTimerInterval(*form.tmrColor, colorMs); });
         form.tmrColor->setEnabled(true);
         state.lastColorChangeMs = ctx.platform.clock.milliseconds();

@@ -3,6 +3,8 @@
 #include "core/Numbers.h"
 #include "settings/FrmSettings.h"
 #include "settings/SettingsRules.h"
+#include "settings/store/Effects.h"
+#include "settings/store/SettingsTable.h"
 #include "settings/store/Store.h"
 
 namespace vexa {
@@ -11,19 +13,13 @@ namespace {
 
 const char* const kSizeItems[] = {"50% of Screen", "60% of Screen", "70% of Screen",
                                   "80% of Screen", "90% of Screen"};
-const char* const kEffectItems[] = {
-    "Rotate X-Axis and Zoom",  "Rotate Y-Axis and Zoom",  "Rotate Z-Axis and Zoom",
-    "Rotate X & Y and Zoom",   "Rotate X & Z and Zoom",   "Rotate Y & Z and Zoom",
-    "Rotate XYZ and Low Zoom", "Rotate XYZ and Med Zoom", "Rotate XYZ and High Zoom"};
 const char* const kReduceItems[] = {"Never",      "12AM - 6AM", "6AM - 12PM", "12PM - 6PM",
                                     "6PM - 12AM", "11PM - 7AM", "7AM - 3PM",  "3PM - 11PM"};
 
-// The page's defaults; size and resolution depend on the machine.
-constexpr std::int16_t kDefaultSpeed = 9;
-constexpr std::int16_t kDefaultReduce = 1;
-constexpr std::int16_t kDefaultEffect = 7;
-std::int16_t DefaultViewport(bool lowEnd) { return lowEnd ? 0 : 2; }
-std::int16_t DefaultAutoRes(bool lowEnd) { return lowEnd ? 2 : 0; }
+// The page's default for an entry; size and resolution depend on the machine.
+std::int16_t Default(const Settings::Setting& entry, bool lowEnd = false) {
+    return static_cast<std::int16_t>(entry.dialogDefaultFor(lowEnd));
+}
 
 template <std::size_t N>
 void Fill(Settings::ComboBox& box, const char* const (&items)[N]) {
@@ -36,20 +32,22 @@ void Fill(Settings::ComboBox& box, const char* const (&items)[N]) {
 
 void FrmSettings::FillAdvancedLists() {
     Fill(*cboScreenSiz_, kSizeItems);
-    Fill(*cbo3DEffect_, kEffectItems);
+    cbo3DEffect_->clear();
+    for (const Settings::Effect& effect : Settings::kEffects) cbo3DEffect_->addItem(effect.caption);
+    cbo3DEffect_->fitToItems();
     Fill(*cboReduce_, kReduceItems);
 }
 
-std::int16_t FrmSettings::ReadChoice(const char* key, std::int16_t defaultValue, int lowest,
-                                     int highest) {
-    Reading(Settings::kAdvancedSection, key, "");
-    const std::string text = Settings::GetSetting(
-        ctx_, Settings::kAppName, Settings::kAdvancedSection, key, DecimalText(defaultValue));
-    Reading(Settings::kAdvancedSection, key, text);
+std::int16_t FrmSettings::ReadChoice(const Settings::Setting& entry, bool lowEnd) {
+    const std::int16_t defaultValue = Default(entry, lowEnd);
+    Reading(entry.section, entry.key, "");
+    const std::string text = Settings::GetSetting(ctx_, Settings::kAppName, entry.section,
+                                                  entry.key, DecimalText(defaultValue));
+    Reading(entry.section, entry.key, text);
     // One its control cannot show (a hand-edited store) gives the page's default; one too
     // large for its 16 bits stops the load.
     const std::int16_t v = ReadInt16(text);
-    return (v >= lowest && v <= highest) ? v : defaultValue;
+    return (v >= entry.lowest && v <= entry.highest) ? v : defaultValue;
 }
 
 void FrmSettings::MarkAdvancedChanged() {
@@ -85,15 +83,15 @@ void FrmSettings::LoadAdvancedPage() {
     // the user or Get Defaults can set.
     try {
         // Each field is set before its control, so the handlers find nothing changed.
-        s.speed = ReadChoice("Speed", kDefaultSpeed, 1, 9);
+        s.speed = ReadChoice(Settings::kSpeed, low);
         sldSpeed_->setValue(s.speed);
-        s.viewport = ReadChoice("Viewport", DefaultViewport(low), 0, 4);
+        s.viewport = ReadChoice(Settings::kViewport, low);
         cboScreenSiz_->setListIndex(s.viewport);
-        s.effect = ReadChoice("3D Effect", kDefaultEffect, 0, 8);
+        s.effect = ReadChoice(Settings::kEffect, low);
         cbo3DEffect_->setListIndex(s.effect);
-        s.reduce = ReadChoice("Reduce", kDefaultReduce, 0, 7);
+        s.reduce = ReadChoice(Settings::kReduce, low);
         cboReduce_->setListIndex(s.reduce);
-        s.autoRes = ReadChoice("Auto Res", DefaultAutoRes(low), 0, 2);
+        s.autoRes = ReadChoice(Settings::kAutoRes, low);
         optRes_->select(s.autoRes);
     } catch (const Failure& failure) {
         // Stopped at an entry that cannot be read: the page keeps what was set up to there, and
@@ -110,35 +108,30 @@ void FrmSettings::LoadAdvancedPage() {
 }
 
 void FrmSettings::SaveAdvancedPage() {
-    const SaverSettings& s = ctx_.settings;
-    auto save = [this](const char* key, std::int16_t value, std::int16_t defaultValue) {
+    const bool low = advancedStopped_ && Settings::IsLowEndMachine(ctx_);
+    for (const Settings::Setting* entry : Settings::kAdvancedSaveOrder) {
         // Only a page whose load stopped has a list left empty (-1); it is written as its
         // default, never as a value the page cannot produce.
-        Settings::SaveSetting(ctx_, Settings::kAppName, Settings::kAdvancedSection, key,
-                              DecimalText(value >= 0 ? value : defaultValue));
-    };
-    const bool low = advancedStopped_ && Settings::IsLowEndMachine(ctx_);
-    save("Speed", s.speed, kDefaultSpeed);
-    save("Reduce", s.reduce, kDefaultReduce);
-    save("Viewport", s.viewport, DefaultViewport(low));
-    save("3D Effect", s.effect, kDefaultEffect);
-    save("Auto Res", s.autoRes, DefaultAutoRes(low));
+        const std::int32_t value = Settings::FieldValue(ctx_.settings, *entry);
+        Settings::SaveSetting(ctx_, Settings::kAppName, entry->section, entry->key,
+                              DecimalText(value >= 0 ? value : Default(*entry, low)));
+    }
 }
 
 void FrmSettings::SetAdvancedDefaults() {
     // Every control changes before its field, so each default that differs from what the page
     // shows counts as a change, the machine's size and resolution included.
     SaverSettings& s = ctx_.settings;
-    sldSpeed_->setValue(kDefaultSpeed);
-    cboReduce_->setListIndex(kDefaultReduce);
-    s.reduce = kDefaultReduce;
+    sldSpeed_->setValue(Default(Settings::kSpeed));
+    cboReduce_->setListIndex(Default(Settings::kReduce));
+    s.reduce = Default(Settings::kReduce);
     const bool low = Settings::IsLowEndMachine(ctx_);
-    cboScreenSiz_->setListIndex(DefaultViewport(low));
-    s.viewport = DefaultViewport(low);
-    cbo3DEffect_->setListIndex(kDefaultEffect);
-    s.effect = kDefaultEffect;
-    optRes_->select(DefaultAutoRes(low));
-    s.autoRes = DefaultAutoRes(low);
+    cboScreenSiz_->setListIndex(Default(Settings::kViewport, low));
+    s.viewport = Default(Settings::kViewport, low);
+    cbo3DEffect_->setListIndex(Default(Settings::kEffect, low));
+    s.effect = Default(Settings::kEffect, low);
+    optRes_->select(Default(Settings::kAutoRes, low));
+    s.autoRes = Default(Settings::kAutoRes, low);
     // After a load that stopped, the defaults repair what the store holds: always a change.
     if (advancedStopped_) {
         advancedStopped_ = false;

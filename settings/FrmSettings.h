@@ -23,6 +23,11 @@
 
 namespace vexa {
 
+namespace Settings {
+struct Setting;
+struct IntervalSettings;
+}  // namespace Settings
+
 class FrmSettings : public QDialog {
 public:
     // Builds every control at its design place. Reads the screen's twips per pixel, so a failing
@@ -96,12 +101,12 @@ private:
 
     void UnitChange(Interval& interval);
     void NumberChange(Interval& interval);
-    void LoadInterval(Interval& interval, const char* totalKey, const char* numberKey,
-                      const char* unitKey);
+    void LoadInterval(Interval& interval, const Settings::IntervalSettings& entries);
     void LoadColors();
     void FinishColorLoad();
     void FillAdvancedLists();
-    std::int16_t ReadChoice(const char* key, std::int16_t defaultValue, int lowest, int highest);
+    // The entry of a list, slider or option group, or its default where the control cannot show it.
+    std::int16_t ReadChoice(const Settings::Setting& entry, bool lowEnd);
     void AdvancedSelectionChange(std::int16_t& field, int value);
     // Enables or disables Apply; a disabled Apply leaves the focus to OK.
     void SetApplyEnabled(bool enabled);

@@ -6,6 +6,7 @@
 #include "core/TextColor.h"
 #include "settings/FrmSettings.h"
 #include "settings/SettingsRules.h"
+#include "settings/store/SettingsTable.h"
 #include "settings/store/Store.h"
 
 namespace vexa {
@@ -18,16 +19,14 @@ struct UnitLimits {
 // By unit index: 0 seconds, 1 minutes.
 constexpr UnitLimits kUnits[] = {{5, 60, 5, 5}, {1, 30, 1, 1}};
 
-// Store defaults of the seven colours, by TextColor index.
-constexpr const char* kColorDefaults[kColorCount + 1] = {"", "1", "1", "1", "0", "1", "1", "1"};
-
-std::string Get(Context& ctx, const std::string& key, const std::string& defaultValue) {
-    return Settings::GetSetting(ctx, Settings::kAppName, Settings::kGeneralSection, key,
-                                defaultValue);
+// The entry's text, or the dialog's default for it.
+std::string Get(Context& ctx, const Settings::Setting& entry) {
+    return Settings::GetSetting(ctx, Settings::kAppName, entry.section, entry.key,
+                                DecimalText(entry.dialogDefault));
 }
 
-void Save(Context& ctx, const std::string& key, const std::string& value) {
-    Settings::SaveSetting(ctx, Settings::kAppName, Settings::kGeneralSection, key, value);
+void Save(Context& ctx, const Settings::Setting& entry, const std::string& value) {
+    Settings::SaveSetting(ctx, Settings::kAppName, entry.section, entry.key, value);
 }
 
 }  // namespace
@@ -89,18 +88,19 @@ void FrmSettings::KeepOneColor() {
 
 void FrmSettings::cmdGenDef_Click() { SetGeneralDefaults(); }
 
-void FrmSettings::LoadInterval(Interval& interval, const char* totalKey, const char* numberKey,
-                               const char* unitKey) {
-    const char* section = Settings::kGeneralSection;
-    Reading(section, totalKey, "");
-    const std::string totalText = Get(ctx_, totalKey, "30");
-    Reading(section, totalKey, totalText);
+void FrmSettings::LoadInterval(Interval& interval, const Settings::IntervalSettings& entries) {
+    const Settings::Setting& total = entries.total;
+    const Settings::Setting& numberEntry = entries.number;
+    const Settings::Setting& unitEntry = entries.unit;
+    Reading(total.section, total.key, "");
+    const std::string totalText = Get(ctx_, total);
+    Reading(total.section, total.key, totalText);
     *interval.field = ReadInt32(totalText);
-    Reading(section, numberKey, "");
-    const std::string numberText = Get(ctx_, numberKey, "30");
-    Reading(section, unitKey, "");
-    const std::string unitText = Get(ctx_, unitKey, "0");
-    Reading(section, unitKey, unitText);
+    Reading(numberEntry.section, numberEntry.key, "");
+    const std::string numberText = Get(ctx_, numberEntry);
+    Reading(unitEntry.section, unitEntry.key, "");
+    const std::string unitText = Get(ctx_, unitEntry);
+    Reading(unitEntry.section, unitEntry.key, unitText);
     // The unit items are in the box from its creation, so a page whose load stopped early can
     // still be set by hand or by Get Defaults.
     std::int16_t unit = ReadInt16(unitText);
@@ -108,7 +108,7 @@ void FrmSettings::LoadInterval(Interval& interval, const char* totalKey, const c
     interval.unit->setListIndex(unit);  // 2 or more: no such item, the load stops here
     // A number the unit cannot show (45 seconds can, 600 minutes cannot) is brought to the
     // nearest limit, so the arrows work from it and the total cannot overflow.
-    Reading(section, numberKey, numberText);
+    Reading(numberEntry.section, numberEntry.key, numberText);
     const int number = ReadInt16(numberText);
     const UnitLimits& limits = kUnits[unit];
     if (number >= limits.min && number <= limits.max) {
@@ -128,10 +128,10 @@ void FrmSettings::LoadColors() {
     try {
         for (int i = 1; i <= kColorCount; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            const std::string key(kTextColorNames[k]);
-            Reading(Settings::kGeneralSection, key, "");
-            const std::string text = Get(ctx_, key, kColorDefaults[i]);
-            Reading(Settings::kGeneralSection, key, text);
+            const Settings::Setting& entry = Settings::ColorSetting(k);
+            Reading(entry.section, entry.key, "");
+            const std::string text = Get(ctx_, entry);
+            Reading(entry.section, entry.key, text);
             const std::int16_t v = ReadInt16(text);
             chkColor_[k]->setValue(v);
             ctx_.settings.colorEnabled[k] = static_cast<std::int16_t>(chkColor_[k]->value());
@@ -152,9 +152,9 @@ void FrmSettings::FinishColorLoad() {
 
 void FrmSettings::LoadGeneralPage() {
     try {
-        LoadInterval(textInterval_, "Text TotSec", "Text Sec", "Text Min Idx");
+        LoadInterval(textInterval_, Settings::kTextInterval);
         LoadColors();
-        LoadInterval(colorInterval_, "Color TotSec", "Color Sec", "Color Min Idx");
+        LoadInterval(colorInterval_, Settings::kColorInterval);
     } catch (const Failure& failure) {
         // The page keeps what was set up to the failing step, and the user is told which entry
         // stopped it. The fields take what the controls show: each colour its box, an interval
@@ -196,28 +196,30 @@ void FrmSettings::SaveGeneralPage() {
         Written(s.textIntervalSec, txtChgText_->text(), cboChgText_->listIndex());
     const IntervalEntries color =
         Written(s.colorIntervalSec, txtChgCol_->text(), cboChgColor_->listIndex());
-    Save(ctx_, "Text TotSec", text.total);
-    Save(ctx_, "Text Sec", text.number);
-    Save(ctx_, "Text Min Idx", text.unit);
-    for (int i = 1; i <= kColorCount; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        Save(ctx_, std::string(kTextColorNames[k]), DecimalText(s.colorEnabled[k]));
+    const auto saveInterval = [this](const Settings::IntervalSettings& entries,
+                                     const IntervalEntries& written) {
+        Save(ctx_, entries.total, written.total);
+        Save(ctx_, entries.number, written.number);
+        Save(ctx_, entries.unit, written.unit);
+    };
+    saveInterval(Settings::kTextInterval, text);
+    for (std::size_t k = 1; k <= kColorCount; ++k) {
+        Save(ctx_, Settings::ColorSetting(k), DecimalText(s.colorEnabled[k]));
     }
-    Save(ctx_, "Color TotSec", color.total);
-    Save(ctx_, "Color Sec", color.number);
-    Save(ctx_, "Color Min Idx", color.unit);
+    saveInterval(Settings::kColorInterval, color);
 }
 
 void FrmSettings::SetGeneralDefaults() {
-    cboChgText_->setListIndex(0);
-    txtChgText_->setText("30");
-    ctx_.settings.textIntervalSec = 30;
-    for (int i = 1; i <= kColorCount; ++i) {
-        chkColor_[static_cast<std::size_t>(i)]->setValue(kColorDefaults[i][0] == '1' ? 1 : 0);
+    const auto defaults = [](Interval& interval, const Settings::IntervalSettings& entries) {
+        interval.unit->setListIndex(entries.unit.dialogDefault);
+        interval.number->setText(DecimalText(entries.number.dialogDefault));
+        *interval.field = entries.total.dialogDefault;
+    };
+    defaults(textInterval_, Settings::kTextInterval);
+    for (std::size_t k = 1; k <= kColorCount; ++k) {
+        chkColor_[k]->setValue(Settings::ColorSetting(k).dialogDefault);
     }
-    cboChgColor_->setListIndex(0);
-    txtChgCol_->setText("30");
-    ctx_.settings.colorIntervalSec = 30;
+    defaults(colorInterval_, Settings::kColorInterval);
     // After a load that stopped, the defaults repair what the store holds: always a change.
     if (generalStopped_) {
         generalStopped_ = false;

@@ -14,6 +14,7 @@
 
 #include "core/TextColor.h"
 #include "settings/FrmSettings.h"
+#include "settings/store/SettingsTable.h"
 
 namespace vexa {
 
@@ -302,11 +303,11 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     fraRot->setToolTip("Speed of Text Movement");
     auto* slider = new QSlider(Qt::Horizontal, fraRot);
     slider->setObjectName("sldSpeed");
-    slider->setRange(1, 9);
+    slider->setRange(Settings::kSpeed.lowest, Settings::kSpeed.highest);
     slider->setPageStep(1);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(1);
-    slider->setValue(9);  // the page's default until the page is loaded
+    slider->setValue(Settings::kSpeed.dialogDefault);  // until the page is loaded
     slider->setGeometry(scale_.rect(708, 240, 3012, 396));
     sldSpeed_ = std::make_unique<Settings::Slider>(slider, guard());
     // "Slow" and "Fast" stand level with the slider's groove, wherever the style draws it.

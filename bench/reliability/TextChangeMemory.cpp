@@ -12,7 +12,10 @@
 #include <cstdio>
 
 #include "controls/renderer/GLTextRenderer.h"
+#include "core/Swing.h"
 #include "core/TextColor.h"
+#include "settings/store/Effects.h"
+#include "settings/store/SettingsTable.h"
 #include "theme/Messages.h"
 
 namespace vexa::reliability {
@@ -50,8 +53,8 @@ TextChangeMemory MeasureTextChanges(int changes, int warmup) {
 
     gltext::RendererOptions options;
     options.paced = false;  // pacing only sleeps between pictures
-    gltext::GLTextRenderer control(RendererKind::Saver, static_cast<WindowId>(screen.winId()),
-                                   options);
+    gltext::GLTextRenderer control(RendererKind::Saver, Settings::NearestEffectDepth(),
+                                   static_cast<WindowId>(screen.winId()), options);
     const QScreen* s = QGuiApplication::primaryScreen();
     const float twips = static_cast<float>(1440.0 / (s ? s->logicalDotsPerInch() : 96.0));
     control.putHeight(240 * twips);
@@ -63,7 +66,9 @@ TextChangeMemory MeasureTextChanges(int changes, int warmup) {
     control.ZOrder(1);
     control.putVisible(true);
 
-    double zoom = -0.3;
+    // The swing of the saver's default effect.
+    const ZoomBounds swing = Settings::EffectAt(*Settings::kEffect.saverDefault)->zoom;
+    double zoom = -kZoomStep;
     int n = 0;
     auto change = [&] {
         const auto message = static_cast<std::int16_t>(1 + n % Theme::kMessageCount);
@@ -72,11 +77,11 @@ TextChangeMemory MeasureTextChanges(int changes, int warmup) {
         const int before = control.paintCount();
         control.putText(Theme::MessageText(message));
         control.putColor(static_cast<std::int32_t>(kTextColorValues[color]));
-        control.putAngleX(control.getAngleX() + 5.1);
-        control.putAngleY(control.getAngleY() + 5.1);
-        control.putAngleZ(control.getAngleZ() + 5.1);
-        if (control.getDepth() < -10) zoom = 0.3;
-        if (control.getDepth() > -1) zoom = -0.3;
+        control.putAngleX(control.getAngleX() + kTurnStep);
+        control.putAngleY(control.getAngleY() + kTurnStep);
+        control.putAngleZ(control.getAngleZ() + kTurnStep);
+        if (control.getDepth() < swing.low) zoom = kZoomStep;
+        if (control.getDepth() > swing.high) zoom = -kZoomStep;
         control.putDepth(control.getDepth() + zoom);
         return Drawn(control, before);
     };

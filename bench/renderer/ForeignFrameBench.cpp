@@ -25,7 +25,9 @@
 
 #include "controls/renderer/GLTextRenderer.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "core/Swing.h"
 #include "platform/kit/XHandles.h"
+#include "settings/store/Effects.h"
 #include "tests/support/XServer.h"
 #include "theme/Messages.h"
 
@@ -119,8 +121,11 @@ void FrameInHost(benchmark::State& state) {
     // waiting for most of a refresh period; unpaced, the frames show what the hold costs them.
     vexa::gltext::RendererOptions options;
     options.paced = state.range(3) != 0;
+    // Made for the nearest Depth the program's saver or preview tells its control.
     vexa::gltext::GLTextRenderer control(
-        preview ? vexa::RendererKind::Preview : vexa::RendererKind::Saver, parent, options);
+        preview ? vexa::RendererKind::Preview : vexa::RendererKind::Saver,
+        preview ? vexa::NearestDepth(vexa::kPreviewZoom) : vexa::Settings::NearestEffectDepth(),
+        parent, options);
     const float tpp = 15.0f;  // Xvfb runs at 96 dpi
     control.putHeight(static_cast<float>(height) * tpp);
     control.putWidth(static_cast<float>(width) * tpp);
@@ -139,9 +144,9 @@ void FrameInHost(benchmark::State& state) {
     Bystander bystander;
     for (auto _ : state) {
         const int before = control.paintCount();
-        control.putAngleX(control.getAngleX() + 5.1);
-        control.putAngleY(control.getAngleY() + 5.1);
-        control.putAngleZ(control.getAngleZ() + 5.1);
+        control.putAngleX(control.getAngleX() + vexa::kTurnStep);
+        control.putAngleY(control.getAngleY() + vexa::kTurnStep);
+        control.putAngleZ(control.getAngleZ() + vexa::kTurnStep);
         QCoreApplication::processEvents();
         if (control.paintCount() != before + 1) {
             state.SkipWithError("the frame was not drawn");

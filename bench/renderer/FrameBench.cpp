@@ -14,6 +14,9 @@
 
 #include "controls/renderer/GLTextRenderer.h"
 #include "controls/renderer/SoftwareGL.h"
+#include "core/Swing.h"
+#include "settings/store/Effects.h"
+#include "settings/store/SettingsTable.h"
 #include "tests/support/XServer.h"
 #include "theme/Messages.h"
 
@@ -34,7 +37,11 @@ void SaverFrame(benchmark::State& state) {
     vexa::gltext::RendererOptions options;
     options.samples = static_cast<int>(state.range(2));
     options.paced = state.range(3) != 0;
-    vexa::gltext::GLTextRenderer control(kind, static_cast<vexa::WindowId>(screen.winId()),
+    // Made for the nearest Depth the program's saver or preview tells its control.
+    const double nearest = kind == vexa::RendererKind::Saver
+                               ? vexa::Settings::NearestEffectDepth()
+                               : vexa::NearestDepth(vexa::kPreviewZoom);
+    vexa::gltext::GLTextRenderer control(kind, nearest, static_cast<vexa::WindowId>(screen.winId()),
                                          options);
     const float tpp = 15.0f;  // Xvfb runs at 96 dpi
     control.putHeight(static_cast<float>(height) * tpp);
@@ -56,14 +63,17 @@ void SaverFrame(benchmark::State& state) {
     timer.restart();
     while (timer.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
-    double zoom = -0.3;
+    // The swing of the saver's default effect.
+    const vexa::ZoomBounds swing =
+        vexa::Settings::EffectAt(*vexa::Settings::kEffect.saverDefault)->zoom;
+    double zoom = -vexa::kZoomStep;
     for (auto _ : state) {
         const int before = control.paintCount();
-        control.putAngleX(control.getAngleX() + 5.1);
-        control.putAngleY(control.getAngleY() + 5.1);
-        control.putAngleZ(control.getAngleZ() + 5.1);
-        if (control.getDepth() < -10) zoom = 0.3;
-        if (control.getDepth() > -1) zoom = -0.3;
+        control.putAngleX(control.getAngleX() + vexa::kTurnStep);
+        control.putAngleY(control.getAngleY() + vexa::kTurnStep);
+        control.putAngleZ(control.getAngleZ() + vexa::kTurnStep);
+        if (control.getDepth() < swing.low) zoom = vexa::kZoomStep;
+        if (control.getDepth() > swing.high) zoom = -vexa::kZoomStep;
         control.putDepth(control.getDepth() + zoom);
         QCoreApplication::processEvents();
         if (control.paintCount() != before + 1) {

@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -24,10 +25,6 @@ double TwipsPerPixel() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return vexa::TwipsPerPixel(screen ? screen->logicalDotsPerInch() : 0);
 }
-
-// The nearest the text comes to the camera: the saver swings to Depth +1.3 at the most, the
-// preview to -1.7. Its chords are within a quarter pixel there.
-double NearestDepth(RendererKind kind) { return kind == RendererKind::Preview ? -1.7 : 1.3; }
 
 // Twips are the primary screen's: TwipsPerPixel to one of its logical pixels, which is its scale
 // in device pixels. The control is placed in logical pixels of its parent, whose scale is that
@@ -51,13 +48,19 @@ QWindow* OwnWindow(WindowId id) {
 
 }  // namespace
 
-GLTextRenderer::GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options,
-                               TextReach reach)
-    : kind_(kind), parent_(parent), options_(options), reach_(std::move(reach)) {}
+GLTextRenderer::GLTextRenderer(RendererKind kind, double nearestDepth, WindowId parent,
+                               RendererOptions options, TextReach reach)
+    : kind_(kind), parent_(parent), options_(options), reach_(std::move(reach)) {
+    CheckNearestDepth(nearestDepth);
+    nearest_ = std::max(nearest_, nearestDepth);
+}
 
-GLTextRenderer::GLTextRenderer(RendererKind kind, DrawingSurface& surface, RendererOptions options,
-                               TextReach reach)
-    : kind_(kind), parent_(0), options_(options), reach_(std::move(reach)), surface_(&surface) {}
+GLTextRenderer::GLTextRenderer(RendererKind kind, double nearestDepth, DrawingSurface& surface,
+                               RendererOptions options, TextReach reach)
+    : kind_(kind), parent_(0), options_(options), reach_(std::move(reach)), surface_(&surface) {
+    CheckNearestDepth(nearestDepth);
+    nearest_ = std::max(nearest_, nearestDepth);
+}
 
 TextCanvas* GLTextRenderer::canvas() const {
     if (surfaceCanvas_) return surfaceCanvas_.get();
@@ -217,6 +220,11 @@ void GLTextRenderer::putDepth(double value) {
     CheckNumber(value, "Depth");
     ensureReady();
     depth_ = value;
+    // Nearer than its caller said: the curves are made finer at once rather than drawn coarse.
+    if (value > nearest_) {
+        nearest_ = value;
+        if (mesh_ && wantedFlatness() != meshFlatness_) buildMesh(text_);
+    }
     show();
 }
 
@@ -264,7 +272,11 @@ double GLTextRenderer::emPixelsAtReference() const {
 }
 
 double GLTextRenderer::wantedFlatness() const {
-    return FlatnessForEm(emPixelsAtReference() * ReferenceScale(NearestDepth(kind_)));
+    // Chords within a quarter pixel where the text is nearest; at or behind the camera no em is
+    // small enough for coarser ones.
+    const double scale = ReferenceScale(nearest_);
+    if (!(scale > 0) || !std::isfinite(scale)) return kFinestFlatnessEm;
+    return FlatnessForEm(emPixelsAtReference() * scale);
 }
 
 void GLTextRenderer::buildMesh(const std::string& text) {

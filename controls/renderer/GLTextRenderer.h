@@ -26,12 +26,14 @@ struct RendererOptions {
 
 class GLTextRenderer final : public TextRenderer {
 public:
-    GLTextRenderer(RendererKind kind, WindowId parent, RendererOptions options = {},
-                   TextReach reach = {});
+    // nearestDepth: the largest Depth the caller puts (see ControlFactory); a Failure
+    // (Argument) when it is not a finite number.
+    GLTextRenderer(RendererKind kind, double nearestDepth, WindowId parent,
+                   RendererOptions options = {}, TextReach reach = {});
     // Drawing on a surface of the display backend's own (the Wayland saver's output), whose
     // logical pixels the twips are counted in. The surface must outlive the control.
-    GLTextRenderer(RendererKind kind, DrawingSurface& surface, RendererOptions options = {},
-                   TextReach reach = {});
+    GLTextRenderer(RendererKind kind, double nearestDepth, DrawingSurface& surface,
+                   RendererOptions options = {}, TextReach reach = {});
     ~GLTextRenderer() override;
 
     double getDepth() override { return depth_; }
@@ -89,7 +91,8 @@ private:
     Placement placement() const;
     void applyGeometry();
     void applyVisibility();
-    // The flatness of the mesh for the control's present size, and a new mesh when it differs.
+    // The flatness of the mesh for the control's present size and the nearest its text comes,
+    // and a new mesh when it differs.
     double wantedFlatness() const;
     // How many device pixels an em of the text is tall at the reference depth.
     double emPixelsAtReference() const;
@@ -111,6 +114,8 @@ private:
     double meshFlatness_ = 0;
 
     double depth_ = -4.0;
+    // The nearest the text comes: the caller's nearest Depth, or a Depth it held beyond that.
+    double nearest_ = depth_;
     double angleX_ = 0, angleY_ = 0, angleZ_ = 0;
     std::int32_t backColor_ = 0;
     std::int32_t color_ = 0xFFFFFF;

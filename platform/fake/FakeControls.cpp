@@ -31,8 +31,13 @@ CallValue AsValue(const T& v) {
 }  // namespace
 
 FakeTextRenderer::FakeTextRenderer(FakeControlFactory& factory, CallLog& log, RendererKind k,
-                                   WindowId p, TextReach r)
-    : kind(k), parent(p), reach(std::move(r)), factory_(factory), log_(log) {}
+                                   double nearest, WindowId p, TextReach r)
+    : kind(k),
+      nearestDepth(nearest),
+      parent(p),
+      reach(std::move(r)),
+      factory_(factory),
+      log_(log) {}
 
 FakeTextRenderer::~FakeTextRenderer() {
     if (factory_.renderer == this) factory_.renderer = nullptr;
@@ -155,10 +160,13 @@ void FakeResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t he
 }
 
 std::unique_ptr<TextRenderer> FakeControlFactory::createTextRenderer(RendererKind kind,
+                                                                     double nearestDepth,
                                                                      WindowId parent,
                                                                      TextReach reach) {
     log_.call("controls.createTextRenderer", kind == RendererKind::Saver ? "saver" : "preview");
-    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, parent, std::move(reach));
+    CheckNearestDepth(nearestDepth);
+    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, nearestDepth, parent,
+                                                std::move(reach));
     renderer = r.get();
     ++renderersCreated;
     return r;

@@ -18,8 +18,8 @@ class FakeControlFactory;
 
 class FakeTextRenderer : public TextRenderer {
 public:
-    FakeTextRenderer(FakeControlFactory& factory, CallLog& log, RendererKind kind, WindowId parent,
-                     TextReach reach);
+    FakeTextRenderer(FakeControlFactory& factory, CallLog& log, RendererKind kind,
+                     double nearestDepth, WindowId parent, TextReach reach);
     ~FakeTextRenderer() override;
 
     double getDepth() override;
@@ -54,6 +54,7 @@ public:
     void putVisible(bool value) override;
 
     RendererKind kind;
+    double nearestDepth;  // as the caller gave it
     WindowId parent;
     TextReach reach;
     // What the control holds now.
@@ -115,8 +116,8 @@ private:
 class FakeControlFactory : public ControlFactory {
 public:
     FakeControlFactory(CallLog& log, FakeDisplay& display) : log_(log), display_(display) {}
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
-                                                     TextReach reach) override;
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
+                                                     WindowId parent, TextReach reach) override;
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override;
 
     // The controls alive now, or nullptr.

@@ -96,11 +96,12 @@ void FollowingTextRenderer::putVisible(bool value) {
 }
 
 std::unique_ptr<TextRenderer> EmbeddedControlFactory::createTextRenderer(RendererKind kind,
+                                                                         double nearestDepth,
                                                                          WindowId parent,
                                                                          TextReach reach) {
     ScreenMetrics& area = area_;
     return std::make_unique<FollowingTextRenderer>(
-        inner_.createTextRenderer(kind, parent, std::move(reach)),
+        inner_.createTextRenderer(kind, nearestDepth, parent, std::move(reach)),
         [&area] { return std::pair<float, float>(area.widthTwips(), area.heightTwips()); });
 }
 

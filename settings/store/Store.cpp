@@ -13,8 +13,8 @@ void SaveSetting(Context& ctx, const std::string& application, const std::string
 }
 
 void SaveAppInfo(Context& ctx) {
-    SaveSetting(ctx, kAppName, kAppSection, "Version", kVersion);
-    SaveSetting(ctx, kAppName, kAppSection, "App Path", ctx.platform.process.programFolder());
+    SaveSetting(ctx, kAppName, kAppSection, kVersionKey, kVersion);
+    SaveSetting(ctx, kAppName, kAppSection, kAppPathKey, ctx.platform.process.programFolder());
 }
 
 }  // namespace vexa::Settings

@@ -11,6 +11,9 @@ inline constexpr const char* kGeneralSection = "Settings - General";
 inline constexpr const char* kAdvancedSection = "Settings - Advanced";
 inline constexpr const char* kAppSection = "App General";
 inline constexpr const char* kVersion = "2.0";
+// The two entries of "App General", written at every Apply and OK and read by no one.
+inline constexpr const char* kVersionKey = "Version";
+inline constexpr const char* kAppPathKey = "App Path";
 
 std::string GetSetting(Context& ctx, const std::string& application, const std::string& section,
                        const std::string& key, const std::string& defaultValue);

@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "settings/store/SettingsTable.h"
 #include "tests/support/TestProcesses.h"
 
 namespace vexa::e2e {
@@ -29,6 +32,12 @@ Ms Since(SteadyClock::time_point start) {
 }
 
 void WriteSettings(const std::string& configHome, const std::vector<Setting>& settings) {
+    // A key the program does not have would leave the run on its default, unnoticed.
+    for (const auto& s : settings) {
+        if (!Settings::FindSetting(s.section, s.key))
+            ADD_FAILURE() << "the program has no setting \"" << s.key << "\" in [" << s.section
+                          << "]";
+    }
     const std::filesystem::path folder = std::filesystem::path(configHome) / "vexascr";
     std::filesystem::create_directories(folder);
     // One block per section, in the order the sections first come.

@@ -266,6 +266,8 @@ TEST_F(PreviewTest, OneSwingDownAndUpTakes44Ticks) {
     for (std::size_t i = 1; i < highest.size(); ++i) EXPECT_EQ(highest[i] - highest[i - 1], 44u);
     for (std::size_t i : lowest) EXPECT_NEAR(depths[i], -8.3, 1e-9);
     for (std::size_t i : highest) EXPECT_NEAR(depths[i], -1.7, 1e-9);
+    // The control was made for the nearest the swing comes.
+    EXPECT_NEAR(renderer().nearestDepth, -1.7, 1e-9);
     // Meanwhile the text turns 5.1 degrees a tick about each axis, never wrapped.
     EXPECT_NEAR(renderer().angleX, 200 * 5.1, 1e-9);
     EXPECT_NEAR(renderer().angleY, 200 * 5.1, 1e-9);

@@ -2,20 +2,16 @@
 
 #include <cstdint>
 
+#include "settings/store/SettingsTable.h"
+
 namespace vexa::reliability {
 
 const std::vector<StoreEntry>& StoreEntries() {
-    static const std::vector<StoreEntry> entries = {
-        {"Settings - General", "Text TotSec"},   {"Settings - General", "Text Sec"},
-        {"Settings - General", "Text Min Idx"},  {"Settings - General", "Blue"},
-        {"Settings - General", "Green"},         {"Settings - General", "Red"},
-        {"Settings - General", "White"},         {"Settings - General", "Yellow"},
-        {"Settings - General", "Cyan"},          {"Settings - General", "Magenta"},
-        {"Settings - General", "Color TotSec"},  {"Settings - General", "Color Sec"},
-        {"Settings - General", "Color Min Idx"}, {"Settings - Advanced", "Speed"},
-        {"Settings - Advanced", "Reduce"},       {"Settings - Advanced", "Viewport"},
-        {"Settings - Advanced", "3D Effect"},    {"Settings - Advanced", "Auto Res"},
-    };
+    static const std::vector<StoreEntry> entries = [] {
+        std::vector<StoreEntry> all;
+        for (const Settings::Setting& s : Settings::kSettings) all.push_back({s.section, s.key});
+        return all;
+    }();
     return entries;
 }
 

@@ -28,6 +28,8 @@ TEST_P(EffectTest, TurnsItsAxesAndSwingsBetweenItsBounds) {
     const EffectCase& c = GetParam();
     Advanced("3D Effect", c.effect);
     constexpr std::size_t kFrames = 400;
+    frmSaver(ctx);  // the form and its control exist before the run
+    const double madeFor = fake.controls.renderer->nearestDepth;
     KeyAt(kFrames);
     Run();
     ASSERT_EQ(Frames(), kFrames);
@@ -58,6 +60,11 @@ TEST_P(EffectTest, TurnsItsAxesAndSwingsBetweenItsBounds) {
     const double highest = *std::max_element(lowest, depths.end());
     EXPECT_GT(highest, c.high);
     EXPECT_LE(highest, c.high + 0.3 + kEps);
+    // The control was told a nearest Depth that the swing never passes, so its curves are
+    // fine enough all the way: the nearest of the widest swing, +1.3, since the control is made
+    // before the effect is read.
+    EXPECT_LE(*std::max_element(depths.begin(), depths.end()), madeFor + kEps);
+    EXPECT_NEAR(madeFor, 1.3, kEps);
     // It swings, rather than stopping at one bound.
     const auto turns = std::count_if(depths.begin() + 1, depths.end() - 1, [&](const double& d) {
         const std::size_t i = static_cast<std::size_t>(&d - depths.data());

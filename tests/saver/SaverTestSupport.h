@@ -13,6 +13,7 @@
 #include "context/Context.h"
 #include "platform/fake/FakePlatform.h"
 #include "saver/FrmSaver.h"
+#include "settings/store/SettingsTable.h"
 #include "settings/store/Store.h"
 #include "tests/support/Named.h"
 
@@ -32,18 +33,32 @@ protected:
     // Virtual time at which ShowSaverForm returned, that is, the saver loop ended.
     std::uint64_t loopEndedAt = 0;
 
+    // Stores an entry of the settings table; a key the program does not have is a mistake of
+    // the test, which would otherwise run on the default unawares.
+    void Store(const char* section, const std::string& key, const std::string& value) {
+        if (!Settings::FindSetting(section, key)) {
+            ADD_FAILURE() << "the program has no setting \"" << key << "\" in [" << section << "]";
+            return;
+        }
+        fake.store.set(section, key, value);
+    }
     void General(const std::string& key, const std::string& value) {
-        fake.store.set(Settings::kGeneralSection, key, value);
+        Store(Settings::kGeneralSection, key, value);
     }
     void Advanced(const std::string& key, const std::string& value) {
-        fake.store.set(Settings::kAdvancedSection, key, value);
+        Store(Settings::kAdvancedSection, key, value);
     }
     // Allows exactly the colours named (store keys).
     void AllowOnly(const std::vector<std::string>& colors) {
-        for (const char* name : {"Blue", "Green", "Red", "White", "Yellow", "Cyan", "Magenta"}) {
+        for (const auto& c : colors) {
+            const Settings::Setting* entry = Settings::FindSetting(Settings::kGeneralSection, c);
+            if (!entry || !entry->field.color) ADD_FAILURE() << "\"" << c << "\" is no colour";
+        }
+        for (std::size_t index = 1; index <= kColorCount; ++index) {
+            const Settings::Setting& color = Settings::ColorSetting(index);
             bool on = false;
-            for (const auto& c : colors) on = on || c == name;
-            General(name, on ? "1" : "0");
+            for (const auto& c : colors) on = on || c == color.key;
+            General(color.key, on ? "1" : "0");
         }
     }
 

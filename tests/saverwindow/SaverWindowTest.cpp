@@ -442,7 +442,8 @@ TEST_F(SaverWindowTest, TakesTheKeyboardOnceAnotherClientLetsItGo) {
 // The text control and the resolution are no part of these tests.
 class NoControls final : public ControlFactory {
 public:
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind, WindowId, TextReach) override {
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind, double, WindowId,
+                                                     TextReach) override {
         return nullptr;
     }
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override { return nullptr; }

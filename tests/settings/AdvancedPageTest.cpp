@@ -44,6 +44,21 @@ INSTANTIATE_TEST_SUITE_P(Machines, LowEndTest,
                                            Machine{0, 8 * 1024 * 1024, false},
                                            Machine{1, -1, true}));
 
+// The first visit reads the five entries in the order of the page's controls, not in the order
+// the page writes them.
+TEST_F(AdvancedPageTest, FirstVisitReadsTheFiveEntriesInOrder) {
+    open();
+    const std::size_t generalReads = fake.log.matching("store.get(").size();
+    clickTab(1);
+    std::vector<std::string> reads = fake.log.matching("store.get(");
+    reads.erase(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(generalReads));
+    const std::vector<std::string> expected = {
+        "store.get(Settings - Advanced/Speed)", "store.get(Settings - Advanced/Viewport)",
+        "store.get(Settings - Advanced/3D Effect)", "store.get(Settings - Advanced/Reduce)",
+        "store.get(Settings - Advanced/Auto Res)"};
+    EXPECT_EQ(reads, expected);
+}
+
 TEST_F(AdvancedPageTest, LoadsStoredValues) {
     fake.store.set(kAdvanced, "Speed", "3");
     fake.store.set(kAdvanced, "Reduce", "0");

@@ -442,6 +442,14 @@ TEST_F(GeneralPageTest, SaveWritesTheThirteenEntriesInOrder) {
     EXPECT_EQ(writes(), expected);
 }
 
+TEST_F(GeneralPageTest, LoadReadsTheThirteenEntriesInOrder) {
+    open();
+    std::vector<std::string> expected;
+    for (const std::string& key : kGeneralKeys)
+        expected.push_back("store.get(" + std::string(kGeneral) + "/" + key + ")");
+    EXPECT_EQ(fake.log.matching("store.get("), expected);
+}
+
 struct TotalCase {
     std::int16_t number;
     std::int16_t unit;

@@ -15,7 +15,7 @@ class FollowingTextRendererTest : public ::testing::Test {
 protected:
     fake::FakePlatform fake;
     std::pair<float, float> area{15360, 11520};  // 1024x768 at 15 twips per pixel
-    FollowingTextRenderer control{fake.controls.createTextRenderer(RendererKind::Saver, 1, {}),
+    FollowingTextRenderer control{fake.controls.createTextRenderer(RendererKind::Saver, 1.3, 1, {}),
                                   [this] { return area; }};
     fake::FakeTextRenderer& inner() { return *fake.controls.renderer; }
 

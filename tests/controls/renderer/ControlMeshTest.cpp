@@ -2,6 +2,8 @@
 // text or that need changes; where the text is far, a coarser one is drawn.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/Projection.h"
 #include "controls/renderer/TextMesh.h"
@@ -44,7 +46,8 @@ TEST_F(ControlMesh, FollowsTheSizeOfTheControl) {
 TEST_F(ControlMesh, MeasuresAMeshWithoutBuildingOrPuttingIt) {
     const std::string text = Theme::MessageText(6);
     const QString words = QString::fromStdString(text);
-    GLTextRenderer fresh(RendererKind::Saver, static_cast<WindowId>(host->winId()));
+    GLTextRenderer fresh(RendererKind::Saver, ProgramNearestDepth(RendererKind::Saver),
+                         static_cast<WindowId>(host->winId()));
     const std::size_t points = fresh.meshPoints(text);
     EXPECT_EQ(points, OutlinePoints(words, MakeFont(DesignFont(RendererKind::Saver))));
     EXPECT_EQ(fresh.window(), nullptr) << "measuring made the window";
@@ -78,7 +81,7 @@ TEST_F(ControlMesh, FarAwayTheSaverDrawsChordsTwiceAsLongThatLookTheSame) {
     EXPECT_LT(far.vertices.size(), mesh->vertices.size() * 9 / 10);
     // Inside the swing of effect 7 (Depth -10 to -1), which spends most of its time beyond.
     EXPECT_GT(mesh->fartherFrom, -10.0);
-    EXPECT_LT(mesh->fartherFrom, 1.3);
+    EXPECT_LT(mesh->fartherFrom, ProgramNearestDepth(RendererKind::Saver));
     EXPECT_FALSE(far.farther);
 
     // The rule, through the projection itself: an em's height in pixels as the picture makes
@@ -92,7 +95,7 @@ TEST_F(ControlMesh, FarAwayTheSaverDrawsChordsTwiceAsLongThatLookTheSame) {
         const QPointF low = m.map(QPointF(0, 0)), high = m.map(QPointF(0, em));
         return (high.y() - low.y()) / 2 * 460;
     };
-    const double coarser = 2 * FlatnessForEm(emPixels(1.3));
+    const double coarser = 2 * FlatnessForEm(emPixels(ProgramNearestDepth(RendererKind::Saver)));
     EXPECT_LE(coarser * emPixels(mesh->fartherFrom), kFlatnessPixels * 1.0001);
     EXPECT_GT(coarser * emPixels(mesh->fartherFrom + 0.05), kFlatnessPixels);
 
@@ -131,6 +134,40 @@ TEST_F(ControlMesh, FarAwayTheSaverDrawsChordsTwiceAsLongThatLookTheSame) {
         scene.pose.depth = mesh->fartherFrom + 0.01;
         EXPECT_EQ(Differing(draw(*mesh, scene), draw(nearOnly, scene)), 0);
     }
+}
+
+// The caller says how near its text comes; the chords are made for that depth, and a Depth put
+// nearer still makes them finer at once instead of leaving them too coarse there.
+TEST_F(ControlMesh, ItsChordsAreMadeForTheNearestDepthItIsTold) {
+    const std::string text = Theme::MessageText(30);
+    const auto madeFor = [&](double nearest) {
+        auto c = std::make_unique<GLTextRenderer>(RendererKind::Saver, nearest,
+                                                  static_cast<WindowId>(host->winId()));
+        place(*c, QRect(13, 10, 614, 460));
+        c->putVisible(true);
+        c->putText(text);
+        return c;
+    };
+    const auto far = madeFor(-10);
+    const auto near = madeFor(1.3);
+    ASSERT_TRUE(far->mesh() && near->mesh());
+    EXPECT_LT(far->mesh()->vertices.size(), near->mesh()->vertices.size());
+
+    const auto coarse = far->mesh();
+    far->putDepth(-10);
+    EXPECT_EQ(far->mesh(), coarse) << "within what it was told, the mesh stays";
+    far->putDepth(1.3);
+    EXPECT_NE(far->mesh(), coarse);
+    EXPECT_EQ(far->mesh()->vertices.size(), near->mesh()->vertices.size());
+    // Once that near, it keeps the finer chords on the way back out.
+    const auto fine = far->mesh();
+    far->putDepth(-10);
+    EXPECT_EQ(far->mesh(), fine);
+    // A text at or behind the camera gets the finest chords, not the coarsest.
+    const auto behind = madeFor(6.5);
+    EXPECT_EQ(behind->mesh()->vertices.size(),
+              BuildTextMesh(QString::fromStdString(text), behind->font(), kFinestFlatnessEm)
+                  .vertices.size());
 }
 
 }  // namespace

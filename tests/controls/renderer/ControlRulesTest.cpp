@@ -116,10 +116,39 @@ TEST_F(ControlRules, TheRealControlTakesAndRefusesAsTheTableSays) {
 TEST_F(ControlRules, TheFakeTakesAndRefusesAsTheTableSays) {
     fake::FakePlatform fake;
     fake.display.twipsPerPixel = static_cast<float>(TwipsPerPixel());
-    auto faked = fake.controls.createTextRenderer(RendererKind::Saver, 0, {});
+    auto faked = fake.controls.createTextRenderer(RendererKind::Saver,
+                                                  ProgramNearestDepth(RendererKind::Saver), 0, {});
     RunCases(*faked, "fake");
     // A refused put reaches nothing: the log holds only the puts taken.
     EXPECT_EQ(fake.log.count("renderer.putText"), 4u);
+}
+
+// What the control is made for: a nearest Depth that is a number, however far or near.
+TEST_F(ControlRules, TheRealControlAndTheFakeAreMadeForTheSameNearestDepths) {
+    fake::FakePlatform fake;
+    const auto parent = static_cast<WindowId>(host->winId());
+    struct Case {
+        double nearest;
+        bool taken;
+    };
+    for (const Case c : {Case{1.3, true}, Case{-1e300, true}, Case{1e300, true}, Case{kNaN, false},
+                         Case{kInf, false}, Case{-kInf, false}}) {
+        SCOPED_TRACE(c.nearest);
+        for (const char* side : {"real", "fake"}) {
+            std::string refusal;
+            try {
+                if (side[0] == 'r') {
+                    GLTextRenderer made(RendererKind::Saver, c.nearest, parent);
+                } else {
+                    fake.controls.createTextRenderer(RendererKind::Saver, c.nearest, parent, {});
+                }
+            } catch (const Failure& f) {
+                EXPECT_EQ(f.kind(), FailureKind::Argument) << side;
+                refusal = f.what();
+            }
+            EXPECT_EQ(refusal, c.taken ? "" : "the nearest Depth must be a finite number") << side;
+        }
+    }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/Shaders.h"
 #include "controls/renderer/TextPainterGL.h"
+#include "core/Swing.h"
+#include "settings/store/Effects.h"
 #include "tests/controls/renderer/Pictures.h"
 #include "theme/Messages.h"
 
@@ -23,13 +25,14 @@ namespace {
 
 using test::Lit;
 
-// One step of the saver's widest swing, with its turn of 5.1 degrees a step about every axis.
+// One step of the saver's widest swing (four of its depth steps at once), with its turn about
+// every axis.
 void Swing(Pose& pose, double& zoom) {
-    pose.angleX += 5.1;
-    pose.angleY += 5.1;
-    pose.angleZ += 5.1;
-    if (pose.depth < -20) zoom = 0.3;
-    if (pose.depth > 1) zoom = -0.3;
+    pose.angleX += kTurnStep;
+    pose.angleY += kTurnStep;
+    pose.angleZ += kTurnStep;
+    if (pose.depth < Settings::kHighZoom.low) zoom = kZoomStep;
+    if (pose.depth > Settings::kHighZoom.high) zoom = -kZoomStep;
     pose.depth += zoom * 4;
 }
 
@@ -56,7 +59,7 @@ TEST(DepthSlices, PicturesEqualThoseOfAFullClearEachTime) {
 
     Scene scene;
     scene.color = 0x00FFFF;
-    double zoom = -0.3;
+    double zoom = -kZoomStep;
     for (int frame = 0; frame < 3 * TextPainterGL::kDepthSlices + 5; ++frame) {
         Swing(scene.pose, zoom);
         ASSERT_TRUE(sliced.bind());
@@ -103,7 +106,7 @@ TEST(PartialPictures, EqualThoseOfAFullClearEachTime) {
 
     Scene scene;
     scene.color = 0x00FFFF;
-    double zoom = -0.3;
+    double zoom = -kZoomStep;
     int smaller = 0;
     for (int frame = 0; frame < 3 * TextPainterGL::kDepthSlices + 5; ++frame) {
         Swing(scene.pose, zoom);

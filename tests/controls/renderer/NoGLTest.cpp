@@ -11,7 +11,8 @@ namespace {
 using NoOpenGL = RendererFixture;
 
 TEST_F(NoOpenGL, FirstPutFailsAndLaterPutsFailToo) {
-    GLTextRenderer c(RendererKind::Saver, static_cast<WindowId>(host->winId()));
+    GLTextRenderer c(RendererKind::Saver, ProgramNearestDepth(RendererKind::Saver),
+                     static_cast<WindowId>(host->winId()));
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             c.putHeight(6900);

@@ -17,6 +17,7 @@
 
 #include "controls/renderer/GLTextFactory.h"
 #include "core/Failure.h"
+#include "core/Swing.h"
 #include "core/TextColor.h"
 #include "tests/controls/renderer/RendererFixture.h"
 #include "tests/support/ClientRecord.h"
@@ -56,10 +57,10 @@ private:
 };
 
 void AnimateOnce(TextRenderer& c) {
-    c.putAngleX(c.getAngleX() + 5.1);
-    c.putAngleY(c.getAngleY() + 5.1);
-    c.putAngleZ(c.getAngleZ() + 5.1);
-    c.putDepth(c.getDepth() - 0.3);
+    c.putAngleX(c.getAngleX() + kTurnStep);
+    c.putAngleY(c.getAngleY() + kTurnStep);
+    c.putAngleZ(c.getAngleZ() + kTurnStep);
+    c.putDepth(c.getDepth() - kZoomStep);
 }
 
 FailureKind KindOfFailure(const std::function<void()>& put) {
@@ -76,7 +77,8 @@ using vexa::test::ClientRecord;
 
 TEST_F(Parents, DrawsInAForeignWindowAndSurvivesItsDestruction) {
     ForeignWindow foreign(200, 150);
-    GLTextRenderer c(RendererKind::Preview, foreign.id());
+    GLTextRenderer c(RendererKind::Preview, ProgramNearestDepth(RendererKind::Preview),
+                     foreign.id());
     const QRect rect(11, 10, 103, 77);  // the preview's place inside its picture box
     place(c, rect);
     c.putText(Theme::TitleText());
@@ -98,7 +100,7 @@ TEST_F(Parents, DrawsInAForeignWindowAndSurvivesItsDestruction) {
         EXPECT_TRUE(kind == FailureKind::Injected || kind == FailureKind::Renderer);
         QCoreApplication::processEvents();
     }
-    EXPECT_NEAR(c.getAngleX(), 5 * 5.1, 5 * 5.1);  // gets still answer
+    EXPECT_NEAR(c.getAngleX(), 5 * kTurnStep, 5 * kTurnStep);  // gets still answer
 }
 
 // How the control's window comes to be inside another program's window, or not.
@@ -160,7 +162,8 @@ protected:
             parent = static_cast<WindowId>(box->winId());
         }
         if (a == Ancestry::OwnTopLevel) parent = static_cast<WindowId>(host->winId());
-        control = std::make_unique<GLTextRenderer>(RendererKind::Preview, parent);
+        control = std::make_unique<GLTextRenderer>(
+            RendererKind::Preview, ProgramNearestDepth(RendererKind::Preview), parent);
         place(*control, QRect(11, 10, 103, 77));
         control->putText(Theme::TitleText());
         control->putColor(kBlue);
@@ -254,7 +257,8 @@ TEST_F(Parents, AMissingParentFailsEveryPut) {
     ForeignWindow gone(10, 10);
     const xcb_window_t id = gone.id();
     gone.destroy();
-    const std::unique_ptr<TextRenderer> c = CreateGLTextRenderer(RendererKind::Saver, id);
+    const std::unique_ptr<TextRenderer> c =
+        CreateGLTextRenderer(RendererKind::Saver, ProgramNearestDepth(RendererKind::Saver), id);
     EXPECT_EQ(KindOfFailure([&] { c->putHeight(1152); }), FailureKind::Renderer);
     EXPECT_EQ(KindOfFailure([&] { c->putText("Morvane"); }), FailureKind::Renderer);
     EXPECT_EQ(c->getText(), "");
@@ -264,7 +268,8 @@ TEST_F(Parents, AMissingParentFailsEveryPut) {
 TEST_F(Parents, ShadersThatDoNotBuildFailTheFirstPut) {
     RendererOptions broken;
     broken.fragmentShader = "#version 120\nvoid main() { gl_FragColor = undefinedThing; }\n";
-    GLTextRenderer c(RendererKind::Saver, static_cast<WindowId>(host->winId()), broken);
+    GLTextRenderer c(RendererKind::Saver, ProgramNearestDepth(RendererKind::Saver),
+                     static_cast<WindowId>(host->winId()), broken);
     try {
         c.putHeight(5400);
         FAIL() << "the put was taken";
@@ -278,7 +283,8 @@ TEST_F(Parents, ShadersThatDoNotBuildFailTheFirstPut) {
     RendererOptions unlinked;
     unlinked.vertexShader = "#version 120\nattribute vec3 position;\nvoid main() { gl_Position = "
                             "vec4(position, 1.0); }\n";
-    GLTextRenderer d(RendererKind::Saver, static_cast<WindowId>(host->winId()), unlinked);
+    GLTextRenderer d(RendererKind::Saver, ProgramNearestDepth(RendererKind::Saver),
+                     static_cast<WindowId>(host->winId()), unlinked);
     EXPECT_EQ(KindOfFailure([&] { d.putVisible(true); }), FailureKind::Renderer);
 }
 

@@ -9,6 +9,8 @@
 #include "controls/renderer/DesignFont.h"
 #include "controls/renderer/Projection.h"
 #include "controls/renderer/TextMesh.h"
+#include "core/Swing.h"
+#include "settings/store/Effects.h"
 #include "theme/Messages.h"
 
 namespace vexa::gltext {
@@ -52,7 +54,9 @@ TEST(Projection, TextStaysInFrontOfTheCameraOverBothSwings) {
         double nearest, farthest;
     };
     for (const Swing& swing :
-         {Swing{RendererKind::Saver, 1.3, -20.3}, Swing{RendererKind::Preview, -1.7, -8.3}}) {
+         {Swing{RendererKind::Saver, Settings::NearestEffectDepth(),
+                FarthestDepth(Settings::kHighZoom)},
+          Swing{RendererKind::Preview, NearestDepth(kPreviewZoom), FarthestDepth(kPreviewZoom)}}) {
         for (const TextMesh& mesh : AllMessages(swing.kind)) {
             for (double depth :
                  {swing.nearest, (swing.nearest + swing.farthest) / 2, swing.farthest}) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "controls/renderer/DesignFont.h"
+#include "core/Swing.h"
 #include "tests/controls/renderer/OffscreenReference.h"
 #include "tests/controls/renderer/Pictures.h"
 #include "tests/controls/renderer/RendererFixture.h"
@@ -48,7 +49,8 @@ protected:
 
 TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheControl) {
     auto saver = std::make_unique<GLTextRenderer>(
-        RendererKind::Saver, static_cast<WindowId>(host->winId()), RendererOptions{}, [this] {
+        RendererKind::Saver, ProgramNearestDepth(RendererKind::Saver),
+        static_cast<WindowId>(host->winId()), RendererOptions{}, [this] {
             const auto tpp = static_cast<float>(TwipsPerPixel());
             return TwipsRect{window.left() * tpp, window.top() * tpp, window.width() * tpp,
                              window.height() * tpp};
@@ -78,15 +80,15 @@ TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheContr
             Scene scene;
             scene.color = 0x00FFFF;
             scene.pose.depth = -4;
-            double zoom = -0.3;
+            double zoom = -kZoomStep;
             int turns = 0;
             double nearest = -100;
             while (turns < 2 || scene.pose.depth < -4) {
-                scene.pose.angleX += 5.1;
-                scene.pose.angleY += 5.1;
-                scene.pose.angleZ += 5.1;
-                if (scene.pose.depth < swing.low && zoom < 0) zoom = 0.3, ++turns;
-                if (scene.pose.depth > swing.high && zoom > 0) zoom = -0.3, ++turns;
+                scene.pose.angleX += kTurnStep;
+                scene.pose.angleY += kTurnStep;
+                scene.pose.angleZ += kTurnStep;
+                if (scene.pose.depth < swing.low && zoom < 0) zoom = kZoomStep, ++turns;
+                if (scene.pose.depth > swing.high && zoom > 0) zoom = -kZoomStep, ++turns;
                 scene.pose.depth += zoom;
                 nearest = std::max(nearest, scene.pose.depth);
                 saver->putAngleX(scene.pose.angleX);

@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include "core/Swing.h"
+#include "settings/store/Effects.h"
+
 namespace vexa::gltext::test {
 
 HostWidget::HostWidget() {
@@ -22,6 +25,11 @@ void HostWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 double TwipsPerPixel() { return 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInch(); }
+
+double ProgramNearestDepth(RendererKind kind) {
+    return kind == RendererKind::Saver ? Settings::NearestEffectDepth()
+                                       : NearestDepth(kPreviewZoom);
+}
 
 void RendererFixture::SetUp() {
     host = std::make_unique<HostWidget>();
@@ -47,7 +55,8 @@ void RendererFixture::place(TextRenderer& c, QRect rect) {
 std::unique_ptr<GLTextRenderer> RendererFixture::makeControl(QWidget& h, QRect rect,
                                                              RendererKind kind,
                                                              RendererOptions options) {
-    auto c = std::make_unique<GLTextRenderer>(kind, static_cast<WindowId>(h.winId()), options);
+    auto c = std::make_unique<GLTextRenderer>(kind, ProgramNearestDepth(kind),
+                                              static_cast<WindowId>(h.winId()), options);
     place(*c, rect);
     c->putBackColor(0);
     c->putSetupFlag(false);

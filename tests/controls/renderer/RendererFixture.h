@@ -23,6 +23,10 @@ protected:
 
 double TwipsPerPixel();
 
+// The nearest Depth the program tells a text control of that kind: the saver's for the nearest
+// swing of all its effects, the preview's for its own.
+double ProgramNearestDepth(RendererKind kind);
+
 class RendererFixture : public testing::Test {
 protected:
     void SetUp() override;

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "core/Failure.h"
+#include "core/Swing.h"
 #include "core/TextColor.h"
 #include "tests/controls/renderer/RendererFixture.h"
 #include "theme/Messages.h"
@@ -270,10 +271,10 @@ TEST_F(Renderer, PutsOfOneFrameGiveOnePaint) {
     for (int step = 0; step < 5; ++step) {
         const int before = control->paintCount();
         // One animation step: three angles and the depth, each read and put back.
-        control->putAngleX(control->getAngleX() + 5.1);
-        control->putAngleY(control->getAngleY() + 5.1);
-        control->putAngleZ(control->getAngleZ() + 5.1);
-        control->putDepth(control->getDepth() - 0.3);
+        control->putAngleX(control->getAngleX() + kTurnStep);
+        control->putAngleY(control->getAngleY() + kTurnStep);
+        control->putAngleZ(control->getAngleZ() + kTurnStep);
+        control->putDepth(control->getDepth() - kZoomStep);
         control->putColor(kBlue);
         control->putText(Message(3));
         QCoreApplication::processEvents();
@@ -383,7 +384,8 @@ class FirstPicture : public RendererFixture, public ::testing::WithParamInterfac
 TEST_P(FirstPicture, IsWholeOnTheScreenWithoutAnExposeToDrawItAgain) {
     // Made by its first put, before it has a size; placed after. (A software renderer keeps
     // the size a window had when the context first drew there until the first swap.)
-    GLTextRenderer c(GetParam(), static_cast<WindowId>(host->winId()));
+    GLTextRenderer c(GetParam(), ProgramNearestDepth(GetParam()),
+                     static_cast<WindowId>(host->winId()));
     c.putBackColor(0x804000);
     ASSERT_NE(c.window(), nullptr);
     ExposesAfterTheFirstPicture held(c);
