@@ -181,6 +181,45 @@ TEST_P(SignalTest, EndsTheRunTheOrderlyWay) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(kEndings), test::Named());
 
+// Wayland lets no saver find another's surfaces by a title, so of two savers started in the
+// same instant the run lock alone lets one on: the other shows nothing and ends at once with its
+// line, and one key ends the run that goes on.
+TEST(WaylandSaverTest, OfTwoSaversStartedInTheSameInstantOneRuns) {
+    Compositor c({{1024, 768, 0, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        SaverRun a(c), b(c);
+        SaverRun* ended = nullptr;
+        test::PollUntil(
+            [&] {
+                if (a.client().waitFor(0ms)) ended = &a;
+                else if (b.client().waitFor(0ms)) ended = &b;
+                return ended != nullptr;
+            },
+            10s);
+        ASSERT_NE(ended, nullptr) << "both savers run";
+        SaverRun& runs = ended == &a ? b : a;
+        EXPECT_EQ(ended->client().waitFor(0ms), 0);
+        // The holder is named by the number it wrote into the lock, or, where the other
+        // looked in the instant between its lock and its write, as another process.
+        const std::string said = ended->client().output();
+        const std::string head = "vexascr: a saver is already running (";
+        const std::string tail = "); this one ends\n";
+        EXPECT_TRUE(said == head + "process " + std::to_string(runs.client().pid()) + tail ||
+                    said == head + "another process" + tail)
+            << said;
+        ASSERT_TRUE(runs.covers("HEADLESS-1")) << runs.looks();
+        EXPECT_FALSE(runs.client().waitFor(0ms)) << runs.client().output();
+        Client key = c.start({"wtype", "-s", "300", "-k", "a", "-s", "300"});
+        const auto code = runs.client().waitFor(5000ms);
+        ASSERT_TRUE(code) << "the key did not end the run";
+        EXPECT_EQ(*code, 0) << runs.client().output();
+        EXPECT_EQ(runs.client().output(), "");
+        key.waitFor(2000ms);
+    }
+}
+
 // The compositor goes away under the run: one line, status 1, at once.
 TEST(WaylandSaverTest, ALostCompositorEndsTheRunWithOneLine) {
     auto c = std::make_unique<Compositor>(std::vector<OutputSpec>{{1024, 768, 0, 0, 1}});
