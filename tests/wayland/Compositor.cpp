@@ -4,7 +4,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -51,11 +54,86 @@ std::vector<char*> Argv(std::vector<std::string>& strings) {
     return out;
 }
 
-// Starts args as the session's user; in and out become its standard input and output when
-// given, errors its standard error (and output otherwise).
+// Where a program runs: in the test's own namespaces, in new ones with a /tmp of their own (the
+// compositor with Xwayland), or in those of such a compositor (every program of its session).
+// Everything the child needs is opened and written here, before the fork.
+struct Place {
+    // New namespaces: the folders under /tmp that the session uses (its runtime and settings
+    // folders), made again in the new /tmp and bound to what they are outside.
+    bool fresh = false;
+    std::vector<std::string> keep;       // the folders, and every folder above them under /tmp
+    std::vector<std::string> keepPaths;  // the ones bound
+    // Joining: the compositor's network and mount namespaces, opened before the fork.
+    int net = -1, mnt = -1;
+    ~Place() {
+        if (net >= 0) close(net);
+        if (mnt >= 0) close(mnt);
+    }
+};
+
+// A place in new namespaces keeping folders (absolute paths) at their names.
+void KeepFolders(Place& place, const std::vector<std::string>& folders) {
+    place.fresh = true;
+    for (const std::string& folder : folders) {
+        if (folder.rfind("/tmp/", 0) != 0) continue;  // outside /tmp: not hidden
+        place.keepPaths.push_back(folder);
+        for (std::size_t slash = folder.find('/', 5);; slash = folder.find('/', slash + 1)) {
+            place.keep.push_back(folder.substr(0, slash));
+            if (slash == std::string::npos) break;
+        }
+    }
+}
+
+void JoinNamespacesOf(Place& place, pid_t pid) {
+    const std::string ns = "/proc/" + std::to_string(pid) + "/ns/";
+    place.net = open((ns + "net").c_str(), O_RDONLY | O_CLOEXEC);
+    place.mnt = open((ns + "mnt").c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// In the child, as root still: the namespaces of place. Null when that worked, else the step
+// that failed.
+const char* EnterPlace(const Place& place) {
+    if (place.net >= 0 || place.mnt >= 0) {
+        if (place.net < 0 || place.mnt < 0) return "the compositor's namespaces are gone";
+        if (setns(place.net, CLONE_NEWNET) != 0) return "setns of the network namespace";
+        if (setns(place.mnt, CLONE_NEWNS) != 0) return "setns of the mount namespace";
+        return nullptr;
+    }
+    if (!place.fresh) return nullptr;
+    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return "unshare";
+    // Nothing mounted here reaches the test's own namespace.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "a private /";
+    // The folders as they are, opened in the new namespace (a mount of another namespace's
+    // cannot be bound), before the new /tmp hides them.
+    int kept[8];
+    const std::size_t count = std::min(place.keepPaths.size(), std::size(kept));
+    for (std::size_t i = 0; i < count; ++i) {
+        kept[i] = open(place.keepPaths[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (kept[i] < 0) return "the session's folders";
+    }
+    if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+        return "a /tmp of its own";
+    for (const std::string& folder : place.keep) mkdir(folder.c_str(), 0755);
+    for (std::size_t i = 0; i < count; ++i) {
+        char from[32];
+        std::snprintf(from, sizeof from, "/proc/self/fd/%d", kept[i]);
+        if (mount(from, place.keepPaths[i].c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "the session's folders in the new /tmp";
+        close(kept[i]);
+    }
+    // weston binds its X socket there and makes no folder for it.
+    if (mkdir("/tmp/.X11-unix", 01777) != 0 || chmod("/tmp/.X11-unix", 01777) != 0)
+        return "/tmp/.X11-unix";
+    return nullptr;
+}
+
+// Starts args as the session's user, at place; in and out become its standard input and output
+// when given, errors its standard error (and output otherwise).
 pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int in, int out,
-            const std::string& errors) {
+            const std::string& errors, const Place& place = Place{}) {
     const User u = SessionUser();
+    std::vector<char*> argv = Argv(args);
+    std::vector<char*> envp = Argv(env);
     const pid_t pid = fork();
     if (pid != 0) return pid;
     setpgid(0, 0);
@@ -69,11 +147,14 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int in,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (const char* failed = EnterPlace(place)) {
+        const int error = errno;
+        dprintf(2, "cannot enter the session's namespaces: %s: %s\n", failed, strerror(error));
+        _exit(125);
+    }
     if (RunningAsRoot()) {
         if (setgroups(0, nullptr) != 0 || setgid(u.gid) != 0 || setuid(u.uid) != 0) _exit(126);
     }
-    std::vector<char*> argv = Argv(args);
-    std::vector<char*> envp = Argv(env);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
 }
@@ -110,6 +191,11 @@ std::string IniName(const std::string& name) {
 }  // namespace
 
 bool RunningAsRoot() { return geteuid() == 0; }
+
+std::string XwaylandUnavailable() {
+    if (!RunningAsRoot()) return "a private mount and network namespace needs root";
+    return "";
+}
 
 int Shot::lit(int level) const {
     int n = 0;
@@ -214,10 +300,18 @@ std::string Client::ask(const std::string& line, Ms within) {
     return "error: no answer (" + answer + ")";
 }
 
-Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind) : kind_(kind) {
+Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayland xwayland)
+    : kind_(kind) {
     if (!runtime_.ok() || !home_.ok()) {
         error_ = "no temporary folders";
         return;
+    }
+    Place place;
+    if (xwayland == Xwayland::On) {
+        error_ = XwaylandUnavailable();
+        if (!error_.empty()) return;
+        KeepFolders(place, {runtime(), home_.path().string()});
+        private_ = true;
     }
     GiveToUser(runtime_.path(), 0700);
     GiveToUser(home_.path(), 0755);
@@ -227,12 +321,16 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind) : kind
     std::vector<std::string> args;
     if (kind == Kind::Sway) {
         std::ostringstream conf;
-        conf << "xwayland disable\n";
         // White, so that any pixel left uncovered shows; panels and windows come from the test.
         conf << "output * bg #ffffff solid_color\n";
-        // A panel on the top layer of every output, red so that any pixel of it shows.
-        conf << "bar {\n  position top\n  status_command while :; do echo panel; sleep 5; done\n"
-             << "  colors {\n    background #ff0000\n    statusline #ff0000\n  }\n}\n";
+        if (xwayland == Xwayland::Off) {
+            conf << "xwayland disable\n";
+            // A panel on the top layer of every output, red so that any pixel of it shows. (With
+            // Xwayland there is none: sway draws its top layer above every X window.)
+            conf << "bar {\n  position top\n  status_command while :; do echo panel; sleep 5; "
+                    "done\n"
+                 << "  colors {\n    background #ff0000\n    statusline #ff0000\n  }\n}\n";
+        }
         for (std::size_t i = 0; i < outputs.size(); ++i) {
             const OutputSpec& o = outputs[i];
             conf << "output HEADLESS-" << i + 1 << " resolution " << o.width << "x" << o.height
@@ -249,16 +347,36 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind) : kind
                 "--width=" + std::to_string(outputs.empty() ? 1024 : outputs[0].width),
                 "--height=" + std::to_string(outputs.empty() ? 768 : outputs[0].height),
                 "--idle-time=0"};
+        if (xwayland == Xwayland::On) args.push_back("--xwayland");
     }
     std::vector<std::string> env =
         environment({"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
     // sway names its socket itself: wayland-1 in a folder of its own.
     if (kind == Kind::Sway) socket_ = "wayland-1";
-    pid_ = Spawn(args, env, -1, -1, log);
+    pid_ = Spawn(args, env, -1, -1, log, place);
     const fs::path socket = runtime_.path() / socket_;
     if (!test::PollUntil([&] { return fs::exists(socket); }, Ms(10000))) {
         error_ = "the compositor did not start: " + test::ReadWholeFile(log);
         return;
+    }
+    if (private_) {
+        // The X socket its Xwayland listens on, in the namespace's /tmp: X0, unless something
+        // there took that number first.
+        const fs::path sockets = "/proc/" + std::to_string(pid_) + "/root/tmp/.X11-unix";
+        test::PollUntil(
+            [&] {
+                std::error_code ignored;
+                for (const auto& e : fs::directory_iterator(sockets, ignored)) {
+                    const std::string name = e.path().filename().string();
+                    if (name.size() > 1 && name[0] == 'X') xDisplay_ = ":" + name.substr(1);
+                }
+                return !xDisplay_.empty();
+            },
+            Ms(10000));
+        if (xDisplay_.empty()) {
+            error_ = "Xwayland has no X socket: " + test::ReadWholeFile(log);
+            return;
+        }
     }
     if (kind == Kind::Sway) {
         // swaymsg finds sway by its IPC socket, named after sway's process.
@@ -295,6 +413,7 @@ std::vector<std::string> Compositor::environment(const std::vector<std::string>&
         {"LANG", "C.UTF-8"},
     };
     if (!swaySocket_.empty()) vars["SWAYSOCK"] = swaySocket_;
+    if (!xDisplay_.empty()) vars["DISPLAY"] = xDisplay_;
     for (const std::string& e : extra) {
         const auto eq = e.find('=');
         const std::string name = e.substr(0, eq);
@@ -313,7 +432,9 @@ Client Compositor::start(const std::vector<std::string>& args,
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return c;
     c.outputFile_ = (home_.path() / ("client-" + std::to_string(++shots_) + ".txt")).string();
-    c.pid_ = Spawn(args, environment(env), in[0], out[1], c.outputFile_);
+    Place place;
+    if (private_) JoinNamespacesOf(place, pid_);
+    c.pid_ = Spawn(args, environment(env), in[0], out[1], c.outputFile_, place);
     close(in[0]);
     close(out[1]);
     c.in_ = in[1];
@@ -370,6 +491,23 @@ std::string Compositor::modes() {
         if (line.find("Current mode") != std::string::npos || line.rfind("Output ", 0) == 0)
             out += line + "\n";
     return out;
+}
+
+std::string Compositor::viewableXWindow(const std::string& title) {
+    Client c = start({"xwininfo", "-name", title});
+    std::istringstream lines(c.readAll(Ms(5000)));
+    std::map<std::string, std::string> facts;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const auto from = line.find_first_not_of(' ');
+        const auto value = line.find_first_not_of(' ', colon + 1);
+        if (value != std::string::npos) facts[line.substr(from, colon - from)] = line.substr(value);
+    }
+    if (facts["Map State"] != "IsViewable") return "";
+    return facts["Width"] + "x" + facts["Height"] + "+" + facts["Absolute upper-left X"] + "+" +
+           facts["Absolute upper-left Y"];
 }
 
 void Compositor::writeSettings(

@@ -3,6 +3,12 @@
 // layer shell), and the programs a test runs on it, all as an unprivileged user: sway refuses to
 // run as root, and the tests run as root in CI. Its runtime folder (the socket) and the
 // programs' settings folder are private to the test and belong to that user.
+//
+// With Xwayland on, the compositor and every program of the session run in a mount and network
+// namespace of their own with a /tmp of their own: both compositors take the first free X
+// display number from :0 by the lock files in /tmp and the sockets in /tmp/.X11-unix (and an
+// abstract socket of that name, which the network namespace keeps private), so outside the
+// namespace nothing of theirs shows and no other display is taken. That needs root.
 #include <sys/types.h>
 
 #include <chrono>
@@ -71,8 +77,10 @@ private:
 class Compositor {
 public:
     enum class Kind { Sway, Weston };
-    // Xwayland stays off: it would take the first free X display number from :0.
-    explicit Compositor(const std::vector<OutputSpec>& outputs, Kind kind = Kind::Sway);
+    enum class Xwayland { Off, On };
+    // Xwayland is off unless asked for: it would take the first free X display number from :0.
+    explicit Compositor(const std::vector<OutputSpec>& outputs, Kind kind = Kind::Sway,
+                        Xwayland xwayland = Xwayland::Off);
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
@@ -83,6 +91,9 @@ public:
     std::vector<std::string> outputNames() const { return names_; }
     pid_t pid() const { return pid_; }
     const std::string& configHome() const { return config_; }
+    // The X display of its Xwayland (":0" inside its namespace), which every program started
+    // on the session gets as DISPLAY; empty with Xwayland off.
+    const std::string& xDisplay() const { return xDisplay_; }
 
     // Starts a program as the session's user with the session's environment plus env
     // (VAR=value; VAR= alone removes VAR).
@@ -97,6 +108,9 @@ public:
     Shot screenshot(const std::string& output);
     // The output modes sway reports, as "NAME WxH" lines.
     std::string modes();
+    // An X window of this title on the Xwayland display, from xwininfo: its place and size
+    // "WxH+X+Y" while it is viewable, else empty.
+    std::string viewableXWindow(const std::string& title);
     // The settings file of the program, written as the store writes it.
     void writeSettings(const std::map<std::string, std::map<std::string, std::string>>& sections);
     std::string readSettings();
@@ -113,11 +127,17 @@ private:
     std::string swaySocket_;
     std::vector<std::string> names_;
     pid_t pid_ = -1;
+    bool private_ = false;  // the session is in a namespace of its own, the compositor's
+    std::string xDisplay_;
     std::string error_;
     int shots_ = 0;
 };
 
 // The user the session runs as: nobody when the test runs as root, else the test's own.
 bool RunningAsRoot();
+
+// Why the compositor with Xwayland cannot be started here (its private namespace needs root);
+// empty when it can.
+std::string XwaylandUnavailable();
 
 }  // namespace vexa::wayland_test

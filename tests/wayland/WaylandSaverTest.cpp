@@ -12,55 +12,15 @@
 #include "tests/support/Named.h"
 #include "tests/support/Poll.h"
 #include "tests/wayland/Compositor.h"
+#include "tests/wayland/SaverRun.h"
 
 namespace vexa::wayland_test {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-const std::string kVexascr = VEXASCR_PATH;
 const std::string kPointer = VEXA_POINTER_PATH;
 constexpr const char* kLostLine = "vexascr: the connection to the Wayland compositor was lost\n";
-
-Ms Since(Clock::time_point t) { return std::chrono::duration_cast<Ms>(Clock::now() - t); }
-
-// A saver run on the session: started, and shown once every output is black but for the text.
-class SaverRun {
-public:
-    explicit SaverRun(Compositor& c, const std::vector<std::string>& env = {})
-        : c_(c), client_(c.start({kVexascr, "/S"}, env)) {}
-    Client& client() { return client_; }
-    // Every output's picture has the saver on it: nothing white (the background) and lit
-    // pixels (the text) only on `textOn`.
-    bool covers(const std::string& textOn, Ms within = 5000ms) {
-        return test::PollUntil(
-            [&] {
-                for (const std::string& o : c_.outputNames()) {
-                    const Shot s = c_.screenshot(o);
-                    if (!s.ok() || s.white() > 0 || s.red() > 0) return false;
-                    if ((o == textOn) != (s.lit() > 200)) return false;
-                }
-                return true;
-            },
-            within, 100ms);
-    }
-    // What each output shows, for a failure's message.
-    std::string looks() {
-        std::string text = client_.output();
-        for (const std::string& o : c_.outputNames()) {
-            const Shot s = c_.screenshot(o);
-            text += o + ": " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                    " white " + std::to_string(s.white()) + " red " + std::to_string(s.red()) +
-                    " lit " + std::to_string(s.lit()) + " white in " + s.whiteBox() + "\n";
-        }
-        return text;
-    }
-
-private:
-    Compositor& c_;
-    Client client_;
-};
 
 struct Layout {
     const char* name;
