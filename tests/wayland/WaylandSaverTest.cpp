@@ -250,6 +250,41 @@ TEST(WaylandDialogTest, OpensWithoutAnXDisplayAndEscapeClosesIt) {
     EXPECT_EQ(*code, 0) << dialog.output();
 }
 
+// The dialog natively, on the keyboard alone: the text's interval stepped up changes nothing
+// stored until Apply, which writes it and leaves the dialog open; Escape then closes it.
+TEST(WaylandDialogTest, ApplyOnTheKeyboardWritesTheStore) {
+    Compositor c({{1024, 768, 0, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    Client dialog = c.start({kVexascr, "/C"});
+    ASSERT_TRUE(
+        test::PollUntil([&] { return c.screenshot("HEADLESS-1").white() < 1024 * 700; }, 10s))
+        << "the dialog did not show: " << dialog.output();
+    const auto stored = [&] {
+        const std::string file = c.readSettings();
+        return file.find("Text%20TotSec=35\n") != std::string::npos &&
+               file.find("Text%20Sec=35\n") != std::string::npos;
+    };
+    // The focus starts on the tabs; Tab goes to the interval's number (30 seconds), whose box
+    // takes no typing: Up steps it to 35.
+    ASSERT_EQ(c.run({"wtype", "-s", "300", "-k", "Tab", "-s", "200", "-k", "Up", "-s", "300"}), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(stored()) << "written before Apply:\n" << c.readSettings();
+    // Back past the tabs to the last two of the keyboard order, Help and then Apply (enabled
+    // by the change; a disabled one is passed over, which would land on Cancel).
+    ASSERT_EQ(
+        c.run({"wtype", "-s", "300", "-M", "shift", "-k", "Tab", "-s", "100",   "-k", "Tab", "-s",
+               "100",   "-k", "Tab", "-m", "shift", "-s", "200", "-k", "space", "-s", "300"}),
+        0);
+    EXPECT_TRUE(test::PollUntil(stored, 3s)) << "Apply did not write the store:\n"
+                                             << c.readSettings() << dialog.output();
+    EXPECT_FALSE(dialog.waitFor(0ms)) << "the dialog closed: " << dialog.output();
+    ASSERT_EQ(c.run({"wtype", "-s", "300", "-k", "Escape", "-s", "300"}), 0);
+    const auto code = dialog.waitFor(5000ms);
+    ASSERT_TRUE(code) << "Escape did not close the dialog";
+    EXPECT_EQ(*code, 0) << dialog.output();
+    EXPECT_TRUE(stored()) << c.readSettings();
+}
+
 struct Fallback {
     const char* name;
     std::vector<std::string> args;
