@@ -233,6 +233,48 @@ int Shot::red() const {
     return n;
 }
 
+namespace {
+
+// The pairs of neighbouring lines along one axis: across (columns) or down (rows).
+Shot::Pairs LinePairs(const Shot& shot, bool columns) {
+    const int lines = columns ? shot.width : shot.height;
+    const int length = columns ? shot.height : shot.width;
+    const auto at = [&](int line, int i) {
+        const int x = columns ? line : i, y = columns ? i : line;
+        const std::size_t p = (static_cast<std::size_t>(y) * shot.width + x) * 3;
+        return std::max({shot.rgb[p], shot.rgb[p + 1], shot.rgb[p + 2]});
+    };
+    const auto lit = [&](int line) {
+        for (int i = 0; i < length; ++i)
+            if (at(line, i) > 40) return true;
+        return false;
+    };
+    Shot::Pairs out;
+    bool litBefore = lines > 0 && lit(0);
+    for (int line = 1; line < lines; ++line) {
+        const bool litNow = lit(line);
+        if (litBefore && litNow) {
+            ++out.pairs;
+            for (int i = 0; i < length; ++i) {
+                const std::size_t a = columns ? (static_cast<std::size_t>(i) * shot.width + line)
+                                              : (static_cast<std::size_t>(line) * shot.width + i);
+                const std::size_t b = columns ? a - 1 : a - static_cast<std::size_t>(shot.width);
+                if (std::memcmp(&shot.rgb[a * 3], &shot.rgb[b * 3], 3) != 0) {
+                    ++out.differ;
+                    break;
+                }
+            }
+        }
+        litBefore = litNow;
+    }
+    return out;
+}
+
+}  // namespace
+
+Shot::Pairs Shot::columnPairs() const { return LinePairs(*this, true); }
+Shot::Pairs Shot::rowPairs() const { return LinePairs(*this, false); }
+
 Client::~Client() {
     if (pid_ > 0 && !code_) Stop(pid_);
     if (in_ >= 0) close(in_);

@@ -41,6 +41,16 @@ struct Shot {
     std::string whiteBox() const;
     // Pure red ones: the test session's panel.
     int red() const;
+    // Neighbouring columns (rows) that both hold lit pixels, and how many of those pairs
+    // differ. A picture drawn N pixels wide and scaled up to the output's M by the compositor
+    // (wlroots' software renderer takes the nearest pixel) repeats whole columns: about N / M
+    // of such pairs differ, where a picture drawn at the output's own size has every pair
+    // differ.
+    struct Pairs {
+        int pairs = 0, differ = 0;
+    };
+    Pairs columnPairs() const;
+    Pairs rowPairs() const;
 };
 
 // A program started on the compositor; killed at the end if it still runs.

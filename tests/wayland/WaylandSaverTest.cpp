@@ -235,6 +235,63 @@ TEST(WaylandSaverTest, AutoResLeavesTheOutputsModesAlone) {
     EXPECT_EQ(run.client().output(), "");
 }
 
+struct Lowering {
+    const char* name;
+    const char* autoRes;
+    int width, height;  // what the picture is drawn at on a 1024x768 output
+};
+
+void PrintTo(const Lowering& l, std::ostream* out) { *out << l.name; }
+
+const Lowering kLowerings[] = {
+    {"Off", "0", 1024, 768},
+    {"To800x600", "1", 800, 600},
+    {"To640x480", "2", 640, 480},
+};
+
+class AutoResPictureTest : public ::testing::TestWithParam<Lowering> {};
+
+// What the compositor shows is the picture at the lowered size, scaled up to the output: its
+// columns and rows repeat as many times as the scaling needs, where a picture of the output's
+// own size repeats none. The output's mode stays as it was, during the run and after it.
+TEST_P(AutoResPictureTest, ThePictureIsDrawnAtTheLoweredSizeAndScaledUp) {
+    const Lowering& lowering = GetParam();
+    Compositor c({{1024, 768, 0, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    c.writeSettings({{"Settings - Advanced", {{"Auto Res", lowering.autoRes}}}});
+    const std::string before = c.modes();
+    SaverRun run(c);
+    ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+    // The text turns and zooms: pictures at several moments, until enough lines are seen.
+    Shot::Pairs columns, rows;
+    test::PollUntil(
+        [&] {
+            const Shot s = c.screenshot("HEADLESS-1");
+            for (auto [sum, add] : {std::pair{&columns, s.columnPairs()}, {&rows, s.rowPairs()}}) {
+                sum->pairs += add.pairs;
+                sum->differ += add.differ;
+            }
+            return columns.pairs >= 1500 && rows.pairs >= 1500;
+        },
+        15s, 150ms);
+    ASSERT_GE(columns.pairs, 1500) << run.looks();
+    ASSERT_GE(rows.pairs, 1500) << run.looks();
+    const auto share = [](const Shot::Pairs& p) { return double(p.differ) / p.pairs; };
+    // Measured within 0.01 here; the three sizes' shares are 0.16 and more apart.
+    EXPECT_NEAR(share(columns), lowering.width / 1024.0, 0.04)
+        << columns.differ << " of " << columns.pairs << " column pairs differ";
+    EXPECT_NEAR(share(rows), lowering.height / 768.0, 0.04)
+        << rows.differ << " of " << rows.pairs << " row pairs differ";
+    EXPECT_EQ(c.modes(), before);
+    run.client().signal(SIGTERM);
+    EXPECT_EQ(run.client().waitFor(3000ms), 128 + SIGTERM);
+    EXPECT_EQ(c.modes(), before);
+    EXPECT_EQ(run.client().output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lowerings, AutoResPictureTest, ::testing::ValuesIn(kLowerings),
+                         test::Named());
+
 // The dialog natively: it opens with no X display, and Escape closes it.
 TEST(WaylandDialogTest, OpensWithoutAnXDisplayAndEscapeClosesIt) {
     Compositor c({{1024, 768, 0, 0, 1}});
