@@ -188,6 +188,15 @@ std::string IniName(const std::string& name) {
     return out;
 }
 
+// sway's IPC socket in the runtime folder, named after its user and process; empty when it
+// did not come within five seconds.
+std::string IpcSocket(const fs::path& runtime, pid_t pid) {
+    const fs::path socket =
+        runtime / ("sway-ipc." + std::to_string(RunningAsRoot() ? SessionUser().uid : getuid()) +
+                   "." + std::to_string(pid) + ".sock");
+    return test::PollUntil([&] { return fs::exists(socket); }, Ms(5000)) ? socket.string() : "";
+}
+
 }  // namespace
 
 bool RunningAsRoot() { return geteuid() == 0; }
@@ -224,6 +233,20 @@ std::string Shot::whiteBox() const {
     if (x1 < 0) return "nowhere";
     return std::to_string(x0) + "," + std::to_string(y0) + "-" + std::to_string(x1) + "," +
            std::to_string(y1);
+}
+
+std::optional<Shot::Box> Shot::litBox(int level) const {
+    Box box{width, height, -1, -1};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+            if (rgb[i] > level || rgb[i + 1] > level || rgb[i + 2] > level) {
+                box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
+            }
+        }
+    if (box.x1 < 0) return std::nullopt;
+    return box;
 }
 
 int Shot::red() const {
@@ -361,7 +384,15 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayla
     socket_ = "wayland-vexa";
     const std::string log = (home_.path() / "compositor.log").string();
     std::vector<std::string> args;
-    if (kind == Kind::Sway) {
+    if (kind == Kind::NestedSway) {
+        // The outer sway only shows the inner one's outputs, as windows of the size asked for.
+        const fs::path file = home_.path() / "outer.conf";
+        std::ofstream(file) << "xwayland disable\ndefault_border none\n"
+                               "default_floating_border none\n"
+                               "for_window [app_id=\"^wlroots$\"] floating enable\n";
+        GiveToUser(file, 0644);
+        args = {"sway", "-c", file.string()};
+    } else if (kind == Kind::Sway) {
         std::ostringstream conf;
         // White, so that any pixel left uncovered shows; panels and windows come from the test.
         conf << "output * bg #ffffff solid_color\n";
@@ -394,7 +425,7 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayla
     std::vector<std::string> env =
         environment({"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
     // sway names its socket itself: wayland-1 in a folder of its own.
-    if (kind == Kind::Sway) socket_ = "wayland-1";
+    if (kind != Kind::Weston) socket_ = "wayland-1";
     pid_ = Spawn(args, env, -1, -1, log, place);
     const fs::path socket = runtime_.path() / socket_;
     if (!test::PollUntil([&] { return fs::exists(socket); }, Ms(10000))) {
@@ -420,16 +451,12 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayla
             return;
         }
     }
+    if (kind == Kind::NestedSway) {
+        startNested(outputs);
+        return;
+    }
     if (kind == Kind::Sway) {
-        // swaymsg finds sway by its IPC socket, named after sway's process.
-        test::PollUntil(
-            [&] {
-                for (const auto& e : fs::directory_iterator(runtime_.path()))
-                    if (e.path().filename().string().rfind("sway-ipc.", 0) == 0)
-                        swaySocket_ = e.path().string();
-                return !swaySocket_.empty();
-            },
-            Ms(5000));
+        swaySocket_ = IpcSocket(runtime_.path(), pid_);
         // Outputs past the first are made now; the first is there from the start.
         for (std::size_t i = 1; i < outputs.size(); ++i) swaymsg({"create_output"});
         for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -443,7 +470,82 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayla
     }
 }
 
-Compositor::~Compositor() { Stop(pid_); }
+void Compositor::startNested(const std::vector<OutputSpec>& outputs) {
+    outerPid_ = pid_;
+    pid_ = -1;
+    outerSocket_ = IpcSocket(runtime_.path(), outerPid_);
+    if (outerSocket_.empty()) {
+        error_ = "the outer sway has no IPC socket";
+        return;
+    }
+    // The inner sway: its outputs are windows on the outer one; a white background and a red
+    // panel on each, as on the headless one.
+    std::ostringstream conf;
+    conf << "xwayland disable\noutput * bg #ffffff solid_color\n"
+         << "bar {\n  position top\n  status_command while :; do echo panel; sleep 5; done\n"
+         << "  colors {\n    background #ff0000\n    statusline #ff0000\n  }\n}\n";
+    const fs::path file = home_.path() / "sway.conf";
+    std::ofstream(file) << conf.str();
+    GiveToUser(file, 0644);
+    const std::string log = (home_.path() / "inner.log").string();
+    pid_ = Spawn(
+        {"sway", "-c", file.string()},
+        environment({"WLR_BACKENDS=wayland", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                     "WLR_WL_OUTPUTS=" + std::to_string(outputs.size()), "SWAYSOCK="}),
+        -1, -1, log);
+    swaySocket_ = IpcSocket(runtime_.path(), pid_);
+    if (swaySocket_.empty()) {
+        error_ = "the inner sway did not start: " + test::ReadWholeFile(log);
+        return;
+    }
+    socket_ = "wayland-2";
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const OutputSpec& o = outputs[i];
+        const std::string name = "WL-" + std::to_string(i + 1);
+        // Its window may not be on the outer sway yet.
+        const std::vector<std::string> resize = {"[title=\"^wlroots - " + name + "$\"]", "resize",
+                                                 "set", std::to_string(o.width),
+                                                 std::to_string(o.height)};
+        if (!test::PollUntil([&] { return outerSwaymsg(resize); }, Ms(5000), Ms(50))) {
+            error_ = "no window of the outer sway shows " + name;
+            return;
+        }
+        swaymsg({"output", name, "position", std::to_string(o.x), std::to_string(o.y)});
+        names_.push_back(name);
+    }
+    // The sizes are the outer sway's to give: the inner one takes them as its outputs' modes.
+    const bool sized = test::PollUntil(
+        [&] {
+            const std::string now = modes();
+            for (const OutputSpec& o : outputs)
+                if (now.find(std::to_string(o.width) + "x" + std::to_string(o.height)) ==
+                    std::string::npos)
+                    return false;
+            return true;
+        },
+        Ms(5000), Ms(50));
+    if (!sized) error_ = "the inner sway's outputs did not get their sizes: " + modes();
+}
+
+bool Compositor::outerSwaymsg(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"swaymsg"};
+    all.insert(all.end(), args.begin(), args.end());
+    Client c = start(all, {"SWAYSOCK=" + outerSocket_, "WAYLAND_DISPLAY=wayland-1"});
+    const auto code = c.waitFor(Ms(10000));
+    return code && *code == 0;
+}
+
+bool Compositor::removeOutput(const std::string& name) {
+    if (kind_ != Kind::NestedSway) return false;
+    if (!outerSwaymsg({"[title=\"^wlroots - " + name + "$\"]", "kill"})) return false;
+    names_.erase(std::remove(names_.begin(), names_.end(), name), names_.end());
+    return true;
+}
+
+Compositor::~Compositor() {
+    Stop(pid_);
+    Stop(outerPid_);
+}
 
 std::vector<std::string> Compositor::environment(const std::vector<std::string>& extra) const {
     std::map<std::string, std::string> vars = {

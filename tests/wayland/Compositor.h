@@ -39,6 +39,12 @@ struct Shot {
     int white() const;
     // The box around the white pixels, "x0,y0-x1,y1", for messages.
     std::string whiteBox() const;
+    // The box around the lit pixels, left, top, right and bottom inclusive; nullopt when none
+    // is lit.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    };
+    std::optional<Box> litBox(int level = 40) const;
     // Pure red ones: the test session's panel.
     int red() const;
     // Neighbouring columns (rows) that both hold lit pixels, and how many of those pairs
@@ -86,7 +92,10 @@ private:
 
 class Compositor {
 public:
-    enum class Kind { Sway, Weston };
+    // NestedSway: a sway whose outputs are windows on a headless sway (its wayland backend),
+    // named WL-1, WL-2, ...: closing such a window unplugs that output, which a headless sway
+    // 1.7 cannot do (disabling its outputs fails, and it has no unplug).
+    enum class Kind { Sway, Weston, NestedSway };
     enum class Xwayland { Off, On };
     // Xwayland is off unless asked for: it would take the first free X display number from :0.
     explicit Compositor(const std::vector<OutputSpec>& outputs, Kind kind = Kind::Sway,
@@ -97,7 +106,8 @@ public:
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
-    // HEADLESS-1, HEADLESS-2, ... in the order the outputs were made.
+    // HEADLESS-1, HEADLESS-2, ... (a nested sway's WL-1, WL-2, ...) in the order the outputs were
+    // made.
     std::vector<std::string> outputNames() const { return names_; }
     pid_t pid() const { return pid_; }
     const std::string& configHome() const { return config_; }
@@ -114,6 +124,8 @@ public:
     bool swaymsg(const std::vector<std::string>& args);
     // Adds an output during the run: its name.
     std::string addOutput(const OutputSpec& spec);
+    // Unplugs an output during the run (a nested sway's only); whether that was done.
+    bool removeOutput(const std::string& name);
     // Every output's picture now.
     Shot screenshot(const std::string& output);
     // The output modes sway reports, as "NAME WxH" lines.
@@ -127,6 +139,8 @@ public:
 
 private:
     std::vector<std::string> environment(const std::vector<std::string>& extra) const;
+    void startNested(const std::vector<OutputSpec>& outputs);
+    bool outerSwaymsg(const std::vector<std::string>& args);
     std::string runtime() const { return runtime_.path().string(); }
 
     Kind kind_;
@@ -137,7 +151,9 @@ private:
     std::string swaySocket_;
     std::vector<std::string> names_;
     pid_t pid_ = -1;
-    bool private_ = false;  // the session is in a namespace of its own, the compositor's
+    pid_t outerPid_ = -1;      // a nested sway's outer one
+    std::string outerSocket_;  // and its IPC socket
+    bool private_ = false;     // the session is in a namespace of its own, the compositor's
     std::string xDisplay_;
     std::string error_;
     int shots_ = 0;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,7 +198,7 @@ TEST(WaylandSaverTest, ALostCompositorEndsTheRunWithOneLine) {
 
 // An output plugged in during the run is black within a second and the run goes on, the text
 // staying where it was. (sway 1.7's headless outputs cannot be switched off or unplugged: the
-// commit fails, so an output going away is not tried here.)
+// commit fails; RemovalTest unplugs the outputs of a nested sway instead.)
 TEST(WaylandSaverTest, AnOutputPluggedInIsCoveredWithinASecond) {
     Compositor c({{1024, 768, 0, 0, 1}, {800, 600, 1024, 0, 1}});
     ASSERT_TRUE(c.ok()) << c.error();
@@ -234,6 +237,116 @@ TEST(WaylandSaverTest, AutoResLeavesTheOutputsModesAlone) {
     EXPECT_EQ(c.modes(), before);
     EXPECT_EQ(run.client().output(), "");
 }
+
+// Where the text swings over a few seconds: the box around every lit pixel of several pictures.
+std::optional<Shot::Box> SwingBox(Compositor& c, const std::string& output, int pictures) {
+    std::optional<Shot::Box> all;
+    for (int i = 0; i < pictures; ++i) {
+        const Shot s = c.screenshot(output);
+        if (const auto box = s.litBox()) {
+            if (!all) all = box;
+            all->x0 = std::min(all->x0, box->x0), all->y0 = std::min(all->y0, box->y0);
+            all->x1 = std::max(all->x1, box->x1), all->y1 = std::max(all->y1, box->y1);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return all;
+}
+
+// The text swings about the middle of a width by height output, within a twentieth of its size.
+::testing::AssertionResult AboutTheMiddle(const std::optional<Shot::Box>& box, int width,
+                                          int height) {
+    if (!box) return ::testing::AssertionFailure() << "no text";
+    const int dx = (box->x0 + box->x1 + 1) / 2 - width / 2;
+    const int dy = (box->y0 + box->y1 + 1) / 2 - height / 2;
+    if (std::abs(dx) > width / 20 || std::abs(dy) > height / 20)
+        return ::testing::AssertionFailure() << "the text swings about a point " << dx << "," << dy
+                                             << " off the middle of " << width << "x" << height;
+    return ::testing::AssertionSuccess();
+}
+
+struct Resize {
+    const char* name;
+    int width, height;
+};
+
+void PrintTo(const Resize& r, std::ostream* out) { *out << r.name; }
+
+const Resize kResizes[] = {{"Smaller", 800, 600}, {"Larger", 1280, 960}};
+
+class ResizeTest : public ::testing::TestWithParam<Resize> {};
+
+// The text's output gets another mode during the run: within a second its whole new size is
+// black with the text on it, and the text is placed again for it, about its middle.
+TEST_P(ResizeTest, TheResizedOutputIsCoveredWithinASecondAndTheTextFollows) {
+    const Resize& to = GetParam();
+    Compositor c({{1024, 768, 0, 0, 1}, {800, 600, 1024, 0, 1}});
+    ASSERT_TRUE(c.ok()) << c.error();
+    SaverRun run(c);
+    ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+    ASSERT_TRUE(AboutTheMiddle(SwingBox(c, "HEADLESS-1", 10), 1024, 768));
+
+    const std::string mode = std::to_string(to.width) + "x" + std::to_string(to.height);
+    ASSERT_TRUE(c.swaymsg({"output", "HEADLESS-1", "resolution", mode}));
+    const auto start = Clock::now();
+    EXPECT_TRUE(test::PollUntil(
+        [&] {
+            const Shot s = c.screenshot("HEADLESS-1");
+            return s.width == to.width && s.height == to.height && s.white() == 0 && s.lit() > 200;
+        },
+        1000ms, 50ms))
+        << "the output was not covered at its new size within a second: " << run.looks();
+    EXPECT_LT(Since(start).count(), 1500);
+    EXPECT_TRUE(AboutTheMiddle(SwingBox(c, "HEADLESS-1", 10), to.width, to.height));
+    EXPECT_TRUE(run.covers("HEADLESS-1")) << run.looks();
+    ASSERT_FALSE(run.client().waitFor(0ms)) << run.client().output();
+    run.client().signal(SIGTERM);
+    EXPECT_EQ(run.client().waitFor(3000ms), 128 + SIGTERM) << run.client().output();
+    EXPECT_EQ(run.client().output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Resizes, ResizeTest, ::testing::ValuesIn(kResizes), test::Named());
+
+struct Removal {
+    const char* name;
+    const char* removed;
+    const char* textAfter;
+    int width, height;  // of textAfter
+};
+
+void PrintTo(const Removal& r, std::ostream* out) { *out << r.name; }
+
+const Removal kRemovals[] = {
+    {"AnotherOutput", "WL-2", "WL-1", 800, 600},
+    // The text goes to the first output left, and is placed again for its size.
+    {"TheTextsOutput", "WL-1", "WL-2", 640, 480},
+};
+
+class RemovalTest : public ::testing::TestWithParam<Removal> {};
+
+// An output unplugged during the run (a nested sway's window closed): within a second every
+// output left is black with the text on the one the rule gives now, about its middle, and the
+// run goes on.
+TEST_P(RemovalTest, TheOutputsLeftStayCoveredAndTheTextFollows) {
+    const Removal& r = GetParam();
+    Compositor c({{800, 600, 0, 0, 1}, {640, 480, 800, 0, 1}}, Compositor::Kind::NestedSway);
+    ASSERT_TRUE(c.ok()) << c.error();
+    SaverRun run(c);
+    ASSERT_TRUE(run.covers("WL-1")) << run.looks();
+
+    const auto start = Clock::now();
+    ASSERT_TRUE(c.removeOutput(r.removed));
+    EXPECT_TRUE(run.covers(r.textAfter, 1000ms)) << "not within a second: " << run.looks();
+    EXPECT_LT(Since(start).count(), 1500);
+    EXPECT_TRUE(run.covers(r.textAfter)) << run.looks();
+    EXPECT_TRUE(AboutTheMiddle(SwingBox(c, r.textAfter, 10), r.width, r.height));
+    ASSERT_FALSE(run.client().waitFor(0ms)) << run.client().output();
+    run.client().signal(SIGTERM);
+    EXPECT_EQ(run.client().waitFor(3000ms), 128 + SIGTERM) << run.client().output();
+    EXPECT_EQ(run.client().output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, RemovalTest, ::testing::ValuesIn(kRemovals), test::Named());
 
 struct Lowering {
     const char* name;
