@@ -188,6 +188,13 @@ std::string IniName(const std::string& name) {
     return out;
 }
 
+// An output's scale as sway reads it: "2", "1.5".
+std::string ScaleText(double scale) {
+    std::ostringstream text;
+    text << scale;
+    return text.str();
+}
+
 // sway's IPC socket in the runtime folder, named after its user and process; empty when it
 // did not come within five seconds.
 std::string IpcSocket(const fs::path& runtime, pid_t pid) {
@@ -407,7 +414,7 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayla
         for (std::size_t i = 0; i < outputs.size(); ++i) {
             const OutputSpec& o = outputs[i];
             conf << "output HEADLESS-" << i + 1 << " resolution " << o.width << "x" << o.height
-                 << " position " << o.x << " " << o.y << " scale " << o.scale << "\n";
+                 << " position " << o.x << " " << o.y << " scale " << ScaleText(o.scale) << "\n";
         }
         const fs::path file = home_.path() / "sway.conf";
         std::ofstream(file) << conf.str();
@@ -464,7 +471,7 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayla
             const std::string name = "HEADLESS-" + std::to_string(i + 1);
             swaymsg({"output", name, "resolution",
                      std::to_string(o.width) + "x" + std::to_string(o.height), "position",
-                     std::to_string(o.x), std::to_string(o.y), "scale", std::to_string(o.scale)});
+                     std::to_string(o.x), std::to_string(o.y), "scale", ScaleText(o.scale)});
             names_.push_back(name);
         }
     }
@@ -603,7 +610,7 @@ std::string Compositor::addOutput(const OutputSpec& spec) {
     swaymsg({"create_output"});
     swaymsg({"output", name, "resolution",
              std::to_string(spec.width) + "x" + std::to_string(spec.height), "position",
-             std::to_string(spec.x), std::to_string(spec.y), "scale", std::to_string(spec.scale)});
+             std::to_string(spec.x), std::to_string(spec.y), "scale", ScaleText(spec.scale)});
     names_.push_back(name);
     return name;
 }

@@ -26,7 +26,7 @@ using Ms = std::chrono::milliseconds;
 struct OutputSpec {
     int width = 1024, height = 768;
     int x = 0, y = 0;
-    int scale = 1;
+    double scale = 1;  // sway's output scale: 1.5 is a fractional one
 };
 
 // One output's picture as the compositor shows it (grim), 8-bit RGB.

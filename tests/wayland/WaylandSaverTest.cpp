@@ -238,20 +238,40 @@ TEST(WaylandSaverTest, AutoResLeavesTheOutputsModesAlone) {
     EXPECT_EQ(run.client().output(), "");
 }
 
-// Where the text swings over a few seconds: the box around every lit pixel of several pictures.
-std::optional<Shot::Box> SwingBox(Compositor& c, const std::string& output, int pictures) {
-    std::optional<Shot::Box> all;
-    for (int i = 0; i < pictures; ++i) {
+// What a run of pictures of one output shows: how many of its neighbouring lit lines repeat,
+// and the box the text swings in.
+struct Seen {
+    Shot::Pairs columns, rows;
+    std::optional<Shot::Box> swing;
+};
+
+// Pictures of output 100 ms apart: at least `pictures` of them, and with lines enough to count
+// (1500 pairs of columns and of rows) unless `within` has passed. The text turns and zooms, so
+// they show it at several moments.
+Seen Watch(Compositor& c, const std::string& output, int pictures, Ms within = 10s) {
+    Seen seen;
+    const auto end = Clock::now() + within;
+    for (int i = 0; i < pictures ||
+                    ((seen.columns.pairs < 1500 || seen.rows.pairs < 1500) && Clock::now() < end);
+         ++i) {
         const Shot s = c.screenshot(output);
+        for (auto [sum, add] :
+             {std::pair{&seen.columns, s.columnPairs()}, {&seen.rows, s.rowPairs()}}) {
+            sum->pairs += add.pairs;
+            sum->differ += add.differ;
+        }
         if (const auto box = s.litBox()) {
+            auto& all = seen.swing;
             if (!all) all = box;
             all->x0 = std::min(all->x0, box->x0), all->y0 = std::min(all->y0, box->y0);
             all->x1 = std::max(all->x1, box->x1), all->y1 = std::max(all->y1, box->y1);
         }
         std::this_thread::sleep_for(100ms);
     }
-    return all;
+    return seen;
 }
+
+double Share(const Shot::Pairs& p) { return p.pairs > 0 ? double(p.differ) / p.pairs : 0; }
 
 // The text swings about the middle of a width by height output, within a twentieth of its size.
 ::testing::AssertionResult AboutTheMiddle(const std::optional<Shot::Box>& box, int width,
@@ -284,7 +304,7 @@ TEST_P(ResizeTest, TheResizedOutputIsCoveredWithinASecondAndTheTextFollows) {
     ASSERT_TRUE(c.ok()) << c.error();
     SaverRun run(c);
     ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
-    ASSERT_TRUE(AboutTheMiddle(SwingBox(c, "HEADLESS-1", 10), 1024, 768));
+    ASSERT_TRUE(AboutTheMiddle(Watch(c, "HEADLESS-1", 10).swing, 1024, 768));
 
     const std::string mode = std::to_string(to.width) + "x" + std::to_string(to.height);
     ASSERT_TRUE(c.swaymsg({"output", "HEADLESS-1", "resolution", mode}));
@@ -297,7 +317,11 @@ TEST_P(ResizeTest, TheResizedOutputIsCoveredWithinASecondAndTheTextFollows) {
         1000ms, 50ms))
         << "the output was not covered at its new size within a second: " << run.looks();
     EXPECT_LT(Since(start).count(), 1500);
-    EXPECT_TRUE(AboutTheMiddle(SwingBox(c, "HEADLESS-1", 10), to.width, to.height));
+    // For its first 150 ms or so at the new size sway shows the output's last picture from
+    // before, cut to the new size, although the saver's pictures of the new size are there
+    // (within 25 ms): the text's place is looked at after that.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(AboutTheMiddle(Watch(c, "HEADLESS-1", 10).swing, to.width, to.height));
     EXPECT_TRUE(run.covers("HEADLESS-1")) << run.looks();
     ASSERT_FALSE(run.client().waitFor(0ms)) << run.client().output();
     run.client().signal(SIGTERM);
@@ -339,7 +363,7 @@ TEST_P(RemovalTest, TheOutputsLeftStayCoveredAndTheTextFollows) {
     EXPECT_TRUE(run.covers(r.textAfter, 1000ms)) << "not within a second: " << run.looks();
     EXPECT_LT(Since(start).count(), 1500);
     EXPECT_TRUE(run.covers(r.textAfter)) << run.looks();
-    EXPECT_TRUE(AboutTheMiddle(SwingBox(c, r.textAfter, 10), r.width, r.height));
+    EXPECT_TRUE(AboutTheMiddle(Watch(c, r.textAfter, 10).swing, r.width, r.height));
     ASSERT_FALSE(run.client().waitFor(0ms)) << run.client().output();
     run.client().signal(SIGTERM);
     EXPECT_EQ(run.client().waitFor(3000ms), 128 + SIGTERM) << run.client().output();
@@ -347,6 +371,60 @@ TEST_P(RemovalTest, TheOutputsLeftStayCoveredAndTheTextFollows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Removals, RemovalTest, ::testing::ValuesIn(kRemovals), test::Named());
+
+struct HiDpi {
+    const char* name;
+    std::vector<OutputSpec> outputs;
+    std::vector<std::string> env;
+    const char* textOn;
+};
+
+void PrintTo(const HiDpi& h, std::ostream* out) { *out << h.name; }
+
+const HiDpi kHiDpis[] = {
+    {"Scale1", {{1600, 1200, 0, 0, 1}}, {}, "HEADLESS-1"},
+    {"Scale2", {{1600, 1200, 0, 0, 2}}, {}, "HEADLESS-1"},
+    {"Scale2BesideScale1",
+     {{1024, 768, 0, 0, 1}, {1600, 1200, 1024, 0, 2}},
+     {"VEXA_OUTPUT=HEADLESS-2"},
+     "HEADLESS-2"},
+    // sway 1.7 scales outputs by fractions but offers no wp_fractional_scale_v1: the output
+    // says 2, and sway scales the picture drawn at 2 down to its 1.5.
+    {"Fractional1_5", {{1536, 1152, 0, 0, 1.5}}, {}, "HEADLESS-1"},
+};
+
+class HiDpiTest : public ::testing::TestWithParam<HiDpi> {};
+
+// At any output scale every device pixel is black but for the text, which is drawn at the
+// output's device pixels (not at its logical ones, scaled up: then half of all neighbouring
+// columns would repeat), about its middle, and sized by its share of the output as at scale 1.
+TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheTextIsDrawnInDevicePixels) {
+    const HiDpi& h = GetParam();
+    Compositor c(h.outputs);
+    ASSERT_TRUE(c.ok()) << c.error();
+    SaverRun run(c, h.env);
+    ASSERT_TRUE(run.covers(h.textOn)) << run.looks();
+    const auto& names = c.outputNames();
+    const OutputSpec& o =
+        h.outputs[std::find(names.begin(), names.end(), h.textOn) - names.begin()];
+    const Shot shot = c.screenshot(h.textOn);
+    EXPECT_EQ(shot.width, o.width);
+    EXPECT_EQ(shot.height, o.height);
+
+    const Seen seen = Watch(c, h.textOn, 12);
+    ASSERT_GE(seen.columns.pairs, 1500);
+    ASSERT_GE(seen.rows.pairs, 1500);
+    EXPECT_GT(Share(seen.columns), 0.95)
+        << seen.columns.differ << " of " << seen.columns.pairs << " column pairs differ";
+    EXPECT_GT(Share(seen.rows), 0.95)
+        << seen.rows.differ << " of " << seen.rows.pairs << " row pairs differ";
+    EXPECT_TRUE(AboutTheMiddle(seen.swing, o.width, o.height));
+    // The text's share of the screen is six tenths of it: it swings over at least half that.
+    ASSERT_TRUE(seen.swing);
+    EXPECT_GE(seen.swing->x1 - seen.swing->x0 + 1, o.width * 3 / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, HiDpiTest, ::testing::ValuesIn(kHiDpis), test::Named());
 
 struct Lowering {
     const char* name;
@@ -375,25 +453,15 @@ TEST_P(AutoResPictureTest, ThePictureIsDrawnAtTheLoweredSizeAndScaledUp) {
     const std::string before = c.modes();
     SaverRun run(c);
     ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
-    // The text turns and zooms: pictures at several moments, until enough lines are seen.
-    Shot::Pairs columns, rows;
-    test::PollUntil(
-        [&] {
-            const Shot s = c.screenshot("HEADLESS-1");
-            for (auto [sum, add] : {std::pair{&columns, s.columnPairs()}, {&rows, s.rowPairs()}}) {
-                sum->pairs += add.pairs;
-                sum->differ += add.differ;
-            }
-            return columns.pairs >= 1500 && rows.pairs >= 1500;
-        },
-        15s, 150ms);
+    const Seen seen = Watch(c, "HEADLESS-1", 1, 15s);
+    const Shot::Pairs& columns = seen.columns;
+    const Shot::Pairs& rows = seen.rows;
     ASSERT_GE(columns.pairs, 1500) << run.looks();
     ASSERT_GE(rows.pairs, 1500) << run.looks();
-    const auto share = [](const Shot::Pairs& p) { return double(p.differ) / p.pairs; };
     // Measured within 0.01 here; the three sizes' shares are 0.16 and more apart.
-    EXPECT_NEAR(share(columns), lowering.width / 1024.0, 0.04)
+    EXPECT_NEAR(Share(columns), lowering.width / 1024.0, 0.04)
         << columns.differ << " of " << columns.pairs << " column pairs differ";
-    EXPECT_NEAR(share(rows), lowering.height / 768.0, 0.04)
+    EXPECT_NEAR(Share(rows), lowering.height / 768.0, 0.04)
         << rows.differ << " of " << rows.pairs << " row pairs differ";
     EXPECT_EQ(c.modes(), before);
     run.client().signal(SIGTERM);
