@@ -523,6 +523,54 @@ TEST(WaylandDialogTest, ApplyOnTheKeyboardWritesTheStore) {
     EXPECT_TRUE(stored()) << c.readSettings();
 }
 
+struct InfoCase {
+    const char* name;
+    std::vector<OutputSpec> outputs;
+    const char* line;  // of the System Info frame
+};
+
+void PrintTo(const InfoCase& i, std::ostream* out) { *out << i.name; }
+
+const InfoCase kInfoCases[] = {
+    {"OneOutput", {{1280, 1024, 0, 0, 1}}, "1280x1024 resolution"},
+    // Device pixels, as on X11's HiDPI screens.
+    {"AtScaleTwo", {{1600, 1200, 0, 0, 2}}, "1600x1200 resolution"},
+    // The screen Qt calls primary: the output the compositor announced first.
+    {"TwoOutputs", {{1152, 864, 0, 0, 1}, {800, 600, 1152, 0, 1}}, "1152x864 resolution"},
+};
+
+class DialogInfoTest : public ::testing::TestWithParam<InfoCase> {};
+
+// With no X display to ask, the dialog's System Info frame (on the Advanced page) reports the
+// screen Qt learns from the compositor: the size of its first output in device pixels, and its
+// colour.
+TEST_P(DialogInfoTest, SystemInfoReportsTheOutputsSize) {
+    Compositor c(GetParam().outputs);
+    ASSERT_TRUE(c.ok()) << c.error();
+    // The dialog shows where the background was white.
+    const int white = c.screenshot(c.outputNames()[0]).white();
+    ASSERT_GT(white, 0);
+    Client dialog = c.start({VEXA_DIALOG_INFO_PATH});
+    ASSERT_TRUE(test::PollUntil(
+        [&] { return c.screenshot(c.outputNames()[0]).white() < white - 20000; }, 10s))
+        << "the dialog did not show: " << dialog.output();
+    // Its frame is on the Advanced page: Ctrl+Tab goes there.
+    ASSERT_EQ(c.run({"wtype", "-s", "300", "-M", "ctrl", "-k", "Tab", "-m", "ctrl", "-s", "300"}),
+              0);
+    const std::string info = dialog.readAll(10s);
+    const auto code = dialog.waitFor(5000ms);
+    ASSERT_TRUE(code) << "the dialog did not close: " << info << dialog.output();
+    EXPECT_EQ(*code, 0) << dialog.output();
+    EXPECT_NE(info.find(std::string("\n") + GetParam().line + "\n"), std::string::npos)
+        << "the System Info frame says:\n"
+        << info << dialog.output();
+    // Its colour as X11 gives it for the same screen (Qt counts the alpha channel too).
+    EXPECT_NE(info.find("\n24 bit color\n"), std::string::npos) << "the System Info frame says:\n"
+                                                                << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DialogInfoTest, ::testing::ValuesIn(kInfoCases), test::Named());
+
 struct Fallback {
     const char* name;
     std::vector<std::string> args;
