@@ -256,6 +256,21 @@ std::optional<Shot::Box> Shot::litBox(int level) const {
     return box;
 }
 
+std::optional<std::pair<double, double>> Shot::litCentre(int level) const {
+    double sx = 0, sy = 0;
+    long n = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+            if (rgb[i] > level || rgb[i + 1] > level || rgb[i + 2] > level) {
+                sx += x, sy += y;
+                ++n;
+            }
+        }
+    if (n == 0) return std::nullopt;
+    return std::pair{sx / n, sy / n};
+}
+
 int Shot::red() const {
     int n = 0;
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TempFolder.h"
@@ -45,6 +46,8 @@ struct Shot {
         int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     };
     std::optional<Box> litBox(int level = 40) const;
+    // The mean place of the lit pixels, x and y; nullopt when none is lit.
+    std::optional<std::pair<double, double>> litCentre(int level = 40) const;
     // Pure red ones: the test session's panel.
     int red() const;
     // Neighbouring columns (rows) that both hold lit pixels, and how many of those pairs

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -239,26 +240,36 @@ TEST(WaylandSaverTest, AutoResLeavesTheOutputsModesAlone) {
 }
 
 // What a run of pictures of one output shows: how many of its neighbouring lit lines repeat,
-// and the box the text swings in.
+// the box the text swings in, and the mean of the pictures' lit centres: the point the text
+// turns about (the box's middle is not: the pictures are too far apart to catch the swing's
+// ends each time).
 struct Seen {
     Shot::Pairs columns, rows;
     std::optional<Shot::Box> swing;
+    double centreX = 0, centreY = 0;
+    int centres = 0;
 };
 
-// Pictures of output 100 ms apart: at least `pictures` of them, and with lines enough to count
-// (1500 pairs of columns and of rows) unless `within` has passed. The text turns and zooms, so
-// they show it at several moments.
-Seen Watch(Compositor& c, const std::string& output, int pictures, Ms within = 10s) {
+// Pictures of output 100 ms apart for `span` at least, and with lines enough to count (1500
+// pairs of columns and of rows) unless `within` has passed. The text turns and zooms: at the
+// default speed a whole turn and zoom swing take 72 frames, 1.2 s at 60 a second: 3 s of
+// pictures see it at every part of its swing.
+Seen Watch(Compositor& c, const std::string& output, Ms span, Ms within = 10s) {
     Seen seen;
-    const auto end = Clock::now() + within;
-    for (int i = 0; i < pictures ||
-                    ((seen.columns.pairs < 1500 || seen.rows.pairs < 1500) && Clock::now() < end);
-         ++i) {
+    const auto start = Clock::now();
+    const auto end = start + std::max(span, within);
+    while (Clock::now() < start + span ||
+           ((seen.columns.pairs < 1500 || seen.rows.pairs < 1500) && Clock::now() < end)) {
         const Shot s = c.screenshot(output);
         for (auto [sum, add] :
              {std::pair{&seen.columns, s.columnPairs()}, {&seen.rows, s.rowPairs()}}) {
             sum->pairs += add.pairs;
             sum->differ += add.differ;
+        }
+        if (const auto centre = s.litCentre()) {
+            seen.centreX += centre->first;
+            seen.centreY += centre->second;
+            ++seen.centres;
         }
         if (const auto box = s.litBox()) {
             auto& all = seen.swing;
@@ -273,15 +284,15 @@ Seen Watch(Compositor& c, const std::string& output, int pictures, Ms within = 1
 
 double Share(const Shot::Pairs& p) { return p.pairs > 0 ? double(p.differ) / p.pairs : 0; }
 
-// The text swings about the middle of a width by height output, within a twentieth of its size.
-::testing::AssertionResult AboutTheMiddle(const std::optional<Shot::Box>& box, int width,
-                                          int height) {
-    if (!box) return ::testing::AssertionFailure() << "no text";
-    const int dx = (box->x0 + box->x1 + 1) / 2 - width / 2;
-    const int dy = (box->y0 + box->y1 + 1) / 2 - height / 2;
-    if (std::abs(dx) > width / 20 || std::abs(dy) > height / 20)
-        return ::testing::AssertionFailure() << "the text swings about a point " << dx << "," << dy
-                                             << " off the middle of " << width << "x" << height;
+// The text turns about the middle of a width by height output, within a twentieth of its size.
+::testing::AssertionResult AboutTheMiddle(const Seen& seen, int width, int height) {
+    if (seen.centres == 0) return ::testing::AssertionFailure() << "no text";
+    const double dx = seen.centreX / seen.centres - width / 2.0;
+    const double dy = seen.centreY / seen.centres - height / 2.0;
+    if (std::abs(dx) > width / 20.0 || std::abs(dy) > height / 20.0)
+        return ::testing::AssertionFailure()
+               << "the text turns about a point " << std::lround(dx) << "," << std::lround(dy)
+               << " off the middle of " << width << "x" << height;
     return ::testing::AssertionSuccess();
 }
 
@@ -304,7 +315,7 @@ TEST_P(ResizeTest, TheResizedOutputIsCoveredWithinASecondAndTheTextFollows) {
     ASSERT_TRUE(c.ok()) << c.error();
     SaverRun run(c);
     ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
-    ASSERT_TRUE(AboutTheMiddle(Watch(c, "HEADLESS-1", 10).swing, 1024, 768));
+    ASSERT_TRUE(AboutTheMiddle(Watch(c, "HEADLESS-1", 3s), 1024, 768));
 
     const std::string mode = std::to_string(to.width) + "x" + std::to_string(to.height);
     ASSERT_TRUE(c.swaymsg({"output", "HEADLESS-1", "resolution", mode}));
@@ -321,7 +332,7 @@ TEST_P(ResizeTest, TheResizedOutputIsCoveredWithinASecondAndTheTextFollows) {
     // before, cut to the new size, although the saver's pictures of the new size are there
     // (within 25 ms): the text's place is looked at after that.
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(AboutTheMiddle(Watch(c, "HEADLESS-1", 10).swing, to.width, to.height));
+    EXPECT_TRUE(AboutTheMiddle(Watch(c, "HEADLESS-1", 3s), to.width, to.height));
     EXPECT_TRUE(run.covers("HEADLESS-1")) << run.looks();
     ASSERT_FALSE(run.client().waitFor(0ms)) << run.client().output();
     run.client().signal(SIGTERM);
@@ -363,7 +374,7 @@ TEST_P(RemovalTest, TheOutputsLeftStayCoveredAndTheTextFollows) {
     EXPECT_TRUE(run.covers(r.textAfter, 1000ms)) << "not within a second: " << run.looks();
     EXPECT_LT(Since(start).count(), 1500);
     EXPECT_TRUE(run.covers(r.textAfter)) << run.looks();
-    EXPECT_TRUE(AboutTheMiddle(Watch(c, r.textAfter, 10).swing, r.width, r.height));
+    EXPECT_TRUE(AboutTheMiddle(Watch(c, r.textAfter, 3s), r.width, r.height));
     ASSERT_FALSE(run.client().waitFor(0ms)) << run.client().output();
     run.client().signal(SIGTERM);
     EXPECT_EQ(run.client().waitFor(3000ms), 128 + SIGTERM) << run.client().output();
@@ -411,14 +422,14 @@ TEST_P(HiDpiTest, EveryDevicePixelIsCoveredAndTheTextIsDrawnInDevicePixels) {
     EXPECT_EQ(shot.width, o.width);
     EXPECT_EQ(shot.height, o.height);
 
-    const Seen seen = Watch(c, h.textOn, 12);
+    const Seen seen = Watch(c, h.textOn, 3s);
     ASSERT_GE(seen.columns.pairs, 1500);
     ASSERT_GE(seen.rows.pairs, 1500);
     EXPECT_GT(Share(seen.columns), 0.95)
         << seen.columns.differ << " of " << seen.columns.pairs << " column pairs differ";
     EXPECT_GT(Share(seen.rows), 0.95)
         << seen.rows.differ << " of " << seen.rows.pairs << " row pairs differ";
-    EXPECT_TRUE(AboutTheMiddle(seen.swing, o.width, o.height));
+    EXPECT_TRUE(AboutTheMiddle(seen, o.width, o.height));
     // The text's share of the screen is six tenths of it: it swings over at least half that.
     ASSERT_TRUE(seen.swing);
     EXPECT_GE(seen.swing->x1 - seen.swing->x0 + 1, o.width * 3 / 10);
@@ -453,7 +464,7 @@ TEST_P(AutoResPictureTest, ThePictureIsDrawnAtTheLoweredSizeAndScaledUp) {
     const std::string before = c.modes();
     SaverRun run(c);
     ASSERT_TRUE(run.covers("HEADLESS-1")) << run.looks();
-    const Seen seen = Watch(c, "HEADLESS-1", 1, 15s);
+    const Seen seen = Watch(c, "HEADLESS-1", 0ms, 15s);
     const Shot::Pairs& columns = seen.columns;
     const Shot::Pairs& rows = seen.rows;
     ASSERT_GE(columns.pairs, 1500) << run.looks();
