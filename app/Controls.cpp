@@ -9,9 +9,9 @@ namespace {
 // The program's two outside controls: the OpenGL text control and the RandR resolution control.
 class BuiltInControlFactory final : public ControlFactory {
 public:
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, TextParent parent,
                                                      TextReach reach) override {
-        return CreateGLTextRenderer(kind, parent, std::move(reach));
+        return CreateGLTextRenderer(kind, parent.window, std::move(reach));
     }
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override {
         return CreateRandrResolutionChanger();

@@ -40,8 +40,9 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
 
     // The text is drawn whole, over the black around the control, as far as the primary
     // monitor reaches.
-    GLText = p.controls.createTextRenderer(RendererKind::Saver, window->id(),
-                                           [w = window.get()] { return w->primaryArea(); });
+    GLText =
+        p.controls.createTextRenderer(RendererKind::Saver, {window->id(), window->textSurface()},
+                                      [w = window.get()] { return w->primaryArea(); });
     ctx.saverText = {GLText.get(), &Saver::PickNextColor};
     ResChange = p.controls.createResolutionChanger();
     tmrText = MakeTimer(p.events, "tmrText", 2000, [this] { tmrText_Timer(); });

@@ -142,10 +142,10 @@ void FakeResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t he
 }
 
 std::unique_ptr<TextRenderer> FakeControlFactory::createTextRenderer(RendererKind kind,
-                                                                     WindowId parent,
+                                                                     TextParent parent,
                                                                      TextReach reach) {
     log_.call("controls.createTextRenderer", kind == RendererKind::Saver ? "saver" : "preview");
-    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, parent, std::move(reach));
+    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, parent.window, std::move(reach));
     renderer = r.get();
     ++renderersCreated;
     return r;

@@ -108,7 +108,7 @@ private:
 class FakeControlFactory : public ControlFactory {
 public:
     FakeControlFactory(CallLog& log, FakeDisplay& display) : log_(log), display_(display) {}
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, TextParent parent,
                                                      TextReach reach) override;
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override;
 

@@ -96,7 +96,7 @@ void FollowingTextRenderer::putVisible(bool value) {
 }
 
 std::unique_ptr<TextRenderer> EmbeddedControlFactory::createTextRenderer(RendererKind kind,
-                                                                         WindowId parent,
+                                                                         TextParent parent,
                                                                          TextReach reach) {
     ScreenMetrics& area = area_;
     return std::make_unique<FollowingTextRenderer>(

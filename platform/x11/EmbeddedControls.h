@@ -88,7 +88,7 @@ public:
     EmbeddedControlFactory(ControlFactory& inner, ScreenMetrics& area,
                            WindowSizedResolution::Size pixels)
         : inner_(inner), area_(area), pixels_(std::move(pixels)) {}
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, WindowId parent,
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, TextParent parent,
                                                      TextReach reach) override;
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override;
 
