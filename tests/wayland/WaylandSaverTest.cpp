@@ -85,6 +85,20 @@ const Input kInputs[] = {
 
 class InputTest : public ::testing::TestWithParam<Input> {};
 
+// Waits for the saver's next picture: the output's pictures until one differs from the one
+// before (the text turns each frame). It is then at most one look old, about 30 ms.
+bool NextPicture(Compositor& c, const std::string& output, Ms within) {
+    Shot last = c.screenshot(output);
+    return test::PollUntil(
+        [&] {
+            Shot now = c.screenshot(output);
+            const bool changed = now.ok() && last.ok() && now.rgb != last.rgb;
+            last = std::move(now);
+            return changed;
+        },
+        within, 0ms);
+}
+
 // At the slowest speed the saver pauses a second after each frame: input cuts the pause short
 // and ends the run at once, with status 0. The compositor's own pointer enter, when the
 // surfaces appear under the pointer, ends nothing.
@@ -99,9 +113,13 @@ TEST_P(InputTest, EndsTheRunAtOnceButTheFirstEnterDoesNot) {
     std::this_thread::sleep_for(1500ms);
     ASSERT_FALSE(run.client().waitFor(0ms)) << "ended before any input: " << run.client().output();
 
+    // The input goes out early in a pause, so that a run that waited the pause out would end
+    // long after it.
+    ASSERT_TRUE(NextPicture(c, "HEADLESS-1", 3000ms)) << "no new picture: " << run.looks();
     Clock::time_point sent;
     if (GetParam().pointer.empty()) {
-        // wtype loses a key without a pause after it; the key goes out after the first pause.
+        // wtype loses a key without a pause after it; the key goes out after the first pause,
+        // some 300 ms into the saver's.
         Client key = c.start({"wtype", "-s", "300", "-k", "a", "-s", "300"});
         sent = Clock::now() + 300ms;
         ASSERT_TRUE(run.client().waitFor(3000ms)) << "the key did not end the run";
@@ -112,8 +130,11 @@ TEST_P(InputTest, EndsTheRunAtOnceButTheFirstEnterDoesNot) {
         }
         ASSERT_TRUE(run.client().waitFor(3000ms)) << "the input did not end the run";
     }
-    // Within the pause, not after it: a run that waited the pause out would take a second.
-    EXPECT_LT(Since(sent).count(), 600) << "the run ended only after the pause";
+    // Within the pause, not after it. The input came at most 350 ms into the pause (a key;
+    // movements, clicks and the wheel within 50 ms), so a run that waited the pause out would
+    // end 650 ms and more after it. The run takes 15 to 25 ms here to end, process exit
+    // included; 250 ms is ten times that, and far from the fault.
+    EXPECT_LT(Since(sent).count(), 250) << "the run ended only after the pause";
     EXPECT_EQ(run.client().waitFor(0ms), 0) << run.client().output();
 }
 
