@@ -10,8 +10,8 @@ namespace {
 class BuiltInControlFactory final : public ControlFactory {
 public:
     std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
-                                                     WindowId parent, TextReach reach) override {
-        return CreateGLTextRenderer(kind, nearestDepth, parent, std::move(reach));
+                                                     TextParent parent, TextReach reach) override {
+        return CreateGLTextRenderer(kind, nearestDepth, parent.window, std::move(reach));
     }
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override {
         return CreateRandrResolutionChanger();

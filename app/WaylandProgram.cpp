@@ -24,27 +24,25 @@
 namespace vexa {
 namespace {
 
-// The text goes onto the saver window's surface on its output; the resolution is the one the
-// picture is drawn at.
+// The text goes onto the surface the saver window hands over, on its output; the resolution is
+// the one the picture is drawn at.
 class WaylandControls final : public ControlFactory {
 public:
-    WaylandControls(wayland::WaylandWindowSystem& windows, wayland::WaylandDisplay& display)
-        : windows_(windows), display_(display) {}
+    explicit WaylandControls(wayland::WaylandDisplay& display) : display_(display) {}
     std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
-                                                     WindowId parent, TextReach reach) override {
-        DrawingSurface* surface = windows_.drawingSurface(parent);
-        if (!surface)
-            throw Failure(
-                FailureKind::Renderer,
-                "the text control cannot draw: no surface for window " + std::to_string(parent));
-        return CreateSurfaceTextRenderer(kind, nearestDepth, *surface, std::move(reach));
+                                                     TextParent parent, TextReach reach) override {
+        // Wayland has no native child windows to make a control in.
+        if (!parent.surface)
+            throw Failure(FailureKind::Renderer, "the text control cannot draw: window " +
+                                                     std::to_string(parent.window) +
+                                                     " has no surface of its own");
+        return CreateSurfaceTextRenderer(kind, nearestDepth, *parent.surface, std::move(reach));
     }
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override {
         return std::make_unique<wayland::WaylandResolution>(display_);
     }
 
 private:
-    wayland::WaylandWindowSystem& windows_;
     wayland::WaylandDisplay& display_;
 };
 
@@ -68,7 +66,7 @@ ProgramEnd RunWaylandSaver(const ProgramArguments& arguments, wayland::WaylandDi
         wayland::WaylandCursor cursor;
         wayland::NoHostWindows hosts;
         wayland::WaylandScreenMetrics screen(display);
-        WaylandControls controls(windows, display);
+        WaylandControls controls(display);
         // One saver on a compositor at a time: no window search finds another's surfaces there.
         posix::FlockRunLock saverLock(CompositorIdentity());
         x11::RealPlatform real(windows, cursor, hosts, controls, &termination, &screen, &saverLock);

@@ -9,6 +9,8 @@
 
 namespace vexa {
 
+class DrawingSurface;
+
 // A place and size in twips (1/1440 inch, 15 to the pixel at 96 dpi): the unit the forms lay
 // themselves out in, kept by the windows and controls they talk to.
 struct TwipsRect {
@@ -52,6 +54,10 @@ public:
     virtual TwipsRect primaryArea() = 0;
     // The native window, parent of the text renderer.
     virtual WindowId id() const = 0;
+    // The surface the text is drawn on where the window draws it itself (on Wayland, its layer
+    // surface on the text's output); null where the text control is a native child window of
+    // id() (X11).
+    virtual DrawingSurface* textSurface() { return nullptr; }
 };
 
 class WindowSystem {

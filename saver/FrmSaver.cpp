@@ -41,7 +41,7 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
     // The text is drawn whole, over the black around the control, as far as the primary
     // monitor reaches. The effect is not read yet: the curves are made for the nearest of all.
     GLText = p.controls.createTextRenderer(RendererKind::Saver, Saver::NearestSwingDepth(ctx.state),
-                                           window->id(),
+                                           {window->id(), window->textSurface()},
                                            [w = window.get()] { return w->primaryArea(); });
     ctx.saverText = {GLText.get(), &Saver::PickNextColor};
     ResChange = p.controls.createResolutionChanger();

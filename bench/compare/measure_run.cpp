@@ -8,7 +8,11 @@
 // where the last two tell the steady cost apart from the start-up: the CPU seconds already spent
 // when the first picture showed, and the wall seconds from the start to the reading of cpu_s.
 //
-// Usage: measure-run SECONDS -- COMMAND [ARGS...]
+// Usage: measure-run [--wayland WIDTHxHEIGHT] SECONDS -- COMMAND [ARGS...]
+//
+// With --wayland the screen is the first output, of that size, of the compositor $WAYLAND_DISPLAY
+// names, looked at through grim (wlroots' screen copy): a look takes about 30 ms there, against
+// a few on X, which is the first frame's grain on Wayland.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -36,6 +40,31 @@ double Now() {
 // Any channel above the faintest grey: a pure blue pixel (0x0000FF) counts as much as a white one.
 bool Lit(unsigned long pixel) {
     return ((pixel >> 16) & 0xFF) > 0x10 || ((pixel >> 8) & 0xFF) > 0x10 || (pixel & 0xFF) > 0x10;
+}
+
+// The middle of a Wayland compositor's first output, width by height, through grim.
+bool WaylandCentreHasPicture(int width, int height) {
+    const int size = 96;
+    const std::string command = "grim -t ppm -g '" + std::to_string(width / 2 - size / 2) + "," +
+                                std::to_string(height / 2 - size / 2) + " " + std::to_string(size) +
+                                "x" + std::to_string(size) + "' - 2>/dev/null";
+    FILE* shot = popen(command.c_str(), "r");
+    if (!shot) return false;
+    std::string ppm;
+    char buffer[8192];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shot)) > 0;)
+        ppm.append(buffer, n);
+    pclose(shot);
+    // P6, width, height, 255, then the pixels: the last size * size * 3 bytes.
+    const std::size_t pixels = static_cast<std::size_t>(size) * size * 3;
+    if (ppm.rfind("P6", 0) != 0 || ppm.size() < pixels) return false;
+    for (std::size_t i = ppm.size() - pixels; i + 2 < ppm.size(); i += 3) {
+        const unsigned long pixel = (static_cast<unsigned char>(ppm[i]) << 16) |
+                                    (static_cast<unsigned char>(ppm[i + 1]) << 8) |
+                                    static_cast<unsigned char>(ppm[i + 2]);
+        if (Lit(pixel)) return true;
+    }
+    return false;
 }
 
 bool CentreHasPicture(Display* d) {
@@ -81,18 +110,35 @@ long PeakRssKb(pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int waylandWidth = 0, waylandHeight = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--wayland") == 0) {
+        if (std::sscanf(argv[2], "%dx%d", &waylandWidth, &waylandHeight) != 2 ||
+            waylandWidth <= 0 || waylandHeight <= 0) {
+            std::fprintf(stderr, "measure-run: --wayland takes WIDTHxHEIGHT\n");
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
-        std::fprintf(stderr, "usage: measure-run SECONDS -- COMMAND [ARGS...]\n");
+        std::fprintf(stderr,
+                     "usage: measure-run [--wayland WIDTHxHEIGHT] SECONDS -- COMMAND [ARGS...]\n");
         return 2;
     }
     const double seconds = std::atof(argv[1]);
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        std::fprintf(stderr, "measure-run: cannot open display\n");
-        return 2;
+    Display* d = nullptr;
+    if (waylandWidth == 0) {
+        d = XOpenDisplay(nullptr);
+        if (!d) {
+            std::fprintf(stderr, "measure-run: cannot open display\n");
+            return 2;
+        }
     }
+    const auto centreHasPicture = [&] {
+        return d ? CentreHasPicture(d) : WaylandCentreHasPicture(waylandWidth, waylandHeight);
+    };
     // The screen must start black so the first picture can be told.
-    while (CentreHasPicture(d)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (centreHasPicture()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     const double start = Now();
     pid_t pid = fork();
@@ -103,7 +149,7 @@ int main(int argc, char** argv) {
     double firstFrame = -1;
     double cpuAtFirstFrame = -1;
     while (Now() - start < 10) {
-        if (CentreHasPicture(d)) {
+        if (centreHasPicture()) {
             firstFrame = (Now() - start) * 1000;
             cpuAtFirstFrame = CpuSeconds(pid);
             break;
@@ -134,7 +180,7 @@ int main(int argc, char** argv) {
             waitpid(pid, nullptr, 0);
         }
     }
-    XCloseDisplay(d);
+    if (d) XCloseDisplay(d);
     std::printf("%.1f %.3f %ld %.3f %.3f\n", firstFrame, cpu, rss, cpuAtFirstFrame, ran);
     return firstFrame < 0 ? 1 : 0;
 }

@@ -161,11 +161,11 @@ void FakeResolutionChanger::ChangeResolution(std::int32_t width, std::int32_t he
 
 std::unique_ptr<TextRenderer> FakeControlFactory::createTextRenderer(RendererKind kind,
                                                                      double nearestDepth,
-                                                                     WindowId parent,
+                                                                     TextParent parent,
                                                                      TextReach reach) {
     log_.call("controls.createTextRenderer", kind == RendererKind::Saver ? "saver" : "preview");
     CheckNearestDepth(nearestDepth);
-    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, nearestDepth, parent,
+    auto r = std::make_unique<FakeTextRenderer>(*this, log_, kind, nearestDepth, parent.window,
                                                 std::move(reach));
     renderer = r.get();
     ++renderersCreated;

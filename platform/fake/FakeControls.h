@@ -117,7 +117,7 @@ class FakeControlFactory : public ControlFactory {
 public:
     FakeControlFactory(CallLog& log, FakeDisplay& display) : log_(log), display_(display) {}
     std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
-                                                     WindowId parent, TextReach reach) override;
+                                                     TextParent parent, TextReach reach) override;
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override;
 
     // The controls alive now, or nullptr.

@@ -43,6 +43,7 @@ public:
     void setHandlers(SaverWindowHandlers handlers) override { handlers_ = std::move(handlers); }
     TwipsRect primaryArea() override;
     WindowId id() const override { return id_; }
+    DrawingSurface* textSurface() override { return &text_; }
 
     WaylandTextSurface& text() { return text_; }
     // The outputs covered now, by name, for tests.

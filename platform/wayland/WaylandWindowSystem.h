@@ -9,28 +9,23 @@
 #include <memory>
 #include <string>
 
-#include "platform/DrawingSurface.h"
 #include "platform/HostWindows.h"
 #include "platform/SaverWindow.h"
 
 namespace vexa::wayland {
 
 class WaylandDisplay;
-class WaylandSaverWindow;
 
 class WaylandWindowSystem final : public WindowSystem {
 public:
     explicit WaylandWindowSystem(WaylandDisplay& display) : display_(display) {}
+    // A WaylandSaverWindow: its textSurface() is where the text control draws.
     std::unique_ptr<SaverWindow> createSaverWindow(const std::string& title) override;
     WindowId findTopLevelWindow(const std::string&) override { return 0; }
-    // The surface the text of the saver window with this id is drawn on; null for any other id.
-    DrawingSurface* drawingSurface(WindowId window);
 
 private:
     WaylandDisplay& display_;
-    WaylandSaverWindow* window_ = nullptr;  // the one made last, while it lives
     WindowId nextId_ = 1;
-    std::shared_ptr<bool> alive_;
 };
 
 // The pointer is hidden over the saver's surfaces whatever the count says (Wayland shows no

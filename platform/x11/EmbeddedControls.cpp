@@ -97,7 +97,7 @@ void FollowingTextRenderer::putVisible(bool value) {
 
 std::unique_ptr<TextRenderer> EmbeddedControlFactory::createTextRenderer(RendererKind kind,
                                                                          double nearestDepth,
-                                                                         WindowId parent,
+                                                                         TextParent parent,
                                                                          TextReach reach) {
     ScreenMetrics& area = area_;
     return std::make_unique<FollowingTextRenderer>(

@@ -90,7 +90,7 @@ public:
                            WindowSizedResolution::Size pixels)
         : inner_(inner), area_(area), pixels_(std::move(pixels)) {}
     std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
-                                                     WindowId parent, TextReach reach) override;
+                                                     TextParent parent, TextReach reach) override;
     std::unique_ptr<ResolutionChanger> createResolutionChanger() override;
 
 private:

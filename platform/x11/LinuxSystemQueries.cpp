@@ -354,9 +354,12 @@ std::int32_t LinuxSystemQueries::getDeviceCaps(int index) {
     if (index != kBitsPixel) return 0;
     Display* d = display();
     if (d) return DefaultDepth(d, DefaultScreen(d));
-    // On a Wayland session without an X display: what Qt knows of the screen.
+    // On a Wayland session without an X display: what Qt knows of the screen. Qt's wayland
+    // screens all say 32, the bits of the ARGB pixels it draws with, alpha among them; the
+    // colour a compositor shows of them is 24 bits, as X's default depth says of such a screen.
     const QScreen* screen = WaylandScreen();
-    return screen ? screen->depth() : 0;
+    if (!screen) return 0;
+    return screen->depth() == 32 ? 24 : screen->depth();
 }
 
 bool LinuxSystemQueries::getScreenSaverActive() {

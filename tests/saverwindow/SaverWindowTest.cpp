@@ -442,7 +442,7 @@ TEST_F(SaverWindowTest, TakesTheKeyboardOnceAnotherClientLetsItGo) {
 // The text control and the resolution are no part of these tests.
 class NoControls final : public ControlFactory {
 public:
-    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind, double, WindowId,
+    std::unique_ptr<TextRenderer> createTextRenderer(RendererKind, double, TextParent,
                                                      TextReach) override {
         return nullptr;
     }
