@@ -44,7 +44,8 @@ public:
     // finite number is refused (a vexa::Failure, Argument). Failures to get a GL context come
     // from the first put that needs one, not from here.
     virtual std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
-                                                             TextParent parent, TextReach reach) = 0;
+                                                             TextParent parent,
+                                                             TextReach reach) = 0;
     virtual std::unique_ptr<ResolutionChanger> createResolutionChanger() = 0;
 };
 
