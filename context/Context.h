@@ -9,6 +9,7 @@
 #include <string>
 
 #include "context/SaverRecords.h"
+#include "platform/EventLoop.h"
 #include "platform/Platform.h"
 
 namespace vexa {
@@ -16,6 +17,7 @@ namespace vexa {
 struct Context;
 class FrmSaver;
 class FrmPreview;
+class TextRenderer;
 
 // A form the context holds with only its name declared: the form's module makes it and hands
 // over how it is deleted, so the context includes none of the forms' headers and links none of

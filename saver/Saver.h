@@ -3,7 +3,9 @@
 // ctx.settings and ctx.state and on the controls of the saver form (frmSaver).
 #include <cstdint>
 
-#include "context/Context.h"
+namespace vexa {
+struct Context;
+}  // namespace vexa
 
 namespace vexa::Saver {
 

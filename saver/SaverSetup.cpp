@@ -1,9 +1,15 @@
 #include <array>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/TextColor.h"
+#include "platform/Clock.h"
+#include "platform/ResolutionChanger.h"
+#include "platform/SaverWindow.h"
+#include "platform/Services.h"
+#include "platform/TextRenderer.h"
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
 #include "settings/store/Store.h"

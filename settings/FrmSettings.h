@@ -15,13 +15,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "context/Context.h"
 #include "core/Failure.h"
 #include "settings/DialogControls.h"
 #include "settings/DialogLook.h"
 #include "settings/TabControl.h"
 
 namespace vexa {
+
+struct Context;
 
 class FrmSettings : public QDialog {
 public:

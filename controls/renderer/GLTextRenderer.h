@@ -13,6 +13,7 @@
 #include "controls/renderer/SurfaceCanvas.h"
 #include "platform/Controls.h"
 #include "platform/DrawingSurface.h"
+#include "platform/TextRenderer.h"
 #include "platform/kit/QtOwned.h"
 
 namespace vexa::gltext {
