@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/ScopeGuards.h"
 #include "platform/Registry.h"
+#include "platform/RunLock.h"
+#include "platform/SaverWindow.h"
 #include "platform/Services.h"
 #include "saver/SaverCaption.h"
 #include "saver/SaverServices.h"

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
 
-#include "context/Context.h"
+namespace vexa {
+struct Context;
+}  // namespace vexa
 
 namespace vexa::Controller {
 

@@ -2,6 +2,7 @@
 
 #include "controls/renderer/GLTextFactory.h"
 #include "controls/reschanger/RandrFactory.h"
+#include "platform/TextRenderer.h"
 
 namespace vexa {
 namespace {

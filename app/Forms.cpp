@@ -1,5 +1,6 @@
 #include "app/Forms.h"
 
+#include "context/Context.h"
 #include "preview/FrmPreview.h"
 #include "saver/FrmSaver.h"
 #include "settings/FrmSettings.h"

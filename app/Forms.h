@@ -1,7 +1,8 @@
 #pragma once
-#include "context/Context.h"
 
 namespace vexa {
+
+struct Context;
 
 // Points ctx.forms at the program's three forms.
 void WireForms(Context& ctx);

@@ -12,6 +12,7 @@
 #include "context/Context.h"
 #include "controls/renderer/GLTextFactory.h"
 #include "core/Failure.h"
+#include "platform/TextRenderer.h"
 #include "platform/kit/HeldErrors.h"
 #include "platform/posix/FlockRunLock.h"
 #include "platform/posix/ResourceLimits.h"

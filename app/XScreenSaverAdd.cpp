@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 
 #include "app/XScreenSaverList.h"
 #include "platform/kit/UniqueFd.h"
+#include "platform/kit/XHandles.h"
 
 namespace vexa {
 namespace {
@@ -91,12 +93,11 @@ Target Locate(const std::string& home) {
         // followed; one that someone else put there is not.
         if (link.st_uid != me)
             throw Refusal(t.path + " is a link that another user made: nothing changed");
-        char* resolved = ::realpath(t.path.c_str(), nullptr);
+        const std::unique_ptr<char, FreeMalloced> resolved(::realpath(t.path.c_str(), nullptr));
         if (!resolved)
             throw Refusal(t.path + " is a link to nothing that can be reached (" + Why(errno) +
                           "): nothing changed");
-        const std::string real = resolved;
-        std::free(resolved);
+        const std::string real = resolved.get();
         if (::lstat(real.c_str(), &t.st) != 0)
             throw Refusal(real + " cannot be looked at: " + Why(errno));
         t.shown = t.path + " (a link to " + real + ")";
@@ -217,6 +218,7 @@ void Replace(const Target& t, const std::string& text) {
         if (::fchmod(fd.get(), t.st.st_mode & 07777) != 0) throw failed("given its permissions");
     }
     if (::fsync(fd.get()) != 0) throw failed("written");
+    // Closed here rather than by the owner: a failing close is a failed write to be told.
     if (::close(fd.release()) != 0) throw failed("written");
 
     if (t.exists) {

@@ -27,7 +27,6 @@ set(VEXA_XSCREENSAVER_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver CACHE ST
     "Where XScreenSaver's hack goes, relative to the prefix or absolute")
 set(VEXA_XSCREENSAVER_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CACHE STRING
     "Where XScreenSaver's description of the hack goes, relative to the prefix or absolute")
-set(VEXA_HELP_DIR ${CMAKE_INSTALL_DATADIR}/vexascr)
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS vexascr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -10,6 +10,7 @@
 
 #include "context/OwnMessages.h"
 #include "context/SaverRecords.h"
+#include "platform/EventLoop.h"
 #include "platform/Platform.h"
 
 namespace vexa {
@@ -17,6 +18,7 @@ namespace vexa {
 struct Context;
 class FrmSaver;
 class FrmPreview;
+class TextRenderer;
 
 // A form the context holds with only its name declared: the form's module makes it and hands
 // over how it is deleted, so the context includes none of the forms' headers and links none of

@@ -3,12 +3,14 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ResolutionChanger.h"
 #include "platform/SaverWindow.h"
-#include "platform/TextRenderer.h"
 #include "platform/Types.h"
 
 namespace vexa {
+
+// Made here, used by whoever includes their headers.
+class TextRenderer;       // platform/TextRenderer.h
+class ResolutionChanger;  // platform/ResolutionChanger.h
 
 enum class RendererKind {
     Saver,    // "Arial Black", weight 700, 8.4 points

@@ -1,18 +1,27 @@
 #pragma once
-// Every system service the program uses, gathered for the composition code to hand over.
-#include "platform/Clock.h"
-#include "platform/Controls.h"
-#include "platform/EventLoop.h"
-#include "platform/HostWindows.h"
-#include "platform/Registry.h"
-#include "platform/RunLock.h"
-#include "platform/SaverWindow.h"
-#include "platform/Services.h"
-#include "platform/SystemQueries.h"
-#include "platform/Termination.h"
-#include "platform/UserFiles.h"
-
+// Every system service the program uses, gathered for the composition code to hand over. Only
+// named here: whoever calls a service includes its header (platform/Clock.h, ...), so that a
+// change to one interface rebuilds only what uses it.
 namespace vexa {
+
+class Clock;                // platform/Clock.h
+class RandomSource;         // platform/Clock.h
+class EventLoop;            // platform/EventLoop.h
+class WindowSystem;         // platform/SaverWindow.h
+class CursorService;        // platform/SaverWindow.h
+class HostWindows;          // platform/HostWindows.h
+class Registry;             // platform/Registry.h
+class ScreenSaverServices;  // platform/Services.h
+class ScreenMetrics;        // platform/Services.h
+class Shell;                // platform/Services.h
+class MessageBoxService;    // platform/Services.h
+class SystemQueries;        // platform/SystemQueries.h
+class ControlFactory;       // platform/Controls.h
+class SettingsStore;        // platform/Services.h
+class ProcessInfo;          // platform/Services.h
+class TerminationRequests;  // platform/Termination.h
+class RunLock;              // platform/RunLock.h
+class UserFiles;            // platform/UserFiles.h
 
 struct Platform {
     Clock& clock;

@@ -4,10 +4,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/Swing.h"
 #include "core/TextColor.h"
+#include "platform/Controls.h"
+#include "platform/Services.h"
+#include "platform/Termination.h"
+#include "platform/TextRenderer.h"
 #include "preview/PreviewWindowProc.h"
 #include "theme/Messages.h"
 

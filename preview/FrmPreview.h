@@ -5,10 +5,15 @@
 // event handlers (picPreview, tmrPreview_Timer).
 #include <memory>
 
-#include "context/Context.h"
+#include "platform/EventLoop.h"
 #include "platform/HostWindows.h"
+#include "platform/Termination.h"
+#include "platform/TextRenderer.h"
 
 namespace vexa {
+
+struct Context;
+struct SaverState;
 
 // Loads the hidden preview form for ctx.state.hostWindow; the preview goes on from its timer and
 // unloads itself, which ends the event loop once no other form is loaded. The context holds the

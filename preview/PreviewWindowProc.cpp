@@ -1,5 +1,6 @@
 #include "preview/PreviewWindowProc.h"
 
+#include "context/Context.h"
 #include "preview/FrmPreview.h"
 
 namespace vexa::Saver {

@@ -2,12 +2,12 @@
 // The window procedure that keeps picPreview alive when its host asks it to close.
 #include <cstdint>
 
-#include "context/Context.h"
 #include "platform/Types.h"
 
 namespace vexa {
+struct Context;
 class FrmPreview;
-}
+}  // namespace vexa
 
 namespace vexa::Saver {
 

@@ -1,6 +1,9 @@
 #include <cmath>
 
+#include "context/Context.h"
 #include "core/Failure.h"
+#include "platform/Clock.h"
+#include "platform/TextRenderer.h"
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
 

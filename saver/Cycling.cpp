@@ -1,7 +1,10 @@
 #include <cmath>
 
+#include "context/Context.h"
 #include "core/Numbers.h"
 #include "core/TextColor.h"
+#include "platform/Clock.h"
+#include "platform/TextRenderer.h"
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
 #include "theme/OwnMessages.h"

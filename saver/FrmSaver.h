@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "context/Context.h"
-#include "platform/Controls.h"
-#include "platform/EventLoop.h"
-#include "platform/SaverWindow.h"
-
 namespace vexa {
+
+// Its controls are named only: who uses one includes its header (platform/TextRenderer.h, ...).
+struct Context;
+class SaverWindow;
+class TextRenderer;
+class ResolutionChanger;
+class Timer;
+class TerminationWatch;
 
 class FrmSaver {
 public:

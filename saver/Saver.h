@@ -3,7 +3,10 @@
 // ctx.settings and ctx.state and on the controls of the saver form (frmSaver).
 #include <cstdint>
 
-#include "context/Context.h"
+namespace vexa {
+struct Context;
+struct SaverState;
+}  // namespace vexa
 
 namespace vexa::Saver {
 

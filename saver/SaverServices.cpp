@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "context/Context.h"
 #include "core/Numbers.h"
 #include "core/ScopeGuards.h"
 #include "platform/Registry.h"
+#include "platform/Services.h"
 
 namespace vexa {
 namespace {

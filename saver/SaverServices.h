@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "context/Context.h"
-
 namespace vexa {
+
+struct Context;
 
 // The value valueName of root\subKey as text; "" when the root is not a predefined key, the key
 // or the value is missing, or the value is longer than 255 bytes. A DWORD value reads as the

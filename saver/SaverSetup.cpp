@@ -2,10 +2,16 @@
 #include <array>
 #include <string>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/Swing.h"
 #include "core/TextColor.h"
+#include "platform/Clock.h"
+#include "platform/ResolutionChanger.h"
+#include "platform/SaverWindow.h"
+#include "platform/Services.h"
+#include "platform/TextRenderer.h"
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
 #include "settings/store/Effects.h"

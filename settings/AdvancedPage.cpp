@@ -1,4 +1,5 @@
 // The Advanced page: 3D motion, size, speed, reduced-speed period and lower resolution.
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "settings/FrmSettings.h"

@@ -12,8 +12,11 @@
 #include <memory>
 #include <vector>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/TextColor.h"
+#include "platform/Services.h"
+#include "platform/Termination.h"
 #include "settings/SettingsRules.h"
 #include "settings/store/Store.h"
 

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "context/Context.h"
 #include "core/Failure.h"
 #include "settings/DialogControls.h"
 #include "settings/DialogLook.h"
@@ -23,6 +22,7 @@
 
 namespace vexa {
 
+struct Context;
 namespace Settings {
 struct Setting;
 struct IntervalSettings;

@@ -1,6 +1,7 @@
 // The General page: message and colour intervals (number and unit) and the allowed colours.
 #include <algorithm>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/TextColor.h"

@@ -12,7 +12,9 @@
 
 #include "core/Failure.h"
 
+#include "context/Context.h"
 #include "core/TextColor.h"
+#include "platform/Services.h"
 #include "settings/FrmSettings.h"
 #include "settings/store/SettingsTable.h"
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
+#include "platform/Services.h"
 #include "sysinfo/SystemInfo.h"
 
 namespace vexa::Settings {

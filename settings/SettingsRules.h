@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "context/Context.h"
-
 class QWidget;
+
+namespace vexa {
+struct Context;
+}  // namespace vexa
 
 namespace vexa::Settings {
 

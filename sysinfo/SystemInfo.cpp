@@ -1,5 +1,8 @@
 #include "sysinfo/SystemInfo.h"
 
+#include "context/Context.h"
+#include "platform/SystemQueries.h"
+
 namespace vexa {
 
 SystemInfo::SystemInfo(Context& ctx) : system_(ctx.platform.system) {
@@ -86,6 +89,8 @@ std::string SystemInfo::StripAtNull(const std::string& text) {
     auto pos = text.find('\0');
     return pos == std::string::npos ? text : text.substr(0, pos);
 }
+
+Screen::Screen(Context& ctx) : system_(ctx.platform.system) {}
 
 std::int32_t Screen::FullScreenX() { return system_.getSystemMetric(kSmCxFullScreen); }
 std::int32_t Screen::FullScreenY() { return system_.getSystemMetric(kSmCyFullScreen); }

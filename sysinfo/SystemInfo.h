@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "context/Context.h"
+#include "platform/SystemQueries.h"
 
 namespace vexa {
+
+struct Context;
 
 class SystemInfo {
 public:
@@ -46,7 +48,7 @@ private:
 // Screen size in pixels and colour depth.
 class Screen {
 public:
-    explicit Screen(Context& ctx) : system_(ctx.platform.system) {}
+    explicit Screen(Context& ctx);
     std::int32_t FullScreenX();
     std::int32_t FullScreenY();
     std::int32_t ScreenX();

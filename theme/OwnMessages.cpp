@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/TextRenderer.h"
+#include "platform/UserFiles.h"
 #include "theme/MessageFile.h"
 #include "theme/Messages.h"
 #include "theme/TimeFields.h"

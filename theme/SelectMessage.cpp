@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "context/Context.h"
+#include "platform/TextRenderer.h"
 #include "theme/Messages.h"
 #include "theme/OwnMessages.h"
 

@@ -2,7 +2,9 @@
 // Making a message the saver run's current text.
 #include <cstdint>
 
-#include "context/Context.h"
+namespace vexa {
+struct Context;
+}  // namespace vexa
 
 namespace vexa::Theme {
 

@@ -64,23 +64,27 @@ GLTextRenderer::GLTextRenderer(RendererKind kind, double nearestDepth, DrawingSu
 
 TextCanvas* GLTextRenderer::canvas() const {
     if (surfaceCanvas_) return surfaceCanvas_.get();
-    return window_.data();
+    return window_.get();
 }
 
 GLTextRenderer::~GLTextRenderer() {
     surfaceCanvas_.reset();
     // Windows cannot be taken down once the application, and with it the display connection,
     // is gone; the process is ending then anyway.
-    if (!QCoreApplication::instance()) return;
-    delete window_.data();
-    delete foreignParent_.data();
+    if (!QCoreApplication::instance()) {
+        (void)window_.release();
+        (void)foreignParent_.release();
+        return;
+    }
+    window_.reset();
+    foreignParent_.reset();
 }
 
 void GLTextRenderer::fail(const std::string& why) {
     failure_ = why;
     surfaceCanvas_.reset();
-    delete window_.data();
-    delete foreignParent_.data();
+    window_.reset();
+    foreignParent_.reset();
     throw Failure(FailureKind::Renderer, "the text control cannot draw: " + why);
 }
 
@@ -107,8 +111,8 @@ void GLTextRenderer::ensureReady() {
         if (!parent) {
             if (!XWindowExists(QtXcbConnection(), static_cast<std::uint32_t>(parent_)))
                 fail("no window " + std::to_string(parent_));
-            foreignParent_ = QWindow::fromWinId(static_cast<WId>(parent_));
-            parent = foreignParent_;
+            foreignParent_.reset(QWindow::fromWinId(static_cast<WId>(parent_)));
+            parent = foreignParent_.get();
             if (!parent) fail("no window " + std::to_string(parent_));
         }
     }
@@ -129,7 +133,7 @@ void GLTextRenderer::ensureReady() {
     std::optional<std::string> why;
     {
         const std::jthread fontThread([&font, kind = kind_] { font = MakeFont(DesignFont(kind)); });
-        window_ = new GLTextWindow(parent, samples, options_.paced, software);
+        window_ = MakeQtOwned<GLTextWindow>(parent, samples, options_.paced, software);
         // At its size from the start: Mesa's software renderer takes the window's size when
         // the context is first made current and draws at that size until the first swap, so
         // the first picture of a window resized in between never showed (the expose after it
@@ -141,7 +145,8 @@ void GLTextRenderer::ensureReady() {
     font_ = font;
     ready_ = true;
     // The parent went to a screen of another scale: the same twips, other logical pixels.
-    QObject::connect(window_, &QWindow::screenChanged, window_, [this] { applyGeometry(); });
+    QObject::connect(window_.get(), &QWindow::screenChanged, window_.get(),
+                     [this] { applyGeometry(); });
     applyGeometry();
     window_->setScene(scene());
 }
@@ -177,7 +182,7 @@ void GLTextRenderer::show() {
 
 int GLTextRenderer::toPixels(double twips) const {
     // A backend's surface is counted in its own logical pixels, 15 twips each at 96 dpi.
-    const double perTwip = surface_ ? 1.0 / vexa::TwipsPerPixel(96) : PixelsPerTwip(window_.data());
+    const double perTwip = surface_ ? 1.0 / vexa::TwipsPerPixel(96) : PixelsPerTwip(window_.get());
     return static_cast<int>(std::lround(twips * perTwip));
 }
 

@@ -3,7 +3,6 @@
 // GLTextWindow. The window, its context and its shaders are made by the first put, which
 // reports a vexa::Failure (Renderer) when any of them cannot be had.
 #include <QFont>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -14,6 +13,8 @@
 #include "controls/renderer/SurfaceCanvas.h"
 #include "platform/Controls.h"
 #include "platform/DrawingSurface.h"
+#include "platform/TextRenderer.h"
+#include "platform/kit/QtOwned.h"
 
 namespace vexa::gltext {
 
@@ -69,7 +70,7 @@ public:
 
     // For tests and tools: the window (null before the first put, and on a backend's surface),
     // pictures drawn so far, the mesh of the current text, and the font its letters come from.
-    QWindow* window() const { return window_; }
+    QWindow* window() const { return window_.get(); }
     int paintCount() const { return canvas() ? canvas()->paintCount() : 0; }
     std::shared_ptr<const TextMesh> mesh() const { return mesh_; }
     const QFont& font() const { return font_; }
@@ -104,8 +105,10 @@ private:
     RendererOptions options_;
     TextReach reach_;
     QFont font_;
-    QPointer<GLTextWindow> window_;
-    QPointer<QWindow> foreignParent_;
+    // The window is a child of its parent window: of the foreign parent's wrapper, or of a
+    // window of this process, which may take it along when it goes first.
+    QtOwned<GLTextWindow> window_;
+    QtOwned<QWindow> foreignParent_;
     DrawingSurface* surface_ = nullptr;
     std::unique_ptr<SurfaceCanvas> surfaceCanvas_;
     bool ready_ = false;

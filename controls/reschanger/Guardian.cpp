@@ -25,10 +25,6 @@ extern char** environ;
 namespace vexa {
 namespace {
 
-#ifndef VEXA_GUARDIAN_FROM_PROGRAM
-#define VEXA_GUARDIAN_FROM_PROGRAM "../libexec/vexascr"
-#endif
-
 // The guardian where the install puts it, with the helper programs (the way there from the
 // running program's folder, or an absolute folder), else in the program's own folder, where the
 // build tree has it; $VEXASCR_RESTORE before all. Empty: look on PATH. problem: why there is none
@@ -72,10 +68,10 @@ constexpr int kQuickEndsToGiveUp = 3;
 void SayUnguarded(const std::string& what) {
     static std::atomic<bool> said{false};
     if (said.exchange(true)) return;
-    WriteOwnLines(("vexascr: " + what +
-                   "; if vexascr ends abnormally, the lowered screen resolution will not be put "
-                   "back\n")
-                      .c_str());
+    WriteNotice(("vexascr: " + what +
+                 "; if vexascr ends abnormally, the lowered screen resolution will not be put "
+                 "back\n")
+                    .c_str());
 }
 
 // What a wait status says about a guardian that ended.

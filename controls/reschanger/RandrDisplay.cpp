@@ -85,22 +85,10 @@ private:
     Display* display_;
 };
 
-struct FreeResources {
-    void operator()(XRRScreenResources* r) const { XRRFreeScreenResources(r); }
-};
-struct FreeOutput {
-    void operator()(XRROutputInfo* o) const { XRRFreeOutputInfo(o); }
-};
-struct FreeCrtc {
-    void operator()(XRRCrtcInfo* c) const { XRRFreeCrtcInfo(c); }
-};
-struct FreeScreenConfig {
-    void operator()(XRRScreenConfiguration* c) const { XRRFreeScreenConfigInfo(c); }
-};
-using Resources = std::unique_ptr<XRRScreenResources, FreeResources>;
-using OutputInfo = std::unique_ptr<XRROutputInfo, FreeOutput>;
-using CrtcInfo = std::unique_ptr<XRRCrtcInfo, FreeCrtc>;
-using ScreenConfig = std::unique_ptr<XRRScreenConfiguration, FreeScreenConfig>;
+using Resources = XOwned<XRRScreenResources>;
+using OutputInfo = XOwned<XRROutputInfo>;
+using CrtcInfo = XOwned<XRRCrtcInfo>;
+using ScreenConfig = XOwned<XRRScreenConfiguration>;
 
 long RefreshMilliHz(const XRRModeInfo& m) {
     unsigned long long lines = m.vTotal;
@@ -156,10 +144,7 @@ void Disown(Display* d) {
     ourConnections.erase(d);
 }
 
-struct FreeMonitors {
-    void operator()(XRRMonitorInfo* m) const { XRRFreeMonitors(m); }
-};
-using MonitorList = std::unique_ptr<XRRMonitorInfo, FreeMonitors>;
+using MonitorList = XOwned<XRRMonitorInfo>;
 
 // The output that "the resolution" means, and its CRTC.
 struct Monitor {

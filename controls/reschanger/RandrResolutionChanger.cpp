@@ -23,13 +23,13 @@ namespace {
 void SayNotLowered(const std::string& whyNot, const DisplayMode& present) {
     static std::atomic<bool> said{false};
     if (said.exchange(true)) return;
-    // The program's own line: what Mesa and Qt say during the start does not hide it.
-    WriteOwnLines(("vexascr: cannot start " + std::string(guardian::kProgram) + " (" + whyNot +
-                   "); the screen stays at " + std::to_string(present.width) + "x" +
-                   std::to_string(present.height) +
-                   ", since nothing would put a lowered resolution back if vexascr ended "
-                   "abnormally\n")
-                      .c_str());
+    // Told as a notice: where memory is short, the line of the failure that follows says it all.
+    WriteNotice(("vexascr: cannot start " + std::string(guardian::kProgram) + " (" + whyNot +
+                 "); the screen stays at " + std::to_string(present.width) + "x" +
+                 std::to_string(present.height) +
+                 ", since nothing would put a lowered resolution back if vexascr ended "
+                 "abnormally\n")
+                    .c_str());
 }
 
 class RandrResolutionChanger : public ResolutionChanger {

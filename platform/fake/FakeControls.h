@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/ResolutionChanger.h"
+#include "platform/TextRenderer.h"
 #include "platform/fake/CallLog.h"
 #include "platform/fake/FakeServices.h"
 

@@ -82,6 +82,11 @@ void WriteOwnLines(const char* text) {
     WriteAll(user >= 0 ? user : 2, text, std::strlen(text));
 }
 
+void WriteNotice(const char* text) {
+    // Descriptor 2 is the memory file while the start is held, the user's own after it.
+    WriteAll(2, text, std::strlen(text));
+}
+
 void ReleaseLibraryErrors() {
     if (!gHolding.exchange(false)) return;
     const int user = gUserErrors.load();

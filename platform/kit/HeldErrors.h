@@ -19,6 +19,14 @@ bool HoldLibraryErrors();
 // Safe in a signal handler and from any thread.
 void WriteOwnLines(const char* text);
 
+// Writes text, whole lines of the program's own that tell of a change to the run, not of its
+// failure (no guardian for a lowered resolution, so the run keeps the full size): during the
+// start they are held with the libraries' words, so that a failure's own line that follows for
+// the same cause (memory short) stands alone, and are shown once the start is over; after the
+// start they go straight to the user's standard error. Safe in a signal handler and from any
+// thread.
+void WriteNotice(const char* text);
+
 // The start is over: what was held goes to the user's standard error (unless a line of the
 // program's own came), and descriptor 2 is the user's again. Does nothing when nothing is held.
 void ReleaseLibraryErrors();

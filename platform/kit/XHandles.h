@@ -1,7 +1,7 @@
 #pragma once
-// Owners of what xcb and Xlib hand out: a reply or error (malloc'd, freed with free), an xcb
-// connection, an Xlib connection and Xlib's own memory. Xlib itself stays out of this header:
-// its macros (None, Bool, Status...) clash with Qt's names.
+// Owners of what xcb, Xlib and RandR hand out: a reply or error (malloc'd, freed with free), an
+// xcb connection, an Xlib connection, Xlib's own memory and RandR's records. Xlib itself stays
+// out of this header: its macros (None, Bool, Status...) clash with Qt's names.
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -11,8 +11,51 @@
 #include <string>
 
 typedef struct _XDisplay Display;
+typedef struct _XRRScreenResources XRRScreenResources;
+typedef struct _XRROutputInfo XRROutputInfo;
+typedef struct _XRRCrtcInfo XRRCrtcInfo;
+typedef struct _XRRScreenConfiguration XRRScreenConfiguration;
+typedef struct _XRRMonitorInfo XRRMonitorInfo;
 
 namespace vexa {
+
+// How each X type that has a call of its own to free it is freed: one specialisation per type,
+// beside the library call (XHandles.cpp). A type without one is no XOwned: it does not compile.
+template <typename T>
+struct XDeleter;
+
+// One object, or RandR's array of them, that its library frees with that type's call.
+template <typename T>
+using XOwned = std::unique_ptr<T, XDeleter<T>>;
+
+template <>
+struct XDeleter<Display> {  // XCloseDisplay
+    void operator()(Display* p) const noexcept;
+};
+template <>
+struct XDeleter<xcb_connection_t> {  // xcb_disconnect
+    void operator()(xcb_connection_t* p) const noexcept;
+};
+template <>
+struct XDeleter<XRRScreenResources> {  // XRRFreeScreenResources
+    void operator()(XRRScreenResources* p) const noexcept;
+};
+template <>
+struct XDeleter<XRROutputInfo> {  // XRRFreeOutputInfo
+    void operator()(XRROutputInfo* p) const noexcept;
+};
+template <>
+struct XDeleter<XRRCrtcInfo> {  // XRRFreeCrtcInfo
+    void operator()(XRRCrtcInfo* p) const noexcept;
+};
+template <>
+struct XDeleter<XRRScreenConfiguration> {  // XRRFreeScreenConfigInfo
+    void operator()(XRRScreenConfiguration* p) const noexcept;
+};
+template <>
+struct XDeleter<XRRMonitorInfo> {  // XRRFreeMonitors, the whole list
+    void operator()(XRRMonitorInfo* p) const noexcept;
+};
 
 struct FreeMalloced {
     void operator()(void* p) const noexcept { std::free(p); }
@@ -40,17 +83,11 @@ inline bool XWindowExists(xcb_connection_t* c, std::uint32_t window) {
         XcbAnswer(c, xcb_get_window_attributes(c, window), xcb_get_window_attributes_reply));
 }
 
-struct DisconnectXcb {
-    void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
-};
 // xcb_connect's result, failed or not: a failed connection is to be disconnected too.
-using XcbConnection = std::unique_ptr<xcb_connection_t, DisconnectXcb>;
+using XcbConnection = XOwned<xcb_connection_t>;
 
-struct CloseXDisplay {
-    void operator()(Display* display) const noexcept;
-};
 // A connection opened with XOpenDisplay.
-using UniqueXDisplay = std::unique_ptr<Display, CloseXDisplay>;
+using UniqueXDisplay = XOwned<Display>;
 
 struct XFreeDeleter {
     void operator()(void* p) const noexcept;

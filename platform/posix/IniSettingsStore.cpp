@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "core/Failure.h"
+#include "platform/kit/UniqueFd.h"
 #include "platform/posix/ConfigFolder.h"
 #include "platform/posix/IniEdit.h"
 
@@ -75,15 +76,13 @@ struct FileIdentity {
 
 FileIdentity RegularOrMissing(const std::string& path) {
     FileIdentity id;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (fd < 0) {
+    if (!fd) {
         // Unreadable: Qt says so in its own words. Missing: nothing to read.
         if (errno == ENOENT || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return id;
-    } else {
-        const int rc = ::fstat(fd, &st);
-        ::close(fd);
-        if (rc != 0) return id;
+    } else if (::fstat(fd.get(), &st) != 0) {
+        return id;
     }
     if (!S_ISREG(st.st_mode))
         throw Failure(FailureKind::Store,
@@ -112,13 +111,11 @@ constexpr const char* kSavingSuffix = ".saving";
 
 // Takes away everything in the saving folder (only files: a save makes nothing else there).
 void EmptyFolder(int dir) {
-    const int listed = ::dup(dir);
-    if (listed < 0) return;
-    DIR* d = ::fdopendir(listed);
-    if (!d) {
-        ::close(listed);
-        return;
-    }
+    UniqueFd listed(::dup(dir));
+    if (!listed) return;
+    DIR* d = ::fdopendir(listed.get());
+    if (!d) return;
+    (void)listed.release();  // the stream's now, closed with it
     ::rewinddir(d);
     while (const dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -138,21 +135,18 @@ void EmptyFolder(int dir) {
 // Qt's beside the settings file (QLockFile, as QSettings took it) keeps two saves apart.
 class SaveLock {
 public:
-    SaveLock(const std::string& folder, const std::string& file) {
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;
+    SaveLock(const std::string& folder, const std::string& file)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (!fd_) return;
         const auto deadline = std::chrono::steady_clock::now() + kLockWait;
         for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) break;
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) {
-                ::close(fd_);
-                fd_ = -1;
+                fd_.reset();
                 return;
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                ::close(fd_);
-                fd_ = -1;
                 throw Failure(FailureKind::Store, "the settings folder \"" + folder +
                                                       "\" is locked by another program");
             }
@@ -161,18 +155,15 @@ public:
         locked_ = true;
         for (const char* remnant : {".lock", ".lock.rmlock"}) ::unlink((file + remnant).c_str());
     }
-    ~SaveLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
 
     // The settings folder, open; -1 when it could not be opened.
-    int folder() const { return fd_; }
+    int folder() const { return fd_.get(); }
     bool locked() const { return locked_; }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     bool locked_ = false;
 };
 
@@ -185,37 +176,35 @@ public:
         struct stat st {};
         if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(st.st_mode)) {
-                const int old = ::openat(folder_, name_.c_str(),
-                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (old >= 0) {
-                    EmptyFolder(old);
-                    ::close(old);
-                }
+                const UniqueFd old(::openat(folder_, name_.c_str(),
+                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (old) EmptyFolder(old.get());
                 ::unlinkat(folder_, name_.c_str(), AT_REMOVEDIR);
             } else {
                 ::unlinkat(folder_, name_.c_str(), 0);  // a mark of an older version, or a link
             }
         }
         if (::mkdirat(folder_, name_.c_str(), 0700) != 0) return;
-        fd_ = ::openat(folder_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd_.reset(
+            ::openat(folder_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     ~SavingFolder() {
-        if (fd_ < 0) return;
-        EmptyFolder(fd_);
-        ::close(fd_);
+        if (!fd_) return;
+        EmptyFolder(fd_.get());
+        fd_.reset();
         ::unlinkat(folder_, name_.c_str(), AT_REMOVEDIR);
     }
     SavingFolder(const SavingFolder&) = delete;
     SavingFolder& operator=(const SavingFolder&) = delete;
 
-    bool made() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool made() const { return static_cast<bool>(fd_); }
+    int fd() const { return fd_.get(); }
     // The folder as a path that stays with the folder made, whatever is renamed meanwhile.
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
 private:
     int folder_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string name_;
 };
 

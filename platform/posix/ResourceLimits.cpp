@@ -1,6 +1,7 @@
 #include "platform/posix/ResourceLimits.h"
 
 #include "platform/kit/HeldErrors.h"
+#include "platform/kit/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -108,15 +109,15 @@ std::optional<std::string> EnsureDescriptors(int needed, const char* who) {
 
 bool DescriptorsExhausted() {
     const int saved = errno;
-    int probe = -1;
-    for (int fd = 0; fd <= 2 && probe < 0; ++fd) {
-        probe = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (probe < 0 && errno == EMFILE) {
+    UniqueFd probe;
+    for (int fd = 0; fd <= 2 && !probe; ++fd) {
+        probe.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (!probe && errno == EMFILE) {
             errno = saved;
             return true;
         }
     }
-    if (probe >= 0) ::close(probe);
+    probe.reset();
     rlimit limit{};
     const bool counted = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
                          limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= kCountedLimit;
@@ -128,12 +129,12 @@ bool DescriptorsExhausted() {
 bool MemoryShort() {
     unsigned long long cap = 0;
     if (!AddressSpaceLimit(cap)) return false;
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    UniqueFd fd(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
     // No descriptor to read it with: nothing is known about memory.
-    if (fd < 0) return false;
+    if (!fd) return false;
     char text[64] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
+    const ssize_t n = ::read(fd.get(), text, sizeof text - 1);
+    fd.reset();
     if (n <= 0) return false;
     unsigned long long pages = 0;
     for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)

@@ -67,13 +67,17 @@ extern "C" void OnDeadline(int) {
 SignalTermination::SignalTermination() {
     if (!QCoreApplication::instance()) Fail("there is no application");
     if (gWriteEnd >= 0) Fail("they are watched already");
-    if (pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) Fail(std::strerror(errno));
-    gWriteEnd = pipe_[1];
-    gReadEnd = pipe_[0];
+    int ends[2];
+    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) Fail(std::strerror(errno));
+    pipe_[0].reset(ends[0]);
+    pipe_[1].reset(ends[1]);
+    gWriteEnd = pipe_[1].get();
+    gReadEnd = pipe_[0].get();
     gEndingSignal = 0;
 
-    notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read);
-    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { readRequests(); });
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0].get(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { readRequests(); });
 
     sigset_t unblock;
     sigemptyset(&unblock);
@@ -117,9 +121,7 @@ SignalTermination::~SignalTermination() {
     gEndingSignal = 0;
     gWriteEnd = -1;
     gReadEnd = -1;
-    delete notifier_;
-    close(pipe_[0]);
-    close(pipe_[1]);
+    // The notifier, then the pipe, go with the members.
 }
 
 std::unique_ptr<TerminationWatch> SignalTermination::watch(std::function<void()> handler) {
@@ -176,7 +178,7 @@ void SignalTermination::readRequests() {
     unsigned char bytes[64];
     bool any = false;
     for (;;) {
-        const ssize_t n = read(pipe_[0], bytes, sizeof bytes);
+        const ssize_t n = read(pipe_[0].get(), bytes, sizeof bytes);
         if (n > 0) {
             any = true;
             lastSignal_ = bytes[n - 1];

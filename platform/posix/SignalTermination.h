@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "platform/Termination.h"
+#include "platform/kit/UniqueFd.h"
 
 class QSocketNotifier;
 
@@ -62,11 +63,13 @@ public:
 private:
     void readRequests();
 
-    int pipe_[2] = {-1, -1};
+    // The request pipe's read and write ends. The handler writes to a copy of the number, taken
+    // back before the pipe goes; the notifier, declared after it, goes before it.
+    UniqueFd pipe_[2];
     bool deadline_ = false;
     timer_t deadlineTimer_{};
     struct sigaction previousAlarm_ = {};
-    QSocketNotifier* notifier_ = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier_;
     struct sigaction previous_[3] = {};
     bool installed_[3] = {};
     TerminationWatchList watches_;

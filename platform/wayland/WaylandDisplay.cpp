@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandDisplay.h"
 #include "platform/kit/HeldErrors.h"
+#include "platform/kit/UniqueFd.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -115,7 +116,7 @@ struct PointerListeners {
 struct KeyboardListeners {
     static void Keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) {
         // The saver needs no keymap: any key ends it.
-        if (fd >= 0) close(fd);
+        const UniqueFd keymap(fd);
     }
     static void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
     static void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
@@ -161,7 +162,7 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Connect(std::string& reason) {
 }
 
 WaylandDisplay::~WaylandDisplay() {
-    delete notifier_;
+    notifier_.reset();
     context_.reset();
     if (!display_) return;
     if (pointer_) wl_pointer_destroy(pointer_);
@@ -343,8 +344,9 @@ void WaylandDisplay::checkConnection() {
 void WaylandDisplay::attachToEventLoop(std::function<void()> lost) {
     lost_ = std::move(lost);
     context_ = std::make_unique<QObject>();
-    notifier_ = new QSocketNotifier(wl_display_get_fd(display_), QSocketNotifier::Read);
-    QObject::connect(notifier_, &QSocketNotifier::activated, context_.get(), [this] {
+    notifier_ =
+        std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(), [this] {
         if (wl_display_prepare_read(display_) == 0) {
             if (wl_display_read_events(display_) < 0) {
                 checkConnection();

@@ -157,8 +157,8 @@ private:
     std::function<void()> loweredChanged_;
     std::function<void()> lost_;
     bool lostReported_ = false;
-    std::unique_ptr<QObject> context_;  // owns the notifier and the queued calls
-    QSocketNotifier* notifier_ = nullptr;
+    std::unique_ptr<QObject> context_;  // of the notifier's handler and of the queued calls
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 // The compositor's lost connection, in one line, and the end of the process with status 1.

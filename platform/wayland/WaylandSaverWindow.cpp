@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kit/UniqueFd.h"
 #include "platform/wayland/WaylandDisplay.h"
 #include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
@@ -33,26 +34,23 @@ namespace {
 wl_buffer* SolidBuffer(wl_shm* shm, int width, int height, std::uint32_t rgb) {
     const int stride = width * 4;
     const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    const int fd = memfd_create("vexascr-black", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        close(fd);
-        return nullptr;
-    }
+    const UniqueFd fd(memfd_create("vexascr-black", MFD_CLOEXEC));
+    if (!fd) return nullptr;
+    if (ftruncate(fd.get(), static_cast<off_t>(size)) != 0) return nullptr;
     // A new file is all zeros, which is black already.
     if (rgb != 0) {
-        void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
         if (data != MAP_FAILED) {
             auto* pixels = static_cast<std::uint32_t*>(data);
             std::fill(pixels, pixels + size / 4, rgb | 0xFF000000u);
             munmap(data, size);
         }
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size));
+    // The pool's memory is the compositor's once the request is sent; this end is closed.
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd.get(), static_cast<std::int32_t>(size));
     wl_buffer* buffer =
         wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
-    close(fd);
     return buffer;
 }
 

@@ -2,7 +2,9 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
+#include <memory>
+
+#include "platform/kit/XHandles.h"
 
 namespace vexa::x11 {
 
@@ -11,8 +13,8 @@ std::string DisplayIdentity(const std::string& displayName) {
     int number = 0, screen = 0;
     if (!xcb_parse_display(displayName.c_str(), &host, &number, &screen))
         return "x11-" + displayName;
+    const std::unique_ptr<char, FreeMalloced> owned(host);
     std::string local = host ? host : "";
-    std::free(host);
     if (local == "unix") local.clear();
     return "x11-" + local + ":" + std::to_string(number);
 }

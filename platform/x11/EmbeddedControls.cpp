@@ -1,5 +1,7 @@
 #include "platform/x11/EmbeddedControls.h"
 
+#include "platform/TextRenderer.h"
+
 namespace vexa::x11 {
 
 FollowingTextRenderer::FollowingTextRenderer(std::unique_ptr<TextRenderer> inner, Area area)

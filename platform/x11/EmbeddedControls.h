@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "platform/Controls.h"
+#include "platform/ResolutionChanger.h"
 #include "platform/Services.h"
+#include "platform/TextRenderer.h"
 
 namespace vexa::x11 {
 

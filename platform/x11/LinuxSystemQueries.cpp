@@ -109,15 +109,15 @@ Rect PrimaryMonitor(Display* d) {
         major < 1 || (major == 1 && minor < 5))
         return whole;
     int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(d, root, True, &count);
-    if (!monitors) return whole;
+    const XOwned<XRRMonitorInfo> list(XRRGetMonitors(d, root, True, &count));
+    if (!list) return whole;
+    const XRRMonitorInfo* monitors = list.get();
     Rect found = whole;
     for (int i = 0; i < count; ++i) {
         if (monitors[i].primary || i == 0)
             found = {monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
         if (monitors[i].primary) break;
     }
-    XRRFreeMonitors(monitors);
     return found.width > 0 && found.height > 0 ? found : whole;
 }
 

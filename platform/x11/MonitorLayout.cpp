@@ -31,39 +31,31 @@ private:
 
 std::vector<MonitorInfo> FromMonitors(Display* dpy, Window root) {
     int count = 0;
-    XRRMonitorInfo* list = XRRGetMonitors(dpy, root, True, &count);
+    const XOwned<XRRMonitorInfo> list(XRRGetMonitors(dpy, root, True, &count));
     std::vector<MonitorInfo> monitors;
     for (int i = 0; list && i < count; ++i) {
-        const XRRMonitorInfo& m = list[i];
+        const XRRMonitorInfo& m = list.get()[i];
         monitors.push_back({AtomName(dpy, m.name), {m.x, m.y, m.width, m.height}, m.primary != 0});
     }
-    if (list) XRRFreeMonitors(list);
     return monitors;
 }
 
 // Before monitors (RandR 1.2 to 1.4): every lit output is one, named after the output.
 std::vector<MonitorInfo> FromOutputs(Display* dpy, Window root) {
     std::vector<MonitorInfo> monitors;
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
+    const XOwned<XRRScreenResources> res(XRRGetScreenResourcesCurrent(dpy, root));
     if (!res) return monitors;
     const RROutput primary = XRRGetOutputPrimary(dpy, root);
     for (int i = 0; i < res->noutput; ++i) {
-        XRROutputInfo* out = XRRGetOutputInfo(dpy, res, res->outputs[i]);
-        if (!out) continue;
-        if (out->crtc != 0) {
-            if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, out->crtc)) {
-                if (crtc->mode != 0 && crtc->width > 0 && crtc->height > 0)
-                    monitors.push_back(
-                        {std::string(out->name, static_cast<std::size_t>(out->nameLen)),
-                         {crtc->x, crtc->y, static_cast<int>(crtc->width),
-                          static_cast<int>(crtc->height)},
-                         res->outputs[i] == primary});
-                XRRFreeCrtcInfo(crtc);
-            }
-        }
-        XRRFreeOutputInfo(out);
+        const XOwned<XRROutputInfo> out(XRRGetOutputInfo(dpy, res.get(), res->outputs[i]));
+        if (!out || out->crtc == 0) continue;
+        const XOwned<XRRCrtcInfo> crtc(XRRGetCrtcInfo(dpy, res.get(), out->crtc));
+        if (crtc && crtc->mode != 0 && crtc->width > 0 && crtc->height > 0)
+            monitors.push_back(
+                {std::string(out->name, static_cast<std::size_t>(out->nameLen)),
+                 {crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)},
+                 res->outputs[i] == primary});
     }
-    XRRFreeScreenResources(res);
     return monitors;
 }
 

@@ -11,21 +11,21 @@
 namespace vexa::x11 {
 
 QtTimer::QtTimer(QtEventLoop& loop, std::string name)
-    : loop_(loop), name_(std::move(name)), timer_(new QTimer) {
+    : loop_(loop), name_(std::move(name)), timer_(std::make_unique<QTimer>()) {
     // Windows timers are exact to a tick; a coarse Qt timer may be 5 % late.
     timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { loop_.deliver(*this); });
+    QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(),
+                     [this] { loop_.deliver(*this); });
 }
 
 QtTimer::~QtTimer() {
     life_->alive = false;
     timer_->stop();
     if (life_->firing) {
-        // Destroyed by its own handler: Qt is still inside the timer's signal.
-        QObject::disconnect(timer_, nullptr, nullptr, nullptr);
-        timer_->deleteLater();
-    } else {
-        delete timer_;
+        // Destroyed by its own handler: Qt is still inside the timer's signal, so the event
+        // loop deletes it once that returns.
+        QObject::disconnect(timer_.get(), nullptr, nullptr, nullptr);
+        timer_.release()->deleteLater();
     }
 }
 

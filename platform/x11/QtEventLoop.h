@@ -59,7 +59,7 @@ private:
     void restart();
     QtEventLoop& loop_;
     std::string name_;
-    QTimer* timer_;
+    std::unique_ptr<QTimer> timer_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
     std::int32_t interval_ = 0;
     bool enabled_ = false;

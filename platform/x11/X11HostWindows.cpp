@@ -7,9 +7,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/Failure.h"
 #include "platform/Types.h"
+#include "platform/kit/QtOwned.h"
 #include "platform/kit/QtX11.h"
 #include "platform/kit/XHandles.h"
 
@@ -30,12 +33,9 @@ QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 // foreign parent that went first). The hidden form is one too, and is simply never placed.
 class X11OwnWindow : public PictureBox {
 public:
-    X11OwnWindow(X11HostWindows& hosts, QWindow* window)
-        : hosts_(hosts), window_(window), id_(hosts.adopt(window)) {}
-    ~X11OwnWindow() override {
-        hosts_.forget(id_);
-        delete window_.data();
-    }
+    X11OwnWindow(X11HostWindows& hosts, QtOwned<QWindow> window)
+        : hosts_(hosts), window_(std::move(window)), id_(hosts.adopt(window_.get())) {}
+    ~X11OwnWindow() override { hosts_.forget(id_); }
     WindowId id() const override { return id_; }
 
     void moveTo(float leftTwips, float topTwips, float widthTwips, float heightTwips) override {
@@ -52,7 +52,7 @@ public:
 
 private:
     X11HostWindows& hosts_;
-    QPointer<QWindow> window_;
+    QtOwned<QWindow> window_;
     WindowId id_;
 };
 
@@ -78,7 +78,7 @@ X11HostWindows::X11HostWindows() {
 X11HostWindows::~X11HostWindows() {
     if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
     // A foreign wrapper takes any of our windows still inside it along; their objects see that.
-    for (auto& [id, wrapper] : foreign_) delete wrapper;
+    foreign_.clear();
 }
 
 std::uint32_t X11HostWindows::internAtom(const char* name) {
@@ -103,11 +103,11 @@ QWindow* X11HostWindows::qtWindow(WindowId window) const {
 }
 
 std::unique_ptr<OwnWindow> X11HostWindows::createHiddenFormWindow() {
-    auto* window = new QWindow;
+    auto window = MakeQtOwned<QWindow>();
     window->setObjectName(QStringLiteral("frmPreview"));
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint);
     // Created, so it has a window id and can take the picture box back, but never mapped.
-    return std::make_unique<X11OwnWindow>(*this, window);
+    return std::make_unique<X11OwnWindow>(*this, std::move(window));
 }
 
 std::unique_ptr<PictureBox> X11HostWindows::createPictureBox(WindowId parent) {
@@ -116,10 +116,11 @@ std::unique_ptr<PictureBox> X11HostWindows::createPictureBox(WindowId parent) {
     if (!parentWindow)
         throw Failure(FailureKind::Platform,
                       "no window " + std::to_string(parent) + " for the picture box");
-    auto* window = new QWindow(parentWindow);
+    auto owned = MakeQtOwned<QWindow>(parentWindow);
+    QWindow* window = owned.get();
     window->setObjectName(QStringLiteral("picPreview"));
     window->setFlags(Qt::FramelessWindowHint);
-    auto box = std::make_unique<X11OwnWindow>(*this, window);
+    auto box = std::make_unique<X11OwnWindow>(*this, std::move(owned));
     // The server paints the black itself, at once and whatever this process is doing.
     const std::uint32_t values[] = {blackPixel_};
     xcb_change_window_attributes(connection_, Xid(box->id()), XCB_CW_BACK_PIXEL, values);
@@ -158,10 +159,11 @@ WindowId X11HostWindows::parentOf(WindowId window) {
 
 QWindow* X11HostWindows::foreignWindow(WindowId window) {
     auto it = foreign_.find(window);
-    if (it != foreign_.end()) return it->second;
-    QWindow* wrapper = QWindow::fromWinId(static_cast<WId>(window));
-    if (wrapper) foreign_[window] = wrapper;
-    return wrapper;
+    if (it != foreign_.end()) return it->second.get();
+    std::unique_ptr<QWindow> wrapper(QWindow::fromWinId(static_cast<WId>(window)));
+    QWindow* found = wrapper.get();
+    if (wrapper) foreign_[window] = std::move(wrapper);
+    return found;
 }
 
 bool X11HostWindows::setParent(WindowId child, WindowId parent) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "platform/HostWindows.h"
 
@@ -70,7 +71,7 @@ private:
     std::uint32_t wmDeleteWindow_ = 0;
     std::uint32_t blackPixel_ = 0;
     std::map<WindowId, Own> own_;
-    std::map<WindowId, QWindow*> foreign_;  // wrappers of other programs' windows, ours to delete
+    std::map<WindowId, std::unique_ptr<QWindow>> foreign_;  // wrappers of other programs' windows
     std::map<std::uintptr_t, WindowProc> procs_;
     std::uintptr_t defaultToken_ = 0;
     std::uintptr_t nextToken_ = 0x100;

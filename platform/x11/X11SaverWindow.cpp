@@ -21,6 +21,7 @@
 #include "core/Failure.h"
 #include "platform/Types.h"
 #include "platform/kit/QtX11.h"
+#include "platform/kit/XHandles.h"
 #include "platform/x11/MonitorLayout.h"
 
 namespace vexa::x11 {
@@ -748,7 +749,7 @@ unsigned long TopLevelOf(Display* dpy, unsigned long win) {
         Window r = 0, parent = 0, *children = nullptr;
         unsigned int n = 0;
         if (!XQueryTree(dpy, top, &r, &parent, &children, &n)) return 0;
-        if (children) XFree(children);
+        const XFreed<Window> owned(children);
         if (parent == root || parent == 0) return top;
         top = parent;
     }

@@ -1,5 +1,8 @@
 #include "settings/store/Store.h"
 
+#include "context/Context.h"
+#include "platform/Services.h"
+
 namespace vexa::Settings {
 
 std::string GetSetting(Context& ctx, const std::string& application, const std::string& section,

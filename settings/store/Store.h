@@ -2,7 +2,9 @@
 // The settings store as the program uses it: entries of the application "Morvane Vexa SS".
 #include <string>
 
-#include "context/Context.h"
+namespace vexa {
+struct Context;
+}  // namespace vexa
 
 namespace vexa::Settings {
 

@@ -127,15 +127,17 @@ TEST_P(UnguardedTest, TheRunGoesOnAtTheFullSizeAndSaysWhy) {
     ASSERT_TRUE(covered) << "no text on the whole screen; the saver said: " << saver.errors();
     EXPECT_FALSE(lowered);
     EXPECT_EQ(look.screen(), full);
-    EXPECT_EQ(saver.errors(), std::string("vexascr: cannot start vexascr-restore (") + c.reason +
-                                  "); the screen stays at 1024x768, since nothing would put a "
-                                  "lowered resolution back if vexascr ended abnormally\n");
 
     ASSERT_TRUE(Xdotool(server.name(), {"key", "space"}));
     const std::optional<int> code = saver.waitFor(10000ms);
     ASSERT_TRUE(code) << "still running 10 s after the key";
     EXPECT_EQ(*code, 0) << saver.errors();
     EXPECT_EQ(look.screen(), full);
+    // The notice is held with the libraries' words of the start (a failure's own line for the
+    // same cause would stand alone), and shown once the start is over, at the latest at the end.
+    EXPECT_EQ(saver.errors(), std::string("vexascr: cannot start vexascr-restore (") + c.reason +
+                                  "); the screen stays at 1024x768, since nothing would put a "
+                                  "lowered resolution back if vexascr ended abnormally\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "core/Failure.h"
+#include "platform/Controls.h"
+#include "platform/ResolutionChanger.h"
+#include "platform/TextRenderer.h"
 #include "platform/x11/QtCursor.h"
 #include "platform/x11/RealPlatform.h"
 #include "platform/x11/X11HostWindows.h"

@@ -8,6 +8,8 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
+#include "platform/kit/XHandles.h"
+
 namespace vexa::test {
 
 struct ClientRecord::Connections {
@@ -55,7 +57,8 @@ ClientRecord::ClientRecord(const std::string& display,
         why_ = "the X server has no RECORD extension";
         return;
     }
-    XRecordRange* range = XRecordAllocRange();
+    const XFreed<XRecordRange> owned(XRecordAllocRange());
+    XRecordRange* range = owned.get();
     if (!range) {
         why_ = "out of memory";
         return;
@@ -70,7 +73,6 @@ ClientRecord::ClientRecord(const std::string& display,
     std::vector<XRecordClientSpec> clients(windowsOfClients.begin(), windowsOfClients.end());
     x_->context = XRecordCreateContext(x_->control, 0, clients.data(),
                                        static_cast<int>(clients.size()), &range, 1);
-    XFree(range);
     XSync(x_->control, False);
     if (!x_->context || !XRecordEnableContextAsync(x_->data, x_->context, Intercept,
                                                    reinterpret_cast<XPointer>(x_.get()))) {

@@ -5,23 +5,20 @@
 
 #include <memory>
 
+#include "platform/kit/XHandles.h"
+
 namespace vexa::test {
 namespace {
 
-struct CloseDisplay {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using Connection = std::unique_ptr<Display, CloseDisplay>;
+using Connection = UniqueXDisplay;
 
 Connection Open(const std::string& display) { return Connection(XOpenDisplay(display.c_str())); }
 
 RROutput FindOutput(Display* d, XRRScreenResources* res, const std::string& name) {
     for (int i = 0; i < res->noutput; ++i) {
-        XRROutputInfo* out = XRRGetOutputInfo(d, res, res->outputs[i]);
-        const bool match =
-            out && name == std::string(out->name, static_cast<std::size_t>(out->nameLen));
-        if (out) XRRFreeOutputInfo(out);
-        if (match) return res->outputs[i];
+        const XOwned<XRROutputInfo> out(XRRGetOutputInfo(d, res, res->outputs[i]));
+        if (out && name == std::string(out->name, static_cast<std::size_t>(out->nameLen)))
+            return res->outputs[i];
     }
     return 0;
 }
@@ -33,26 +30,22 @@ std::vector<OutputArea> Outputs(const std::string& display) {
     Connection d = Open(display);
     if (!d) return outputs;
     const Window root = DefaultRootWindow(d.get());
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(d.get(), root);
+    const XOwned<XRRScreenResources> res(XRRGetScreenResourcesCurrent(d.get(), root));
     if (!res) return outputs;
     const RROutput primary = XRRGetOutputPrimary(d.get(), root);
     for (int i = 0; i < res->noutput; ++i) {
-        XRROutputInfo* out = XRRGetOutputInfo(d.get(), res, res->outputs[i]);
+        const XOwned<XRROutputInfo> out(XRRGetOutputInfo(d.get(), res.get(), res->outputs[i]));
         if (!out) continue;
         OutputArea o;
         o.name.assign(out->name, static_cast<std::size_t>(out->nameLen));
         o.primary = res->outputs[i] == primary;
         if (out->crtc) {
-            if (XRRCrtcInfo* c = XRRGetCrtcInfo(d.get(), res, out->crtc)) {
-                if (c->mode)
-                    o.area = {c->x, c->y, static_cast<int>(c->width), static_cast<int>(c->height)};
-                XRRFreeCrtcInfo(c);
-            }
+            const XOwned<XRRCrtcInfo> c(XRRGetCrtcInfo(d.get(), res.get(), out->crtc));
+            if (c && c->mode)
+                o.area = {c->x, c->y, static_cast<int>(c->width), static_cast<int>(c->height)};
         }
-        XRRFreeOutputInfo(out);
         outputs.push_back(o);
     }
-    XRRFreeScreenResources(res);
     return outputs;
 }
 
@@ -61,18 +54,16 @@ std::vector<OutputArea> Monitors(const std::string& display) {
     Connection d = Open(display);
     if (!d) return monitors;
     int count = 0;
-    XRRMonitorInfo* list = XRRGetMonitors(d.get(), DefaultRootWindow(d.get()), True, &count);
+    const XOwned<XRRMonitorInfo> owned(
+        XRRGetMonitors(d.get(), DefaultRootWindow(d.get()), True, &count));
+    const XRRMonitorInfo* list = owned.get();
     for (int i = 0; list && i < count; ++i) {
         OutputArea m;
-        if (char* name = XGetAtomName(d.get(), list[i].name)) {
-            m.name = name;
-            XFree(name);
-        }
+        m.name = AtomName(d.get(), list[i].name);
         m.area = {list[i].x, list[i].y, list[i].width, list[i].height};
         m.primary = list[i].primary != 0;
         monitors.push_back(m);
     }
-    if (list) XRRFreeMonitors(list);
     return monitors;
 }
 
@@ -80,10 +71,9 @@ bool SetPrimaryOutput(const std::string& display, const std::string& name) {
     Connection d = Open(display);
     if (!d) return false;
     const Window root = DefaultRootWindow(d.get());
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(d.get(), root);
+    const XOwned<XRRScreenResources> res(XRRGetScreenResourcesCurrent(d.get(), root));
     if (!res) return false;
-    const RROutput output = FindOutput(d.get(), res, name);
-    XRRFreeScreenResources(res);
+    const RROutput output = FindOutput(d.get(), res.get(), name);
     if (!output) return false;
     XRRSetOutputPrimary(d.get(), root, output);
     XSync(d.get(), False);
@@ -99,13 +89,13 @@ bool SetMonitor(const std::string& display, const std::string& name, Area area,
     const std::string plain = primary ? name.substr(1) : name;
     RROutput id = 0;
     if (output != "none") {
-        XRRScreenResources* res = XRRGetScreenResourcesCurrent(d.get(), root);
+        const XOwned<XRRScreenResources> res(XRRGetScreenResourcesCurrent(d.get(), root));
         if (!res) return false;
-        id = FindOutput(d.get(), res, output);
-        XRRFreeScreenResources(res);
+        id = FindOutput(d.get(), res.get(), output);
         if (!id) return false;
     }
-    XRRMonitorInfo* m = XRRAllocateMonitor(d.get(), id ? 1 : 0);
+    // One monitor that Xlib allocated, freed as any of its memory.
+    const XFreed<XRRMonitorInfo> m(XRRAllocateMonitor(d.get(), id ? 1 : 0));
     if (!m) return false;
     m->name = XInternAtom(d.get(), plain.c_str(), False);
     m->primary = primary;
@@ -117,8 +107,7 @@ bool SetMonitor(const std::string& display, const std::string& name, Area area,
     m->mwidth = area.width * 254 / 960;
     m->mheight = area.height * 254 / 960;
     if (id) m->outputs[0] = id;
-    XRRSetMonitor(d.get(), root, m);
-    XFree(m);
+    XRRSetMonitor(d.get(), root, m.get());
     XSync(d.get(), False);
     return true;
 }
@@ -136,18 +125,15 @@ bool SwitchOutputOff(const std::string& display, const std::string& name) {
     Connection d = Open(display);
     if (!d) return false;
     const Window root = DefaultRootWindow(d.get());
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(d.get(), root);
+    const XOwned<XRRScreenResources> res(XRRGetScreenResourcesCurrent(d.get(), root));
     if (!res) return false;
     bool done = false;
-    if (const RROutput output = FindOutput(d.get(), res, name)) {
-        if (XRROutputInfo* out = XRRGetOutputInfo(d.get(), res, output)) {
-            if (out->crtc)
-                done = XRRSetCrtcConfig(d.get(), res, out->crtc, CurrentTime, 0, 0, 0, RR_Rotate_0,
-                                        nullptr, 0) == RRSetConfigSuccess;
-            XRRFreeOutputInfo(out);
-        }
+    if (const RROutput output = FindOutput(d.get(), res.get(), name)) {
+        const XOwned<XRROutputInfo> out(XRRGetOutputInfo(d.get(), res.get(), output));
+        if (out && out->crtc)
+            done = XRRSetCrtcConfig(d.get(), res.get(), out->crtc, CurrentTime, 0, 0, 0,
+                                    RR_Rotate_0, nullptr, 0) == RRSetConfigSuccess;
     }
-    XRRFreeScreenResources(res);
     XSync(d.get(), False);
     return done;
 }

@@ -6,13 +6,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/kit/XHandles.h"
+
 namespace vexa::test {
 namespace {
 
 // A manager may announce itself on the root before it handles map requests; it is ready once it
 // frames a window mapped now.
 bool ManagerFramesWindows(const std::string& display) {
-    Display* dpy = XOpenDisplay(display.c_str());
+    const UniqueXDisplay connection(XOpenDisplay(display.c_str()));
+    Display* dpy = connection.get();
     if (!dpy) return false;
     const Window root = DefaultRootWindow(dpy);
     Window w = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
@@ -23,13 +26,12 @@ bool ManagerFramesWindows(const std::string& display) {
         Window r = 0, parent = 0, *children = nullptr;
         unsigned int n = 0;
         if (XQueryTree(dpy, w, &r, &parent, &children, &n)) {
-            if (children) XFree(children);
+            const XFreed<Window> owned(children);
             framed = parent != root;
         }
         if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     XDestroyWindow(dpy, w);
-    XCloseDisplay(dpy);
     return framed;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kit/XHandles.h"
 #include "tests/support/Poll.h"
 #include "tests/support/XPixels.h"
 
@@ -74,8 +75,8 @@ std::vector<XWindow> XClient::children(XWindow w) {
     unsigned int n = 0;
     std::vector<XWindow> out;
     if (!XQueryTree(dpy_, w, &r, &p, &list, &n)) return out;
+    const XFreed<Window> owned(list);
     out.assign(list, list + n);
-    if (list) XFree(list);
     return out;
 }
 
@@ -98,7 +99,7 @@ XWindow XClient::parentOf(XWindow w) {
     Window r = 0, p = 0, *list = nullptr;
     unsigned int n = 0;
     if (!XQueryTree(dpy_, w, &r, &p, &list, &n)) return 0;
-    if (list) XFree(list);
+    const XFreed<Window> owned(list);
     return p;
 }
 
@@ -128,13 +129,13 @@ std::vector<XWindow> XClient::viewableTopLevels() {
 std::optional<std::string> XClient::wmName(XWindow w) {
     XTextProperty tp{};
     if (!XGetTextProperty(dpy_, w, &tp, XA_WM_NAME) || !tp.value) return std::nullopt;
+    const XFreed<unsigned char> value(tp.value);
     char** list = nullptr;
     int count = 0;
     std::optional<std::string> result;
     if (Xutf8TextPropertyToTextList(dpy_, &tp, &list, &count) >= Success && count > 0 && list)
         result = std::string(list[0]);
     if (list) XFreeStringList(list);
-    XFree(tp.value);
     return result;
 }
 
@@ -148,10 +149,10 @@ std::optional<std::string> XClient::netWmName(XWindow w) {
     if (XGetWindowProperty(dpy_, w, prop, 0, 4096, False, AnyPropertyType, &type, &format, &items,
                            &after, &data) != Success)
         return std::nullopt;
+    const XFreed<unsigned char> owned(data);
     std::optional<std::string> result;
     if (data && type == utf8 && format == 8)
         result = std::string(reinterpret_cast<char*>(data), items);
-    if (data) XFree(data);
     return result;
 }
 
@@ -374,8 +375,8 @@ std::vector<std::pair<int, int>> XClient::screenChanges() {
 
 std::pair<int, int> XClient::screenSize() {
     if (!dpy_) return {0, 0};
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy_, root_);
-    if (res) XRRFreeScreenResources(res);
+    // RandR is asked first, as it always was here; its answer is not needed.
+    const XOwned<XRRScreenResources> asked(XRRGetScreenResourcesCurrent(dpy_, root_));
     XWindowAttributes a;
     XGetWindowAttributes(dpy_, root_, &a);
     return {a.width, a.height};
@@ -431,7 +432,8 @@ void XClient::resetServerSaver() {
 ServerSaverState XClient::serverSaverState() {
     int events = 0, errors = 0;
     if (!XScreenSaverQueryExtension(dpy_, &events, &errors)) return ServerSaverState::Unknown;
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    const XFreed<XScreenSaverInfo> owned(XScreenSaverAllocInfo());
+    XScreenSaverInfo* info = owned.get();
     if (!info) return ServerSaverState::Unknown;
     ServerSaverState state = ServerSaverState::Unknown;
     if (XScreenSaverQueryInfo(dpy_, root_, info)) {
@@ -452,7 +454,6 @@ ServerSaverState XClient::serverSaverState() {
                 break;
         }
     }
-    XFree(info);
     return state;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/kit/XHandles.h"
+
 namespace vexa::test {
 
 int MaskShift(unsigned long mask) {
@@ -21,13 +23,13 @@ int Channel(unsigned long pixel, unsigned long mask) {
 }
 
 bool CursorBlank(Display* dpy) {
-    XFixesCursorImage* img = XFixesGetCursorImage(dpy);
+    const XFreed<XFixesCursorImage> owned(XFixesGetCursorImage(dpy));
+    const XFixesCursorImage* img = owned.get();
     if (!img) return false;
     bool blank = true;
     const std::size_t n = static_cast<std::size_t>(img->width) * img->height;
     for (std::size_t i = 0; i < n && blank; ++i)
         if ((img->pixels[i] >> 24) & 0xFF) blank = false;
-    XFree(img);
     return blank;
 }
 

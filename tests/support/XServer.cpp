@@ -20,14 +20,13 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/kit/XHandles.h"
+
 namespace vexa::test {
 namespace {
 
 bool CanConnect(const std::string& name) {
-    Display* d = XOpenDisplay(name.c_str());
-    if (!d) return false;
-    XCloseDisplay(d);
-    return true;
+    return static_cast<bool>(UniqueXDisplay(XOpenDisplay(name.c_str())));
 }
 
 }  // namespace

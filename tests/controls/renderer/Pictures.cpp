@@ -82,15 +82,26 @@ QString SavePicture(const QImage& image, const QString& name) {
 }
 
 int DifferingBy(const QImage& a, const QImage& b, int step) {
+    const auto differ = [step](QRgb p, QRgb q) {
+        return std::abs(qRed(p) - qRed(q)) > step || std::abs(qGreen(p) - qGreen(q)) > step ||
+               std::abs(qBlue(p) - qBlue(q)) > step;
+    };
     int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > step || std::abs(qGreen(p) - qGreen(q)) > step ||
-                std::abs(qBlue(p) - qBlue(q)) > step)
-                ++n;
+    // Pictures of the same size in the grab's format are read by the line: QImage::pixel is
+    // some ten times slower, and the swing tests compare hundreds of whole windows.
+    if (a.size() == b.size() && a.format() == QImage::Format_RGB32 &&
+        b.format() == QImage::Format_RGB32) {
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x)
+                if (p[x] != q[x] && differ(p[x], q[x])) ++n;
         }
+        return n;
     }
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (differ(a.pixel(x, y), b.pixel(x, y))) ++n;
     return n;
 }
 

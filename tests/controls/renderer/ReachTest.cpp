@@ -2,6 +2,8 @@
 // effects, every picture on the screen is the same pose drawn without any clip, on a canvas as
 // large as the window, with the projection made for the control (what render-text --control
 // draws); and a picture that stays inside the control is the picture of the control alone.
+// The swing is stepped through whole, and the screen is compared where the reach matters: at
+// every pose whose unclipped picture leaves the control, and at the swing's ends.
 #include <QCoreApplication>
 #include <QImage>
 
@@ -20,12 +22,23 @@
 namespace vexa::gltext::test {
 namespace {
 
-// Lit pixels of image outside inner.
+// Lit pixels of image (RGB32) outside inner. Read by the line: every pose of the swing is asked.
 int LitOutside(const QImage& image, const QRect& inner) {
+    if (image.format() != QImage::Format_RGB32)
+        return LitOutside(image.convertToFormat(QImage::Format_RGB32), inner);
     int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (!inner.contains(x, y) && qGray(image.pixel(x, y)) > 8) ++n;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const bool crossing = y >= inner.top() && y <= inner.bottom();
+        for (int x = 0; x < image.width(); ++x) {
+            if (crossing && x >= inner.left() && x <= inner.right()) {
+                x = inner.right();
+                continue;
+            }
+            // Most of the window is black: that is told apart without the grey's sums.
+            if ((line[x] & 0xFFFFFFu) != 0 && qGray(line[x]) > 8) ++n;
+        }
+    }
     return n;
 }
 
@@ -77,29 +90,38 @@ TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheContr
             SCOPED_TRACE(testing::Message() << "message " << message << ", " << swing.name);
             // The saver's steps: every axis turns 5.1 degrees, the depth moves 0.3 and turns
             // back past a bound; one swing out and in, from -4, the control's start.
+            // A pose inside the control is the control's own picture (ReachProjection below),
+            // so the screen is read where the text leaves it, and at the turns and the last
+            // step, where the swing is nearest, farthest and back at its start.
             Scene scene;
             scene.color = 0x00FFFF;
             scene.pose.depth = -4;
             double zoom = -kZoomStep;
             int turns = 0;
             double nearest = -100;
+            int inside = 0;
             while (turns < 2 || scene.pose.depth < -4) {
                 scene.pose.angleX += kTurnStep;
                 scene.pose.angleY += kTurnStep;
                 scene.pose.angleZ += kTurnStep;
-                if (scene.pose.depth < swing.low && zoom < 0) zoom = kZoomStep, ++turns;
-                if (scene.pose.depth > swing.high && zoom > 0) zoom = -kZoomStep, ++turns;
+                bool end = false;
+                if (scene.pose.depth < swing.low && zoom < 0) zoom = kZoomStep, ++turns, end = true;
+                if (scene.pose.depth > swing.high && zoom > 0)
+                    zoom = -kZoomStep, ++turns, end = true;
                 scene.pose.depth += zoom;
                 nearest = std::max(nearest, scene.pose.depth);
+                if (turns == 2 && scene.pose.depth >= -4) end = true;
+                const QImage expected = reference.draw(scene, controlRect);
+                const int outside = LitOutside(expected, controlRect);
+                if (outside > 0) ++beyond[effect];
+                else if (end) ++inside;
+                else continue;
                 saver->putAngleX(scene.pose.angleX);
                 saver->putAngleY(scene.pose.angleY);
                 saver->putAngleZ(scene.pose.angleZ);
                 saver->putColor(scene.color);
                 saver->putDepth(scene.pose.depth);
                 const QImage shown = frame().copy(window);
-                const QImage expected = reference.draw(scene, controlRect);
-                const int outside = LitOutside(expected, controlRect);
-                if (outside > 0) ++beyond[effect];
                 const int differing = Differing(shown, expected);
                 // Depth rounding may settle a tie at a silhouette the other way.
                 if (differing > 20) {
@@ -112,6 +134,8 @@ TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheContr
                 }
             }
             EXPECT_GT(nearest, swing.high) << "the swing reached its near end";
+            // The far end at least stays inside: the screen was read there too.
+            EXPECT_GT(inside, 0) << "poses read inside the control";
         }
     }
     // Otherwise the test could pass with text drawn too small to leave the control.

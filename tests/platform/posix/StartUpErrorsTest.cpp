@@ -105,6 +105,23 @@ const HoldCase kHoldCases[] = {
          raise(SIGKILL);
      },
      ""},
+    // The run's notice (no guardian, so the full size) is dropped with the libraries' words when
+    // a failure's own line for the same shortage follows, and shown with them when none comes.
+    {"ANoticeGivesWayToTheFailuresOwnLine", nullptr,
+     [] {
+         WriteNotice("vexascr: cannot start vexascr-restore (Cannot allocate memory)\n");
+         WriteOwnLines("vexascr: out of memory\n");
+         ReleaseLibraryErrors();
+     },
+     "vexascr: out of memory\n"},
+    {"ANoticeIsShownOnceTheStartIsOver", nullptr,
+     [] {
+         Library("held\n");
+         WriteNotice("vexascr: the screen stays at 1024x768\n");
+         ReleaseLibraryErrors();
+         WriteNotice("vexascr: said after the start\n");
+     },
+     "held\nvexascr: the screen stays at 1024x768\nvexascr: said after the start\n"},
     {"ACrashShowsWhatWasHeldAndItsOwnReport", nullptr,
      [] {
          Library("the library's last words\n");
