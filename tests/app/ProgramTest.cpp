@@ -3,11 +3,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -15,10 +12,9 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XServer.h"
-
-extern char** environ;
 
 namespace vexa {
 namespace {
@@ -36,70 +32,24 @@ struct Outcome {
 // remove), for at most limit.
 Outcome RunVexascr(const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
                    std::chrono::milliseconds limit = 10s) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool changed = false;
-        for (const auto& c : envChanges) changed |= c.substr(0, c.find('=')) == name;
-        if (!changed) env.push_back(entry);
-    }
-    for (const auto& c : envChanges)
-        if (c.find('=') != std::string::npos) env.push_back(c);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = VEXASCR_PATH;
-    std::vector<std::string> argStore = args;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int errPipe[2];
+    test::Launch launch;
+    launch.args = {VEXASCR_PATH};
+    launch.args.insert(launch.args.end(), args.begin(), args.end());
+    launch.env = envChanges;
+    launch.input = test::Stream::Inherit();
+    launch.errors = test::Stream::Capture();
+    launch.ending = test::Ending::Kill;
+    test::ChildProcess program(std::move(launch));
     Outcome out;
-    if (pipe2(errPipe, O_CLOEXEC) != 0) return out;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(errPipe[1]);
-    if (rc != 0) {
-        close(errPipe[0]);
-        return out;
-    }
-    const auto deadline = start + limit;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms) break;
-        pollfd p{errPipe[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-        char buf[512];
-        const ssize_t n = read(errPipe[0], buf, sizeof buf);
-        if (n <= 0) break;  // the program closed its end: it has ended
-        out.errors.append(buf, static_cast<std::size_t>(n));
-    }
-    close(errPipe[0]);
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        while (std::chrono::steady_clock::now() < deadline && waitpid(pid, &status, WNOHANG) == 0)
-            std::this_thread::sleep_for(10ms);
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start);
-            return out;
-        }
-    }
-    out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    out.exited = WIFEXITED(status);
-    out.status = out.exited ? WEXITSTATUS(status) : -1;
+    if (!program.started()) return out;
+    const std::optional<int> status = program.waitFor(limit);
+    if (!status) program.stop();
+    out.took = std::chrono::duration_cast<std::chrono::milliseconds>(program.endTime() -
+                                                                     program.startTime());
+    out.errors = program.errors();
+    if (!status) return out;
+    out.exited = WIFEXITED(*status);
+    out.status = out.exited ? WEXITSTATUS(*status) : -1;
     return out;
 }
 

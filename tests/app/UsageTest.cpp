@@ -2,10 +2,6 @@
 // display; every other command line still goes to the modes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Named.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEnv.h"
-
-extern char** environ;
 
 namespace vexa {
 namespace {
@@ -34,61 +29,21 @@ struct Answer {
 // /dev/full (every write fails, as on a full disk) when fullOutput.
 Answer RunVexascr(const std::vector<std::string>& args, const std::string& display,
                   bool fullOutput = false) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
-    if (!display.empty()) env.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = VEXASCR_PATH;
-    std::vector<std::string> store = args;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : store) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
+    test::Launch launch;
+    launch.args = {VEXASCR_PATH};
+    launch.args.insert(launch.args.end(), args.begin(), args.end());
+    launch.env = {display.empty() ? "DISPLAY" : "DISPLAY=" + display};
+    launch.input = test::Stream::Inherit();
+    launch.output = fullOutput ? test::Stream::File("/dev/full") : test::Stream::Capture();
+    launch.errors = test::Stream::Capture();
+    launch.ending = test::Ending::Kill;
+    test::ChildProcess program(std::move(launch));
     Answer run;
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (fullOutput) posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    else posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::vector<pollfd> open{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    while (rc == 0 && !open.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms || poll(open.data(), open.size(), static_cast<int>(left.count())) <= 0)
-            break;
-        for (auto p = open.begin(); p != open.end();) {
-            if (!p->revents) {
-                ++p;
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = read(p->fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                p = open.erase(p);  // that end closed
-                continue;
-            }
-            (p->fd == out[0] ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
-            ++p;
-        }
-    }
-    close(out[0]);
-    close(err[0]);
-    if (rc != 0) return run;
-    int status = 0;
-    if (!open.empty()) kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    if (open.empty() && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    const std::optional<int> status = program.waitFor(10s);
+    if (!status) program.stop();
+    if (!fullOutput) run.out = program.output();
+    run.err = program.errors();
+    if (status && WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
     return run;
 }
 

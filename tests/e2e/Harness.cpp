@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/store/SettingsTable.h"
-#include "tests/support/TestProcesses.h"
+#include "tests/support/WaitStatus.h"
 
 namespace vexa::e2e {
 namespace {
@@ -55,79 +55,41 @@ void WriteSettings(const std::string& configHome, const std::vector<Setting>& se
     std::ofstream(folder / "Morvane Vexa SS.ini") << text.str();
 }
 
-Vexascr::Vexascr(const std::string& display, const std::string& configHome,
-                 const std::vector<std::string>& args, const std::vector<std::string>& env,
-                 const test::BusyProcessor* sharing) {
-    const std::string program = VEXASCR_PATH;
-    const std::string folder = std::filesystem::path(program).parent_path().string();
+namespace {
+
+test::Launch VexascrLaunch(const std::string& display, const std::string& configHome,
+                           const std::vector<std::string>& args,
+                           const std::vector<std::string>& env,
+                           const test::BusyProcessor* sharing) {
     const std::string runtime = configHome + "/runtime";
     mkdir(runtime.c_str(), 0700);
-    errorFile_ = configHome + "/vexascr-errors.txt";
-    start_ = SteadyClock::now();
-    pid_ = fork();
-    if (pid_ == 0) {
-        // The program opens its help file by its bare name: it runs where that file is.
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        // Before exec: every thread of the program starts on that processor.
-        if (sharing && !sharing->confineCaller()) _exit(126);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        unsetenv("QT_QPA_PLATFORM");
-        for (const std::string& entry : env) {
-            const auto equals = entry.find('=');
-            if (equals != std::string::npos)
-                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
-        const int devnull = open("/dev/null", O_RDWR);
-        const int errors = open(errorFile_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-        if (devnull >= 0) {
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-        }
-        if (errors >= 0) dup2(errors, 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    test::MarkRunning(pid_);
+    test::Launch launch;
+    launch.args = {VEXASCR_PATH};
+    launch.args.insert(launch.args.end(), args.begin(), args.end());
+    // The program opens its help file by its bare name: it runs where that file is.
+    launch.folder = std::filesystem::path(VEXASCR_PATH).parent_path().string();
+    launch.sharing = sharing;
+    launch.env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + configHome,
+                  "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM"};
+    for (const std::string& entry : env)
+        if (entry.find('=') != std::string::npos) launch.env.push_back(entry);
+    launch.errors = test::Stream::File(configHome + "/vexascr-errors.txt");
+    return launch;
 }
 
-Vexascr::~Vexascr() {
-    if (pid_ <= 0 || code_) return;
-    kill(pid_, SIGTERM);
-    if (waitFor(3000ms)) return;
-    kill(pid_, SIGKILL);
-    waitFor(3000ms);
-}
+}  // namespace
+
+Vexascr::Vexascr(const std::string& display, const std::string& configHome,
+                 const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 const test::BusyProcessor* sharing)
+    : process_(VexascrLaunch(display, configHome, args, env, sharing)) {}
+
+Vexascr::~Vexascr() = default;
 
 std::optional<int> Vexascr::waitFor(Ms timeout) {
-    if (code_ || pid_ <= 0) return code_;
-    const auto deadline = SteadyClock::now() + timeout;
-    while (true) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            end_ = SteadyClock::now();
-            test::MarkEnded(pid_);
-            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return code_;
-        }
-        if (SteadyClock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(2ms);
-    }
-}
-
-void Vexascr::signal(int number) const {
-    if (pid_ > 0 && !code_) kill(pid_, number);
-}
-
-std::string Vexascr::errors() const {
-    std::ifstream in(errorFile_);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::optional<int> status = process_.waitFor(timeout);
+    if (!status) return std::nullopt;
+    return test::ExitCode(*status);
 }
 
 bool Xdotool(const std::string& display, const std::vector<std::string>& args) {

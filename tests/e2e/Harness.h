@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/BusyProcessor.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Poll.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XClient.h"
@@ -55,25 +56,21 @@ public:
     Vexascr(const Vexascr&) = delete;
     Vexascr& operator=(const Vexascr&) = delete;
 
-    bool started() const { return pid_ > 0; }
-    SteadyClock::time_point startTime() const { return start_; }
+    bool started() const { return process_.started(); }
+    SteadyClock::time_point startTime() const { return process_.startTime(); }
     // The exit code once the process has ended within timeout (128 + the signal when a signal
     // ended it); nullopt while it still runs.
     std::optional<int> waitFor(Ms timeout);
     bool running() { return !waitFor(0ms).has_value(); }
     // Sends it a signal while it runs.
-    void signal(int number) const;
+    void signal(int number) const { process_.signal(number); }
     // When the end was first seen by waitFor.
-    SteadyClock::time_point endTime() const { return end_; }
+    SteadyClock::time_point endTime() const { return process_.endTime(); }
     // What it wrote on standard error so far.
-    std::string errors() const;
+    std::string errors() const { return process_.errors(); }
 
 private:
-    pid_t pid_ = -1;
-    std::optional<int> code_;
-    SteadyClock::time_point start_;
-    SteadyClock::time_point end_;
-    std::string errorFile_;
+    test::ChildProcess process_;
 };
 
 // Runs xdotool with args on display and waits for it; whether it succeeded.

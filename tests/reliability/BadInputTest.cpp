@@ -99,7 +99,8 @@ TEST_P(CommandLineTest, EndsAsTheRulesSay) {
                         {.coreDumps = true, .env = {}, .launcher = {}});
         const auto status = program.wait(5s);
         ASSERT_TRUE(status) << "still running 5 s later";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.exitCode) << Describe(*status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.exitCode)
+            << DescribeStatus(*status);
         EXPECT_EQ(program.errors(), c.errors);
         EXPECT_TRUE(scratch.coreFiles().empty());
     }
@@ -186,7 +187,7 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
             // told which entry of which file overflowed.
             const auto status = saver.wait(10s);
             ASSERT_TRUE(status) << "the run did not end by itself";
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
             EXPECT_TRUE(look.screenChanges().empty());
         } else {
             ASSERT_NE(look.waitForViewableTopLevel(kSaverCaption, 20s), 0u)
@@ -198,7 +199,7 @@ TEST_P(StoreEntryTest, EveryBadTextEndsAsTheRulesSay) {
             ASSERT_TRUE(PressKey(server_.name()));
             const auto status = saver.wait(1s);
             ASSERT_TRUE(status) << "a key did not end the run within a second";
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
             EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768));
         }
         if (overflow) {
@@ -255,7 +256,7 @@ TEST(LargeStoreTest, SaverShowsWithinSecondsAndAnswersAKey) {
         ASSERT_TRUE(PressKey(server.name()));
         const auto status = saver.wait(2s);
         ASSERT_TRUE(status) << "a key once the window showed did not end the run";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
         EXPECT_EQ(saver.errors(), "");
         std::printf("108 MB store: window after %lld ms\n",
                     static_cast<long long>(
@@ -279,7 +280,7 @@ TEST(FifoStoreTest, TheSaverEndsAndTheDialogEndsOnSigterm) {
         Program saver({"/S"}, scratch, server.name());
         const auto ran = saver.wait(5s);
         ASSERT_TRUE(ran) << "the saver waits on the FIFO";
-        EXPECT_TRUE(WIFEXITED(*ran) && WEXITSTATUS(*ran) == 0) << Describe(*ran);
+        EXPECT_TRUE(WIFEXITED(*ran) && WEXITSTATUS(*ran) == 0) << DescribeStatus(*ran);
 
         Program dialog({"/C"}, scratch, server.name());
         ASSERT_NE(look.waitForViewableTopLevel("Screen Saver Settings", 10s), 0u)
@@ -287,7 +288,7 @@ TEST(FifoStoreTest, TheSaverEndsAndTheDialogEndsOnSigterm) {
         dialog.signal(SIGTERM);
         const auto ended = dialog.wait(2s);
         ASSERT_TRUE(ended) << "SIGTERM did not end the dialog";
-        EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM) << Describe(*ended);
+        EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM) << DescribeStatus(*ended);
         EXPECT_TRUE(fs::is_fifo(file)) << "something was written in the FIFO's place";
     }
 }

@@ -101,7 +101,7 @@ TEST_P(DescriptorLimitTest, EveryLowLimitIsSaidInOneLineBeforeTheDisplayIsTouche
                             UnderLimit("-n " + std::to_string(limit)));
             const auto status = program.wait(10s);
             ASSERT_TRUE(status) << "still running 10 s later";
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << Describe(*status);
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
             EXPECT_TRUE(IsTheLimitsLine(program.errors(), limit, mode.who));
             EXPECT_TRUE(scratch.coreFiles().empty()) << "a core file";
             look.sync();
@@ -137,7 +137,7 @@ TEST(SoftDescriptorLimitTest, IsRaisedAndTheSaverRuns) {
         ASSERT_TRUE(PressKey(server.name()));
         const auto status = saver.wait(2s);
         ASSERT_TRUE(status) << "a key did not end the run";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
         EXPECT_EQ(saver.errors(), "");
         EXPECT_TRUE(scratch.coreFiles().empty());
         if (!HasFailure()) ++ran;
@@ -199,8 +199,8 @@ TEST(DescriptorsDuringStartTest, LimitLoweredAnywhereInTheStartEndsWithOneLineOr
                           {.coreDumps = true, .env = {}, .launcher = {}, .traced = true});
             ASSERT_TRUE(saver.started());
             if (!saver.stopAtSyscall(n)) {
-                ADD_FAILURE() << "the saver ended by itself: " << Describe(*saver.wait(0ms)) << " "
-                              << saver.errors();
+                ADD_FAILURE() << "the saver ended by itself: " << DescribeStatus(*saver.wait(0ms))
+                              << " " << saver.errors();
                 continue;
             }
             const rlim_t limit = LimitLeaving(saver.pid(), spare);
@@ -219,7 +219,7 @@ TEST(DescriptorsDuringStartTest, LimitLoweredAnywhereInTheStartEndsWithOneLineOr
             }
             ASSERT_TRUE(status) << "still running 20 s later" << (shown ? ", deaf to a key" : "");
             const std::string errors = saver.errors();
-            EXPECT_TRUE(WIFEXITED(*status)) << Describe(*status) << "\n" << errors;
+            EXPECT_TRUE(WIFEXITED(*status)) << DescribeStatus(*status) << "\n" << errors;
             EXPECT_TRUE(scratch.coreFiles().empty()) << "a core file";
             if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
                 ++ran;
@@ -232,7 +232,7 @@ TEST(DescriptorsDuringStartTest, LimitLoweredAnywhereInTheStartEndsWithOneLineOr
                             std::count(errors.begin(), errors.end(), '\n') == 1)
                     << errors;
             } else {
-                ADD_FAILURE() << Describe(*status) << "\n" << errors;
+                ADD_FAILURE() << DescribeStatus(*status) << "\n" << errors;
             }
             if (!HasFailure()) ++clean;
         }

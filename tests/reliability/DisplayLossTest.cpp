@@ -50,7 +50,7 @@ void ExpectCleanEnd(Program& program, const Scratch& scratch, Clock::time_point 
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lost);
     ASSERT_TRUE(status) << "still running 3 s after its X server went away";
     EXPECT_LT(took, 1s) << "ended " << took.count() << " ms after its X server";
-    EXPECT_TRUE(WIFEXITED(*status)) << Describe(*status);
+    EXPECT_TRUE(WIFEXITED(*status)) << DescribeStatus(*status);
     EXPECT_FALSE(WCOREDUMP(*status));
     EXPECT_TRUE(scratch.coreFiles().empty()) << scratch.coreFiles().front();
     const std::string errors = program.errors();
@@ -168,7 +168,8 @@ TEST(DisplayLossDuringStartTest, SaverEndsWithinASecondWhereverTheServerDies) {
                       {.coreDumps = true, .env = {}, .launcher = {}, .traced = true});
         ASSERT_TRUE(saver.started());
         ASSERT_TRUE(saver.stopAtSyscall(n))
-            << "the saver ended by itself: " << Describe(*saver.wait(0ms)) << " " << saver.errors();
+            << "the saver ended by itself: " << DescribeStatus(*saver.wait(0ms)) << " "
+            << saver.errors();
         kill(server.pid(), SIGKILL);
         // Dead but not reaped: its connections are closed, and its display number stays taken
         // (a server that starts meanwhile must not become the saver's display).

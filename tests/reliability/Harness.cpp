@@ -91,14 +91,6 @@ std::vector<std::string> Scratch::coreFiles() const {
     return found;
 }
 
-std::string Describe(int status) {
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return "signal " + std::to_string(WTERMSIG(status)) +
-               (WCOREDUMP(status) ? " (core dumped)" : "");
-    return "status " + std::to_string(status);
-}
-
 std::string ProgramPath(const std::string& name) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -106,88 +98,67 @@ std::string ProgramPath(const std::string& name) {
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
+namespace {
+
+test::Launch ProgramLaunch(const std::vector<std::string>& args, const Scratch& scratch,
+                           const std::string& display, const RunOptions& options, int run) {
+    test::Launch launch;
+    launch.args = options.launcher;
+    launch.args.push_back(ProgramPath("vexascr"));
+    launch.args.insert(launch.args.end(), args.begin(), args.end());
+    // The user's own settings, display and Qt platform never reach the program.
+    launch.env = {"QT_QPA_PLATFORM", "DISPLAY=" + display,
+                  "XDG_CONFIG_HOME=" + scratch.config().string(),
+                  "XDG_RUNTIME_DIR=" + scratch.runtime().string()};
+    launch.env.insert(launch.env.end(), options.env.begin(), options.env.end());
+    launch.folder = scratch.work().string();
+    launch.ownGroup = true;
+    launch.coreLimit = options.coreDumps ? RLIM_INFINITY : 0;
+    // Nothing of the test's: a user's shell gives a program its three standard descriptors
+    // alone, and under a low descriptor limit every one more counts.
+    launch.closeOthers = true;
+    if (options.standardClosed) {
+        launch.input = launch.output = launch.errors = test::Stream::Closed();
+    } else {
+        launch.errors =
+            test::Stream::File((scratch.work() / ("errors." + std::to_string(run))).string());
+    }
+    launch.ending = test::Ending::Kill;
+    if (options.traced)
+        launch.beforeExec = []() -> const char* {
+            return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? nullptr : "PTRACE_TRACEME";
+        };
+    return launch;
+}
+
+}  // namespace
+
 Program::Program(const std::vector<std::string>& args, const Scratch& scratch,
                  const std::string& display, RunOptions options)
-    : errorFile_(scratch.work() / ("errors." + std::to_string(++runs_))) {
-    std::vector<std::string> argv = options.launcher;
-    argv.push_back(ProgramPath("vexascr"));
-    argv.insert(argv.end(), args.begin(), args.end());
-
-    // The user's own settings, display and Qt platform never reach the program.
-    const std::vector<std::string> replaced = {"DISPLAY", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
-                                               "QT_QPA_PLATFORM"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool skip = std::find(replaced.begin(), replaced.end(), name) != replaced.end();
-        for (const auto& extra : options.env) skip |= extra.substr(0, extra.find('=')) == name;
-        if (!skip) env.push_back(entry);
-    }
-    env.push_back("DISPLAY=" + display);
-    env.push_back("XDG_CONFIG_HOME=" + scratch.config().string());
-    env.push_back("XDG_RUNTIME_DIR=" + scratch.runtime().string());
-    env.insert(env.end(), options.env.begin(), options.env.end());
-
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    const std::string work = scratch.work().string();
-    const std::string errors = errorFile_.string();
-    const rlimit core{options.coreDumps ? RLIM_INFINITY : 0, options.coreDumps ? RLIM_INFINITY : 0};
-
-    const bool traced = options.traced;
-    pid_ = fork();
-    if (pid_ == 0) {
-        if (traced) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        setpgid(0, 0);
-        setrlimit(RLIMIT_CORE, &core);
-        if (chdir(work.c_str()) != 0) _exit(126);
-        if (options.standardClosed) {
-            for (int fd = 0; fd <= 2; ++fd) close(fd);
-            closefrom(3);
-            execvpe(a[0], a.data(), e.data());
-            _exit(127);
-        }
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        // Nothing of the test's: a user's shell gives a program its three standard descriptors
-        // alone, and under a low descriptor limit every one more counts.
-        closefrom(3);
-        execvpe(a[0], a.data(), e.data());
-        _exit(127);
-    }
-    if (pid_ > 0 && traced) {
-        // Stopped by its execve; every later stop of its main thread is a system call's.
-        int status = 0;
-        if (waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status)) {
-            traced_ = true;
-            ptrace(PTRACE_SETOPTIONS, pid_, nullptr,
-                   reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-        } else if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            status_ = status;
-        }
+    : process_(ProgramLaunch(args, scratch, display, options, ++runs_)) {
+    if (!process_.started() || !options.traced) return;
+    // Stopped by its execve; every later stop of its main thread is a system call's.
+    int status = 0;
+    if (waitpid(pid(), &status, 0) == pid() && WIFSTOPPED(status)) {
+        traced_ = true;
+        ptrace(PTRACE_SETOPTIONS, pid(), nullptr,
+               reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    } else if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        process_.noteEnded(status);
     }
 }
 
 bool Program::stopAtSyscall(long n) {
     int pass = 0;  // a signal to hand on
-    while (traced_ && !status_) {
-        if (ptrace(PTRACE_SYSCALL, pid_, nullptr,
+    while (traced_ && !ended()) {
+        if (ptrace(PTRACE_SYSCALL, pid(), nullptr,
                    reinterpret_cast<void*>(static_cast<long>(pass))) != 0)
             return false;
         pass = 0;
         int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_) return false;
+        if (waitpid(pid(), &status, 0) != pid()) return false;
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            status_ = status;
+            process_.noteEnded(status);
             return false;
         }
         if (!WIFSTOPPED(status)) continue;
@@ -196,7 +167,7 @@ bool Program::stopAtSyscall(long n) {
             if (++stops_ % 2 == 0) continue;
             if (!threaded_) {
                 user_regs_struct regs{};
-                ptrace(PTRACE_GETREGS, pid_, nullptr, &regs);
+                ptrace(PTRACE_GETREGS, pid(), nullptr, &regs);
                 threaded_ = regs.orig_rax == SYS_clone || regs.orig_rax == SYS_clone3;
             }
             if (threaded_ && ++counted_ >= n) return true;
@@ -208,43 +179,9 @@ bool Program::stopAtSyscall(long n) {
 }
 
 void Program::detach() {
-    if (!traced_ || status_) return;
-    ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+    if (!traced_ || ended()) return;
+    ptrace(PTRACE_DETACH, pid(), nullptr, nullptr);
     traced_ = false;
-}
-
-Program::~Program() {
-    if (pid_ > 0 && !status_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-std::optional<int> Program::wait(std::chrono::milliseconds within) {
-    if (status_ || pid_ <= 0) return status_;
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            status_ = status;
-            return status_;
-        }
-        if (r < 0 && errno != EINTR) return std::nullopt;
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(2ms);
-    }
-}
-
-void Program::signal(int sig) const {
-    if (pid_ > 0 && !status_) kill(pid_, sig);
-}
-
-std::string Program::errors() const {
-    std::ifstream in(errorFile_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 unsigned long MakeWindow(XClient& look, int width, int height) {

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitStatus.h"
 #include "tests/support/XClient.h"
 
 namespace vexa::reliability {
@@ -56,8 +58,7 @@ private:
     test::TempFolder folder_{"vexa-reliability"};
 };
 
-// A wait status in words: "exit 0", "signal 11 (core dumped)".
-std::string Describe(int status);
+using test::DescribeStatus;
 
 // vexascr and the programs built beside this test program.
 std::string ProgramPath(const std::string& name);
@@ -77,16 +78,15 @@ class Program {
 public:
     Program(const std::vector<std::string>& args, const Scratch& scratch,
             const std::string& display, RunOptions options = {});
-    ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    bool started() const { return process_.started(); }
+    pid_t pid() const { return process_.pid(); }
     // The wait status once it has ended within `within`; nothing while it still runs.
-    std::optional<int> wait(std::chrono::milliseconds within);
-    bool ended() const { return status_.has_value(); }
-    void signal(int sig) const;
+    std::optional<int> wait(std::chrono::milliseconds within) { return process_.waitFor(within); }
+    bool ended() const { return process_.ended(); }
+    void signal(int sig) const { process_.signal(sig); }
     // For a traced program: lets its main thread run up to the entry of its n-th system call
     // counted from the one that starts its first thread (1: that one), and holds it there; its
     // other threads run on. False when it ended before.
@@ -94,17 +94,15 @@ public:
     // Lets a traced program go on untraced.
     void detach();
     // Everything it wrote on standard error so far.
-    std::string errors() const;
+    std::string errors() const { return process_.errors(); }
 
 private:
     static inline int runs_ = 0;
-    pid_t pid_ = -1;
+    test::ChildProcess process_;
     bool traced_ = false;
     long stops_ = 0;
     bool threaded_ = false;
     long counted_ = 0;
-    fs::path errorFile_;
-    std::optional<int> status_;
 };
 
 // Something at an X display's address that is no working X server: it accepts connections and

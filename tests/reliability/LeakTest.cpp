@@ -98,7 +98,7 @@ TEST(LeakTest, ShortSaverRunLeaksNothingOfItsOwn) {
     ASSERT_TRUE(PressKey(server.name()));
     const auto status = saver.wait(120s);
     ASSERT_TRUE(status) << "the run under Memcheck did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
     EXPECT_EQ(look.screenSize(), std::make_pair(1024, 768));
 
     const std::string report = ReadReport(log);

@@ -107,7 +107,7 @@ TEST_P(PreviewHostLossTest, EveryPreviewEndsCleanly) {
         for (Preview& p : previews) {
             ASSERT_TRUE(WaitForWindows(look, p, 20s))
                 << "a preview never came into its host ("
-                << (p.program->wait(0ms) ? Describe(*p.program->wait(0ms)) : "still running")
+                << (p.program->wait(0ms) ? DescribeStatus(*p.program->wait(0ms)) : "still running")
                 << "): " << p.program->errors();
             controls.push_back(p.control);
         }
@@ -132,7 +132,7 @@ TEST_P(PreviewHostLossTest, EveryPreviewEndsCleanly) {
             if (!status) continue;
             const std::string errors = p.program->errors();
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-                << Describe(*status) << "\n"
+                << DescribeStatus(*status) << "\n"
                 << errors;
             EXPECT_EQ(errors, "");
             ended[i] = WIFEXITED(*status) && WEXITSTATUS(*status) == 0 && errors.empty();

@@ -117,10 +117,10 @@ TEST_P(ResolutionEndingsTest, DisplayComesBack) {
         ASSERT_TRUE(status) << "the saver did not end";
         if (ending.killedBy) {
             EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == ending.killedBy)
-                << Describe(*status);
+                << DescribeStatus(*status);
         } else {
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == ending.exitCode)
-                << Describe(*status);
+                << DescribeStatus(*status);
         }
         std::string errors = ending.errors;
         if (const auto at = errors.find("$STORE"); at != std::string::npos)
@@ -217,7 +217,8 @@ TEST_P(GuardianFaultTest, DisplayComesBack) {
         }
         const auto status = saver.wait(2s);
         ASSERT_TRUE(status) << "the saver did not end";
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << Describe(*status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
+            << DescribeStatus(*status);
         EXPECT_TRUE(AllEnd(guardians, 5s)) << "a guardian is left running";
         EXPECT_TRUE(AllEnd(GuardiansFor(server_.name()), 3s));
         EXPECT_EQ(look.screenSize(), kFull);
@@ -250,7 +251,7 @@ TEST(NoOpenGLTest, RunEndsBeforeTheDisplayIsTouched) {
                       {.coreDumps = false, .env = {"QT_XCB_GL_INTEGRATION=none"}, .launcher = {}});
         const auto status = saver.wait(20s);
         ASSERT_TRUE(status) << "the run did not end";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
         EXPECT_TRUE(look.screenChanges().empty()) << "the display was changed";
         EXPECT_EQ(look.screenSize(), kFull);
         EXPECT_TRUE(GuardiansFor(server.name()).empty());
@@ -294,7 +295,7 @@ TEST(RestoreFailureTest, SaverEndsAtOnceWithItsLineWhenTheSavedModeIsGone) {
         ASSERT_TRUE(PressKey(server.name()));
         const auto status = saver.wait(2s);
         ASSERT_TRUE(status) << "the saver hangs after its restore failed";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << Describe(*status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
         EXPECT_EQ(saver.errors(), "vexascr: the display cannot show 1000x700\n");
         EXPECT_TRUE(AllEnd(guardians, 3s)) << "the guardian is left running";
         EXPECT_EQ(look.screenSize(), kLowered);

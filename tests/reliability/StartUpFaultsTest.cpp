@@ -68,7 +68,7 @@ TEST_P(BadDisplayTest, EveryModeSaysSoAndEnds) {
             EXPECT_LT(took, 5s)
                 << "ended after "
                 << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << Describe(*status);
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
             EXPECT_EQ(program.errors(), line);
             EXPECT_TRUE(scratch.coreFiles().empty());
             if (!HasFailure()) ++ended;
@@ -127,7 +127,7 @@ TEST_P(UnusableDisplayTest, EveryModeSaysSoInOneLineAndMapsNothing) {
             Program program(mode, scratch, display, {.coreDumps = true, .env = {}, .launcher = {}});
             const auto status = program.wait(10s);
             ASSERT_TRUE(status) << "still running 10 s later";
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << Describe(*status);
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
             EXPECT_EQ(program.errors(), line);
             EXPECT_TRUE(scratch.coreFiles().empty());
             look.sync();
@@ -171,7 +171,7 @@ TEST(ClosedStandardDescriptorsTest, AreOnDevNullAndTheRunGoesOn) {
         ASSERT_TRUE(PressKey(server.name()));
         const auto status = saver.wait(2s);
         ASSERT_TRUE(status) << "a key did not end the run";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
         EXPECT_TRUE(scratch.coreFiles().empty());
     }
 }
@@ -215,7 +215,7 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
             }
             ASSERT_TRUE(status) << "still running 20 s later" << (shown ? ", deaf to a key" : "");
             const std::string errors = saver.errors();
-            EXPECT_TRUE(WIFEXITED(*status)) << Describe(*status) << "\n" << errors;
+            EXPECT_TRUE(WIFEXITED(*status)) << DescribeStatus(*status) << "\n" << errors;
             EXPECT_TRUE(scratch.coreFiles().empty()) << "a core file";
             if (WIFEXITED(*status) && WEXITSTATUS(*status) == 1) {
                 ++reported;

@@ -128,7 +128,8 @@ TEST_P(StoppedServerTest, SigtermEnds) {
         if (!lowered) {
             EXPECT_LT(took, 1s) << "ended " << took.count() << " ms after SIGTERM";
         }
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << Describe(*status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+            << DescribeStatus(*status);
         EXPECT_TRUE(scratch.coreFiles().empty());
         EXPECT_EQ(program.errors(), "");
 

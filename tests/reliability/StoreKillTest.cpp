@@ -33,64 +33,26 @@ using Clock = std::chrono::steady_clock;
 // The writer with its standard output on a pipe, read line by line.
 class Writer {
 public:
-    Writer(const std::string& mode, const fs::path& folder) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        const std::string program = ProgramPath("reliability_store_writer");
-        const std::string where = folder.string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            execl(program.c_str(), program.c_str(), mode.c_str(), where.c_str(), nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-    }
-    ~Writer() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
+    Writer(const std::string& mode, const fs::path& folder)
+        : process_([&] {
+              test::Launch launch;
+              launch.args = {ProgramPath("reliability_store_writer"), mode, folder.string()};
+              launch.input = launch.errors = test::Stream::Inherit();
+              launch.output = test::Stream::Pipe();
+              launch.ending = test::Ending::Kill;
+              return launch;
+          }()) {}
 
     // The next line, or nothing at the end of the output or after `within`.
     std::optional<std::string> line(std::chrono::milliseconds within) {
-        const auto deadline = Clock::now() + within;
-        for (;;) {
-            if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-                std::string l = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return l;
-            }
-            // Past the deadline (or asked with none) what is there already is still read.
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
-                return std::nullopt;
-            char chunk[4096];
-            const ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
+        return process_.readLine(within);
     }
-    void kill(int sig) const { ::kill(pid_, sig); }
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return status;
-    }
+    void kill(int sig) const { process_.signal(sig); }
+    // Its wait status; -1 when it had not ended within a minute.
+    int wait() { return process_.waitFor(60s).value_or(-1); }
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffer_;
-    bool reaped_ = false;
+    test::ChildProcess process_;
 };
 
 // Where "sound ROUND NEXT" puts a writer: saves made since the empty store.
@@ -154,7 +116,7 @@ TEST(StoreKillTest, KilledWritersNeverLeaveADamagedStoreNorLoseASave) {
             if (*more == "saved") ++confirmed;
         }
         const int status = writer.wait();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << Describe(status);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << DescribeStatus(status);
         (confirmed == 0 ? duringFirstSave : afterSaves)++;
     }
     // The last state, and a writer that saves again at once and is let finish: it leaves the file

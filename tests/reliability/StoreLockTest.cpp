@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 
 #include "core/Failure.h"
 #include "platform/posix/IniSettingsStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace vexa {
@@ -35,18 +37,15 @@ using namespace std::chrono_literals;
 
 constexpr const char* kApp = "Morvane Vexa SS";
 
-// The forked child's status once it ends within timeout; nullopt, the child killed, when not.
-std::optional<int> EndOrKill(pid_t child, std::chrono::milliseconds timeout) {
-    int status = 0;
-    pid_t done = 0;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    if (done == child) return status;
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return std::nullopt;
+// Runs body in a forked child: its status once it ends within timeout; nullopt, the child
+// killed, when not.
+std::optional<int> RunWithin(const std::function<int()>& body, std::chrono::milliseconds timeout) {
+    test::Launch launch;
+    launch.body = body;
+    launch.input = launch.output = launch.errors = test::Stream::Inherit();
+    launch.ending = test::Ending::Kill;
+    test::ChildProcess child(std::move(launch));
+    return child.waitFor(timeout);
 }
 
 std::string HostName() {
@@ -57,10 +56,12 @@ std::string HostName() {
 
 // A PID that no process has: a child that has ended and been reaped.
 pid_t DeadPid() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
+    test::Launch launch;
+    launch.body = [] { return 0; };
+    launch.input = launch.output = launch.errors = test::Stream::Inherit();
+    test::ChildProcess child(std::move(launch));
+    child.waitFor(10s);
+    return child.pid();
 }
 
 // The lock file of a writer that got as far as writing who it is (Qt's lock file layout).
@@ -116,18 +117,17 @@ TEST_P(StoreLockTest, NextSaveGoesThroughAtOnce) {
     put(file + ".lock.rmlock", GetParam().rmlock);
 
     // The save runs in a child, so that a save that waits is seen and stopped, not sat out.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            posix::IniSettingsStore writer(folder_.path().string());
-            writer.save(kApp, "Settings - Advanced", "Speed", "7");
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    const std::optional<int> ended = EndOrKill(child, 5s);
+    const std::optional<int> ended = RunWithin(
+        [&] {
+            try {
+                posix::IniSettingsStore writer(folder_.path().string());
+                writer.save(kApp, "Settings - Advanced", "Speed", "7");
+            } catch (...) {
+                return 1;
+            }
+            return 0;
+        },
+        5s);
     ASSERT_TRUE(ended) << "the save still waits 5 s later";
     const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
@@ -300,25 +300,24 @@ TEST_P(StoreOddFileTest, ReadAndSaveFailAtOnce) {
     const fs::path file = store.filePath(kApp);
     GetParam().make(file);
     // In a child, so that one that blocks is seen and stopped.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int failures = 0;
-        for (int round = 0; round < 2; ++round) {
-            try {
-                (void)store.get(kApp, "Settings - Advanced", "Speed", "9");
-            } catch (const Failure& f) {
-                failures += f.kind() == FailureKind::Store;
+    const std::optional<int> ended = RunWithin(
+        [&] {
+            int failures = 0;
+            for (int round = 0; round < 2; ++round) {
+                try {
+                    (void)store.get(kApp, "Settings - Advanced", "Speed", "9");
+                } catch (const Failure& f) {
+                    failures += f.kind() == FailureKind::Store;
+                }
+                try {
+                    store.save(kApp, "Settings - Advanced", "Speed", "4");
+                } catch (const Failure& f) {
+                    failures += f.kind() == FailureKind::Store;
+                }
             }
-            try {
-                store.save(kApp, "Settings - Advanced", "Speed", "4");
-            } catch (const Failure& f) {
-                failures += f.kind() == FailureKind::Store;
-            }
-        }
-        _exit(failures);
-    }
-    const std::optional<int> ended = EndOrKill(child, 3s);
+            return failures;
+        },
+        3s);
     ASSERT_TRUE(ended) << "the store blocks on the file";
     const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status));

@@ -23,6 +23,7 @@
 #include "platform/x11/X11SaverWindow.h"
 #include "tests/saverwindow/TestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/WaitStatus.h"
 #include "tests/support/XClient.h"
 #include "tests/support/XServer.h"
 
@@ -84,14 +85,6 @@ std::string SelfPath() {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::string Describe(int status) {
-    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return "signal " + std::to_string(WTERMSIG(status)) +
-               (WCOREDUMP(status) ? " with a core dump" : "");
-    return "status " + std::to_string(status);
-}
-
 TEST(SaverProcessTest, EndsWithoutACrashOrHangWhenTheXServerGoesAway) {
     for (const char* mode : {"passes", "requests"}) {
         SCOPED_TRACE(mode);
@@ -106,7 +99,7 @@ TEST(SaverProcessTest, EndsWithoutACrashOrHangWhenTheXServerGoesAway) {
         server.kill();
         const auto status = saver.waitFor(std::chrono::milliseconds(10000));
         ASSERT_TRUE(status.has_value()) << "the saver still runs 10 s after its X server went away";
-        EXPECT_TRUE(WIFEXITED(*status)) << "ended by " << Describe(*status);
+        EXPECT_TRUE(WIFEXITED(*status)) << "ended by " << DescribeStatus(*status);
         EXPECT_NE(WEXITSTATUS(*status), kStillRunning) << "it never noticed";
     }
 }

@@ -1,7 +1,5 @@
 #include "tests/support/XServer.h"
 
-#include "tests/support/TestProcesses.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -35,7 +33,7 @@ std::string DisplayName(int number) { return ":" + std::to_string(number); }
 
 XServer::XServer(Kind kind, int width, int height, int depth, int dpi) {
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         error_ = "pipe failed";
         return;
     }
@@ -84,26 +82,20 @@ XServer::XServer(Kind kind, int width, int height, int depth, int dpi) {
                 "-noreset"};
         if (!vncSocket_.empty()) args.insert(args.end(), {"-rfbunixpath", vncSocket_});
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-        close(fds[0]);
-        int devnull = open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-        }
-        setpgid(0, 0);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    Launch launch;
+    launch.args = std::move(args);
+    launch.ownGroup = true;
+    launch.output = launch.errors = Stream::Null();
+    // Its end of the pipe, by the number it was told, is all the server keeps of the test's.
+    const int serverEnd = fds[1];
+    launch.beforeExec = [serverEnd]() -> const char* {
+        return fcntl(serverEnd, F_SETFD, 0) == 0 ? nullptr : "its end of the pipe";
+    };
+    process_.emplace(std::move(launch));
     close(fds[1]);
-    MarkRunning(pid_);
-    if (pid_ < 0) {
+    if (!process_->started()) {
         close(fds[0]);
+        process_.reset();
         error_ = "fork failed";
         return;
     }
@@ -143,22 +135,9 @@ std::string XServer::name() const { return DisplayName(display_); }
 
 void XServer::exportDisplay() const { setenv("DISPLAY", name().c_str(), 1); }
 
-void XServer::kill() {
-    if (pid_ <= 0) return;
-    MarkEnded(pid_);
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-}
+pid_t XServer::pid() const { return process_ ? process_->pid() : -1; }
+
+void XServer::kill() { process_.reset(); }
 
 bool UseForThisProcess(const XServer& server) {
     if (!server.started()) {

@@ -1,8 +1,12 @@
 #pragma once
 // Starts a private X server for one test or fixture and stops it again. The server picks a free
 // display number itself (-displayfd), so tests can run in parallel.
-#include <string>
 #include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
 
 namespace vexa::test {
 
@@ -24,16 +28,16 @@ public:
     // ":N"
     std::string name() const;
     int number() const { return display_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const;
     // Xvnc's Unix socket for a VNC viewer (VncLayout.h); empty for Xvfb.
     const std::string& vncSocket() const { return vncSocket_; }
     // Sets DISPLAY of this process to this server.
     void exportDisplay() const;
-    // Kills the server at once (to test a dying X server); idempotent.
+    // Stops the server (SIGTERM, SIGKILL if it does not end) and reaps it; idempotent.
     void kill();
 
 private:
-    pid_t pid_ = -1;
+    std::optional<ChildProcess> process_;
     int display_ = -1;
     std::string error_;
     std::string socketFolder_;

@@ -22,6 +22,7 @@
 
 #include "tests/support/Poll.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WaitStatus.h"
 
 namespace vexa::wayland_test {
 namespace {
@@ -43,15 +44,6 @@ void GiveToUser(const fs::path& path, mode_t mode) {
     const User u = SessionUser();
     if (RunningAsRoot() && chown(path.c_str(), u.uid, u.gid) != 0) return;
     chmod(path.c_str(), mode);
-}
-
-// The test's programs, reachable by the session's user: every folder above them must let it
-// pass (a build tree under a private folder would not).
-std::vector<char*> Argv(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (auto& s : strings) out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 // Where a program runs: in the test's own namespaces, in new ones with a /tmp of their own (the
@@ -127,59 +119,31 @@ const char* EnterPlace(const Place& place) {
     return nullptr;
 }
 
-// Starts args as the session's user, at place; in and out become its standard input and output
-// when given, errors its standard error (and output otherwise).
-pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int in, int out,
-            const std::string& errors, const Place& place = Place{}) {
-    const User u = SessionUser();
-    std::vector<char*> argv = Argv(args);
-    std::vector<char*> envp = Argv(env);
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(in >= 0 ? in : null, 0);
-    dup2(out >= 0 ? out : (err >= 0 ? err : null), 1);
-    dup2(err >= 0 ? err : null, 2);
+// What starts args as the session's user, at place, in a process group of its own; out becomes
+// its standard output when given (a pipe, and its standard input another), errors its standard
+// error (and output otherwise).
+test::Launch SessionLaunch(std::vector<std::string> args, std::vector<std::string> env, bool pipes,
+                           const std::string& errors, const Place& place) {
+    test::Launch launch;
+    launch.args = std::move(args);
+    launch.env = std::move(env);
+    launch.cleanEnvironment = true;
+    launch.ownGroup = true;
     // The signals a shell may have ignored are the program's to handle.
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (const char* failed = EnterPlace(place)) {
-        const int error = errno;
-        dprintf(2, "cannot enter the session's namespaces: %s: %s\n", failed, strerror(error));
-        _exit(125);
-    }
-    if (RunningAsRoot()) {
-        if (setgroups(0, nullptr) != 0 || setgid(u.gid) != 0 || setuid(u.uid) != 0) _exit(126);
-    }
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-}
-
-std::optional<int> Reap(pid_t pid, Ms within) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0) return -1;
-        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-        std::this_thread::sleep_for(Ms(2));
-    }
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(-pid, SIGTERM);
-    kill(pid, SIGTERM);
-    if (!Reap(pid, Ms(2000))) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        Reap(pid, Ms(2000));
-    }
+    launch.defaultSignals = true;
+    launch.input = pipes ? test::Stream::Pipe() : test::Stream::Null();
+    launch.output = pipes ? test::Stream::Pipe() : test::Stream::Errors();
+    launch.errors = test::Stream::File(errors, true);
+    launch.ending = test::Ending::TerminateGroup;
+    const User u = SessionUser();
+    launch.beforeExec = [&place, u]() -> const char* {
+        if (const char* failed = EnterPlace(place)) return failed;
+        if (RunningAsRoot() &&
+            (setgroups(0, nullptr) != 0 || setgid(u.gid) != 0 || setuid(u.uid) != 0))
+            return "the session's user";
+        return nullptr;
+    };
+    return launch;
 }
 
 std::string IniName(const std::string& name) {
@@ -320,71 +284,23 @@ Shot::Pairs LinePairs(const Shot& shot, bool columns) {
 Shot::Pairs Shot::columnPairs() const { return LinePairs(*this, true); }
 Shot::Pairs Shot::rowPairs() const { return LinePairs(*this, false); }
 
-Client::~Client() {
-    if (pid_ > 0 && !code_) Stop(pid_);
-    if (in_ >= 0) close(in_);
-    if (out_ >= 0) close(out_);
-}
-
-Client::Client(Client&& other) noexcept
-    : pid_(other.pid_),
-      in_(other.in_),
-      out_(other.out_),
-      outputFile_(std::move(other.outputFile_)),
-      code_(other.code_) {
-    other.pid_ = -1;
-    other.in_ = other.out_ = -1;
-}
-
 std::optional<int> Client::waitFor(Ms within) {
-    if (code_) return code_;
-    if (pid_ <= 0) return -1;
-    code_ = Reap(pid_, within);
-    return code_;
-}
-
-void Client::signal(int number) const {
-    if (pid_ > 0 && !code_) kill(pid_, number);
-}
-
-std::string Client::output() const {
-    std::ifstream in(outputFile_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (!process_.started()) return -1;
+    const std::optional<int> status = process_.waitFor(within);
+    if (!status) return std::nullopt;
+    return test::ExitCode(*status);
 }
 
 std::string Client::readAll(Ms within) {
-    std::string text;
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (out_ >= 0 && std::chrono::steady_clock::now() < end) {
-        pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(out_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    std::string text = process_.readAll(within);
     waitFor(Ms(1000));
     return text;
 }
 
 std::string Client::ask(const std::string& line, Ms within) {
-    if (in_ < 0 || out_ < 0) return "error: no pipe";
-    const std::string text = line + "\n";
-    if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        return "error: cannot write";
-    std::string answer;
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char c = 0;
-        if (read(out_, &c, 1) != 1) break;
-        if (c == '\n') return answer;
-        answer += c;
-    }
-    return "error: no answer (" + answer + ")";
+    if (process_.inputFd() < 0 || process_.outputFd() < 0) return "error: no pipe";
+    if (!process_.input(line + "\n")) return "error: cannot write";
+    return process_.readLine(within).value_or("error: no answer");
 }
 
 Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayland xwayland)
@@ -448,7 +364,8 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayla
         environment({"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
     // sway names its socket itself: wayland-1 in a folder of its own.
     if (kind != Kind::Weston) socket_ = "wayland-1";
-    pid_ = Spawn(args, env, -1, -1, log, place);
+    process_ = std::make_unique<test::ChildProcess>(SessionLaunch(args, env, false, log, place));
+    pid_ = process_->pid();
     const fs::path socket = runtime_.path() / socket_;
     if (!test::PollUntil([&] { return fs::exists(socket); }, Ms(10000))) {
         error_ = "the compositor did not start: " + test::ReadWholeFile(log);
@@ -493,9 +410,9 @@ Compositor::Compositor(const std::vector<OutputSpec>& outputs, Kind kind, Xwayla
 }
 
 void Compositor::startNested(const std::vector<OutputSpec>& outputs) {
-    outerPid_ = pid_;
+    outer_ = std::move(process_);
     pid_ = -1;
-    outerSocket_ = IpcSocket(runtime_.path(), outerPid_);
+    outerSocket_ = IpcSocket(runtime_.path(), outer_->pid());
     if (outerSocket_.empty()) {
         error_ = "the outer sway has no IPC socket";
         return;
@@ -510,11 +427,12 @@ void Compositor::startNested(const std::vector<OutputSpec>& outputs) {
     std::ofstream(file) << conf.str();
     GiveToUser(file, 0644);
     const std::string log = (home_.path() / "inner.log").string();
-    pid_ = Spawn(
+    process_ = std::make_unique<test::ChildProcess>(SessionLaunch(
         {"sway", "-c", file.string()},
         environment({"WLR_BACKENDS=wayland", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
                      "WLR_WL_OUTPUTS=" + std::to_string(outputs.size()), "SWAYSOCK="}),
-        -1, -1, log);
+        false, log, Place{}));
+    pid_ = process_->pid();
     swaySocket_ = IpcSocket(runtime_.path(), pid_);
     if (swaySocket_.empty()) {
         error_ = "the inner sway did not start: " + test::ReadWholeFile(log);
@@ -565,8 +483,9 @@ bool Compositor::removeOutput(const std::string& name) {
 }
 
 Compositor::~Compositor() {
-    Stop(pid_);
-    Stop(outerPid_);
+    // The inner sway before the outer one that shows it.
+    process_.reset();
+    outer_.reset();
 }
 
 std::vector<std::string> Compositor::environment(const std::vector<std::string>& extra) const {
@@ -594,18 +513,11 @@ std::vector<std::string> Compositor::environment(const std::vector<std::string>&
 
 Client Compositor::start(const std::vector<std::string>& args,
                          const std::vector<std::string>& env) {
-    Client c;
-    int in[2] = {-1, -1}, out[2] = {-1, -1};
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return c;
-    c.outputFile_ = (home_.path() / ("client-" + std::to_string(++shots_) + ".txt")).string();
+    const std::string output =
+        (home_.path() / ("client-" + std::to_string(++shots_) + ".txt")).string();
     Place place;
     if (private_) JoinNamespacesOf(place, pid_);
-    c.pid_ = Spawn(args, environment(env), in[0], out[1], c.outputFile_, place);
-    close(in[0]);
-    close(out[1]);
-    c.in_ = in[1];
-    c.out_ = out[0];
-    return c;
+    return Client(SessionLaunch(args, environment(env), true, output, place));
 }
 
 int Compositor::run(const std::vector<std::string>& args, Ms within) {

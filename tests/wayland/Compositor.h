@@ -13,11 +13,13 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace vexa::wayland_test {
@@ -62,23 +64,18 @@ struct Shot {
     Pairs rowPairs() const;
 };
 
-// A program started on the compositor; killed at the end if it still runs.
+// A program started on the compositor; ended (its whole process group) at the end if it still
+// runs.
 class Client {
 public:
-    Client() = default;
-    ~Client();
-    Client(Client&& other) noexcept;
-    Client& operator=(Client&&) = delete;
-    Client(const Client&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    bool started() const { return process_.started(); }
+    pid_t pid() const { return process_.pid(); }
     // The exit code once ended within `within` (128 + the signal for a signal); nullopt while
     // it runs.
     std::optional<int> waitFor(Ms within);
-    void signal(int number) const;
+    void signal(int number) const { process_.signal(number); }
     // Its standard error (and output) so far.
-    std::string output() const;
+    std::string output() const { return process_.errors(); }
     // Its standard output to the end.
     std::string readAll(Ms within);
     // Writes a line to its standard input and waits for its answer line ("ok" for the pointer).
@@ -86,11 +83,8 @@ public:
 
 private:
     friend class Compositor;
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;  // its standard output, for ask
-    std::string outputFile_;
-    std::optional<int> code_;
+    explicit Client(test::Launch launch) : process_(std::move(launch)) {}
+    test::ChildProcess process_;
 };
 
 class Compositor {
@@ -155,8 +149,9 @@ private:
     std::string socket_;
     std::string swaySocket_;
     std::vector<std::string> names_;
+    std::unique_ptr<test::ChildProcess> process_;
+    std::unique_ptr<test::ChildProcess> outer_;  // a nested sway's outer one
     pid_t pid_ = -1;
-    pid_t outerPid_ = -1;      // a nested sway's outer one
     std::string outerSocket_;  // and its IPC socket
     bool private_ = false;     // the session is in a namespace of its own, the compositor's
     std::string xDisplay_;

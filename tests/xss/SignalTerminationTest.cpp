@@ -20,7 +20,9 @@
 #include "platform/x11/QtMessageBox.h"
 #include "platform/x11/SystemClock.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Named.h"
+#include "tests/support/WaitStatus.h"
 
 namespace vexa::x11 {
 namespace {
@@ -142,52 +144,49 @@ TEST_P(DeadlineTest, EndsTheProcessByTheSignalOnlyWhenTheCleanUpIsLate) {
     const DeadlineCase& c = GetParam();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    test::Launch launch;
+    launch.body = [&] {
         close(ready[0]);
         int stuck[2];
-        if (pipe(stuck) != 0) _exit(10);
+        if (pipe(stuck) != 0) return 10;
         {
             SignalTermination termination;
-            if (!termination.endWithin(kDeadlineMs)) _exit(11);
+            if (!termination.endWithin(kDeadlineMs)) return 11;
             (void)!write(ready[1], "r", 1);
             char byte = 0;
             if (c.child == Child::Stuck) {
                 // Nobody writes: the handler's call returns into the read again (SA_RESTART).
                 (void)!read(stuck[0], &byte, 1);
-                _exit(12);
+                return 12;
             }
             // The request comes during the clean-up, which ends before the deadline.
             std::this_thread::sleep_for(std::chrono::milliseconds(kDeadlineMs / 3));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDeadlineMs));
-        _exit(0);
-    }
+        return 0;
+    };
+    launch.input = launch.output = launch.errors = test::Stream::Inherit();
+    launch.ending = test::Ending::Kill;
+    test::ChildProcess child(std::move(launch));
+    ASSERT_TRUE(child.started());
     close(ready[1]);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child did not start";
     close(ready[0]);
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(pid, c.signal), 0);
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() - sent < 5s)
-        std::this_thread::sleep_for(5ms);
-    const auto took = std::chrono::steady_clock::now() - sent;
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the child still ran 5 s after the signal";
-    }
+    ASSERT_EQ(kill(child.pid(), c.signal), 0);
+    const std::optional<int> ended = child.waitFor(5s);
+    if (!ended) FAIL() << "the child still ran 5 s after the signal";
+    const int status = *ended;
+    const auto took = child.endTime() - sent;
     if (c.child == Child::Stuck) {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << test::DescribeStatus(status);
         // Not before the deadline: the program's own clean-up has that long.
         EXPECT_GE(took, std::chrono::milliseconds(kDeadlineMs));
         EXPECT_LT(took, 1s);
     } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::DescribeStatus(status);
     }
 }
 

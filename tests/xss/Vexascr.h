@@ -7,6 +7,9 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/WaitStatus.h"
+
 namespace vexa::test {
 
 struct Start {
@@ -19,33 +22,24 @@ struct Start {
 class Vexascr {
 public:
     // Starts the program with every signal at its default and none blocked, standard error
-    // captured and standard output dropped.
+    // captured and standard output dropped. Still running at the end: killed and reaped.
     explicit Vexascr(const Start& start);
-    // Kills and reaps a process that still runs.
-    ~Vexascr();
-    Vexascr(const Vexascr&) = delete;
-    Vexascr& operator=(const Vexascr&) = delete;
 
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    void signal(int signal);
+    bool started() const { return process_.started(); }
+    pid_t pid() const { return process_.pid(); }
+    void signal(int signal) { process_.signal(signal); }
     // The wait status once it has ended within timeout; nullopt while it still runs.
-    std::optional<int> waitFor(std::chrono::milliseconds timeout);
+    std::optional<int> waitFor(std::chrono::milliseconds timeout) {
+        return process_.waitFor(timeout);
+    }
     // Standard error so far.
-    const std::string& errors();
+    std::string errors() const { return process_.errors(); }
     // The nice value of each of its threads now.
     std::vector<int> threadNiceness() const;
 
 private:
-    void drain();
-    pid_t pid_ = -1;
-    int errors_ = -1;
-    std::string text_;
-    std::optional<int> status_;
+    ChildProcess process_;
 };
-
-// "exit status 0", "signal 11", ...
-std::string DescribeStatus(int status);
 
 // Processes of the resolution guardian that still watch display (":N").
 std::vector<pid_t> GuardiansFor(const std::string& display);

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +18,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace vexa::test {
 namespace {
@@ -138,87 +135,27 @@ std::string ProgramFolder() {
     return path.substr(0, path.rfind('/'));
 }
 
-Child::Child(Child&& other) noexcept
-    : pid(other.pid), in(other.in), out(other.out), err(other.err), reaped_(other.reaped_) {
-    other.pid = -1;
-    other.in = other.out = other.err = -1;
-}
-
-Child::~Child() {
-    closePipes();
-    if (pid > 0 && !reaped_) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-std::optional<int> Child::wait(std::chrono::milliseconds within) {
-    auto status = WaitChild(pid, within);
-    if (status) reaped_ = true;
-    return status;
-}
+Child::Child(Launch launch)
+    : process_(std::move(launch)),
+      pid(process_.pid()),
+      in(process_.inputFd()),
+      out(process_.outputFd()),
+      err(process_.errorFd()) {}
 
 void Child::closePipes() {
-    for (int* fd : {&in, &out, &err}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
+    process_.closePipes();
+    in = out = err = -1;
 }
 
 Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    Child child;
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return child;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return child;
-    }
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        return child;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+    Launch launch;
+    launch.args = argv;
+    launch.env = env;
     // Its own group, so that a signal to the group reaches no one else.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const auto& extra : env)
-            if (extra.substr(0, extra.find('=')) == name) replaced = true;
-        if (!replaced) environment.push_back(entry);
-    }
-    environment.insert(environment.end(), env.begin(), env.end());
-    std::vector<std::string> args = argv;
-    std::vector<char*> a, e;
-    for (auto& s : args) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : environment) e.push_back(s.data());
-    e.push_back(nullptr);
-    if (posix_spawn(&child.pid, a[0], &actions, &attributes, a.data(), e.data()) != 0)
-        child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    child.in = in[1];
-    child.out = out[0];
-    child.err = err[0];
-    return child;
+    launch.ownGroup = true;
+    launch.input = launch.output = launch.errors = Stream::Pipe();
+    launch.ending = Ending::Kill;
+    return Child(std::move(launch));
 }
 
 bool ReadLine(int fd, const std::string& line, std::chrono::milliseconds within) {

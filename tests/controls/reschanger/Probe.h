@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace vexa::test {
 
 using namespace std::chrono_literals;
@@ -41,24 +43,23 @@ std::optional<int> WaitChild(pid_t pid, std::chrono::milliseconds within = 3000m
 // The folder that holds the running test program (and the programs built beside it).
 std::string ProgramFolder();
 
-// A child with its standard input, output and error on pipes of the test. One that is still
-// running when the handle goes (a test stopped early) is killed and reaped.
+// A child with its standard input, output and error on pipes of the test, in a process group
+// of its own. One that is still running when the handle goes (a test stopped early) is killed
+// and reaped.
 struct Child {
+    explicit Child(Launch launch);
+    // Waits for it to end and reaps it; its wait status, or nothing when it did not end.
+    std::optional<int> wait(std::chrono::milliseconds within) { return process_.waitFor(within); }
+    void closePipes();
+
+private:
+    ChildProcess process_;
+
+public:
     pid_t pid = -1;
     int in = -1;
     int out = -1;
     int err = -1;
-
-    Child() = default;
-    Child(Child&& other) noexcept;
-    Child& operator=(Child&&) = delete;
-    ~Child();
-    // Waits for it to end and reaps it; its wait status, or nothing when it did not end.
-    std::optional<int> wait(std::chrono::milliseconds within);
-    void closePipes();
-
-private:
-    bool reaped_ = false;
 };
 // env: extra VAR=value entries over this process's environment. Own process group.
 Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});

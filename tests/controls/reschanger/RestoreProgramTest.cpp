@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "controls/reschanger/GuardianProtocol.h"
 #include "controls/reschanger/RandrDisplay.h"
 #include "tests/controls/reschanger/Probe.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RandrLook.h"
 #include "tests/support/VncLayout.h"
 #include "tests/support/XServer.h"
@@ -40,29 +40,24 @@ using test::XServer;
 
 // A running vexascr-restore and our end of its link.
 struct Running {
-    pid_t pid = -1;
+    test::ChildProcess process;
     int link = -1;
 };
 
 // Its standard error goes to errorFd where that is given, else nowhere.
 Running StartRestore(const std::vector<std::string>& arguments, int errorFd = -1) {
-    Running r;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return r;
-    std::vector<std::string> argv{test::ProgramFolder() + "/vexascr-restore"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> a;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
-    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&r.pid, a[0], &actions, nullptr, a.data(), environ) != 0) r.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pair[1]);
-    r.link = pair[0];
+    int pair[2] = {-1, -1};
+    const bool linked = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0;
+    test::Launch launch;
+    launch.args = {test::ProgramFolder() + "/vexascr-restore"};
+    launch.args.insert(launch.args.end(), arguments.begin(), arguments.end());
+    if (linked) launch.input = test::Stream::Given(pair[1]);
+    else launch.args.clear();  // nothing to start
+    launch.output = test::Stream::Inherit();
+    launch.errors = errorFd >= 0 ? test::Stream::Given(errorFd) : test::Stream::Null();
+    launch.ending = test::Ending::Kill;
+    Running r{test::ChildProcess(std::move(launch)), pair[0]};
+    if (pair[1] >= 0) close(pair[1]);
     return r;
 }
 
@@ -126,7 +121,7 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
         SCOPED_TRACE(c.name);
         lower();
         Running guardian = start();
-        ASSERT_GT(guardian.pid, 0);
+        ASSERT_GT(guardian.process.pid(), 0);
         ASSERT_TRUE(HeardReady(guardian.link)) << "it did not take its order on";
         for (const auto& piece : c.said) {
             ASSERT_EQ(write(guardian.link, piece.data(), piece.size()),
@@ -136,10 +131,10 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
         // Still waiting while the link is open, whatever it heard short of the word.
         if (c.restores) {
             std::this_thread::sleep_for(100ms);
-            EXPECT_FALSE(test::WaitChild(guardian.pid, 0ms));
+            EXPECT_FALSE(guardian.process.waitFor(0ms));
         }
         close(guardian.link);
-        const auto status = test::WaitChild(guardian.pid, 2500ms);
+        const auto status = guardian.process.waitFor(2500ms);
         ASSERT_TRUE(status) << "it did not end";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         if (c.restores) {
@@ -173,10 +168,10 @@ TEST(RestoreProgramOnTwoMonitors, PutsBackTheOutputItWasGiven) {
     ASSERT_TRUE(test::SetPrimaryOutput(server.name(), "VNC-0"));
 
     Running guardian = StartRestore(guardian::Arguments({server.name(), original}));
-    ASSERT_GT(guardian.pid, 0);
+    ASSERT_GT(guardian.process.pid(), 0);
     ASSERT_TRUE(HeardReady(guardian.link)) << "the lowered output's own mode did not fit";
     close(guardian.link);
-    const auto status = test::WaitChild(guardian.pid, 2500ms);
+    const auto status = guardian.process.waitFor(2500ms);
     ASSERT_TRUE(status) << "it did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     const auto after = test::Outputs(server.name());
@@ -189,14 +184,14 @@ TEST(RestoreProgramOnTwoMonitors, PutsBackTheOutputItWasGiven) {
 TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
     lower();
     Running guardian = start();
-    ASSERT_GT(guardian.pid, 0);
+    ASSERT_GT(guardian.process.pid(), 0);
     ASSERT_TRUE(HeardReady(guardian.link));
     // Killed but not reaped: its display number stays taken, so that no other test's server
     // started meanwhile can answer the guardian in its place.
     ::kill(server_.pid(), SIGKILL);
     ASSERT_TRUE(WaitForZombie(server_.pid()));
     close(guardian.link);
-    const auto status = test::WaitChild(guardian.pid, 2500ms);
+    const auto status = guardian.process.waitFor(2500ms);
     ASSERT_TRUE(status) << "it did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
 }
@@ -206,14 +201,14 @@ TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
 TEST_F(RestoreProgramTest, AStalledServerIsWaitedForAndTheModeComesBackWhenItResumes) {
     lower();
     Running guardian = start();
-    ASSERT_GT(guardian.pid, 0);
+    ASSERT_GT(guardian.process.pid(), 0);
     ASSERT_TRUE(HeardReady(guardian.link));
     kill(server_.pid(), SIGSTOP);
     close(guardian.link);
-    const auto early = test::WaitChild(guardian.pid, 5s);
+    const auto early = guardian.process.waitFor(5s);
     kill(server_.pid(), SIGCONT);
     EXPECT_FALSE(early) << "it gave up on the stalled server";
-    const auto status = early ? early : test::WaitChild(guardian.pid, 3s);
+    const auto status = early ? early : guardian.process.waitFor(3s);
     ASSERT_TRUE(status) << "it did not end once the server resumed";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_EQ(test::ReadScreen(server_.name()), originalScreen_);
@@ -238,8 +233,8 @@ TEST(RestoreProgram, BadArgumentsAreRefusedWithoutWaiting) {
         SCOPED_TRACE(shown);
         EXPECT_FALSE(guardian::ParseArguments(arguments));
         Running guardian = StartRestore(arguments);  // link left open: it must not wait on it
-        ASSERT_GT(guardian.pid, 0);
-        const auto status = test::WaitChild(guardian.pid, 2500ms);
+        ASSERT_GT(guardian.process.pid(), 0);
+        const auto status = guardian.process.waitFor(2500ms);
         close(guardian.link);
         ASSERT_TRUE(status) << "it waited";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2);
@@ -299,15 +294,15 @@ TEST(RestoreProgram, OrdersThatDoNotFitTheDisplayAreRefusedAtOnce) {
         ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
         Running guardian = StartRestore(arguments, err[1]);
         close(err[1]);
-        ASSERT_GT(guardian.pid, 0);
+        ASSERT_GT(guardian.process.pid(), 0);
         if (c.why) {
             // The link stays open: a refused order is not waited on.
-            auto status = test::WaitChild(guardian.pid, 2500ms);
+            auto status = guardian.process.waitFor(2500ms);
             EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
                 << "it did not refuse at once";
             if (!status) {
-                kill(guardian.pid, SIGKILL);
-                status = test::WaitChild(guardian.pid);
+                guardian.process.signal(SIGKILL);
+                status = guardian.process.waitFor(3000ms);
             }
             const std::string said = test::ReadAll(err[0]);
             EXPECT_NE(said.find(c.why), std::string::npos) << said;
@@ -316,7 +311,7 @@ TEST(RestoreProgram, OrdersThatDoNotFitTheDisplayAreRefusedAtOnce) {
             EXPECT_TRUE(HeardReady(guardian.link)) << "it did not take the order on";
             // Released: it changes nothing.
             EXPECT_EQ(write(guardian.link, "release\n", 8), 8);
-            const auto status = test::WaitChild(guardian.pid, 2500ms);
+            const auto status = guardian.process.waitFor(2500ms);
             EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         }
         close(err[0]);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +14,9 @@
 #include <thread>
 
 #include "platform/posix/FlockRunLock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEnv.h"
-
-extern char** environ;
 
 namespace vexa::posix {
 namespace {
@@ -46,15 +44,15 @@ struct RunLockFixture : ::testing::Test {
 // What a lock taken in another process (a fork, which opens the file afresh) answers; the child
 // keeps it for `hold` before it ends, while the parent goes on.
 struct Other {
-    pid_t pid = -1;
+    test::ChildProcess process;
     int answer = -1;  // the child writes its outcome and detail here
 };
 
 Other AcquireElsewhere(const std::string& key, std::chrono::milliseconds hold = 0ms) {
     int ends[2];
-    if (pipe(ends) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
+    if (pipe(ends) != 0) return {test::ChildProcess(test::Launch{}), -1};
+    test::Launch launch;
+    launch.body = [&] {
         close(ends[0]);
         FlockRunLock lock(key);
         const RunLock::Result r = lock.acquire();
@@ -62,10 +60,13 @@ Other AcquireElsewhere(const std::string& key, std::chrono::milliseconds hold = 
         (void)!write(ends[1], said.data(), said.size());
         close(ends[1]);
         std::this_thread::sleep_for(hold);
-        _exit(0);
-    }
+        return 0;
+    };
+    launch.input = launch.output = launch.errors = test::Stream::Inherit();
+    launch.ending = test::Ending::Kill;
+    Other other{test::ChildProcess(std::move(launch)), ends[0]};
     close(ends[1]);
-    return {pid, ends[0]};
+    return other;
 }
 
 std::string ReadAnswer(int fd) {
@@ -84,7 +85,7 @@ std::string Answer(RunLock::Outcome outcome, const std::string& detail = "") {
 std::string AcquiredElsewhere(const std::string& key) {
     Other other = AcquireElsewhere(key);
     const std::string said = ReadAnswer(other.answer);
-    waitpid(other.pid, nullptr, 0);
+    other.process.waitFor(10s);
     return said;
 }
 
@@ -107,9 +108,9 @@ TEST_F(RunLockFixture, AKilledHolderLeavesNoLockThatCounts) {
     FlockRunLock lock(kKey);
     const RunLock::Result whileItRuns = lock.acquire();
     EXPECT_EQ(whileItRuns.outcome, RunLock::Outcome::HeldElsewhere);
-    EXPECT_EQ(whileItRuns.detail, "process " + std::to_string(other.pid));
-    kill(other.pid, SIGKILL);
-    waitpid(other.pid, nullptr, 0);
+    EXPECT_EQ(whileItRuns.detail, "process " + std::to_string(other.process.pid()));
+    other.process.signal(SIGKILL);
+    other.process.waitFor(10s);
     ASSERT_TRUE(fs::exists(lockFile())) << "a killed holder takes nothing away";
     EXPECT_EQ(lock.acquire().outcome, RunLock::Outcome::Held);
     EXPECT_EQ(test::ReadWholeFile(lockFile().string()), std::to_string(getpid()) + "\n");
@@ -240,11 +241,14 @@ TEST_F(RunLockFixture, WithoutARuntimeFolderAFolderOfItsOwnInTheTemporaryFolder)
 TEST_F(RunLockFixture, AProgramItStartsDoesNotHoldIt) {
     FlockRunLock lock(kKey);
     ASSERT_EQ(lock.acquire().outcome, RunLock::Outcome::Held);
-    pid_t child = -1;
-    char sleepPath[] = "/bin/sleep";
-    char seconds[] = "30";
-    char* argv[] = {sleepPath, seconds, nullptr};
-    ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+    const char* sleepPath = "/bin/sleep";
+    test::Launch launch;
+    launch.args = {sleepPath, "30"};
+    launch.input = launch.output = launch.errors = test::Stream::Inherit();
+    launch.ending = test::Ending::Kill;
+    test::ChildProcess sleeper(std::move(launch));
+    ASSERT_TRUE(sleeper.started());
+    const pid_t child = sleeper.pid();
     // Once it runs sleep, whatever it kept across the exec is there to see.
     const fs::path sleepProgram = fs::canonical(sleepPath);
     bool execed = false;
@@ -261,8 +265,6 @@ TEST_F(RunLockFixture, AProgramItStartsDoesNotHoldIt) {
     EXPECT_FALSE(holds) << "the child holds the lock file";
     lock.release();
     EXPECT_EQ(AcquiredElsewhere(kKey), Answer(RunLock::Outcome::Held)) << "the child kept it";
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
 }
 
 TEST(RunLockFileNameTest, EveryKeyGivesAPlainNameOfItsOwn) {

@@ -9,8 +9,10 @@
 #include "core/Failure.h"
 #include "platform/posix/ConfigFolder.h"
 #include "platform/posix/IniSettingsStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WaitStatus.h"
 
 namespace vexa::posix {
 namespace {
@@ -188,29 +190,31 @@ TEST_F(StoreFixture, EveryGetRightAfterASaveReadsThatSave) {
 
 TEST_F(StoreFixture, OverlappingWritersInTwoProcessesLoseNothing) {
     constexpr int kRounds = 40;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 0;
+    test::Launch launch;
+    launch.body = [] {
         try {
             IniSettingsStore store;
             for (int i = 0; i < kRounds; ++i)
                 store.save(kApp, "Settings - General", "Child " + std::to_string(i),
                            std::to_string(i));
         } catch (...) {
-            status = 1;
+            return 1;
         }
-        _exit(status);
-    }
+        return 0;
+    };
+    launch.input = launch.output = launch.errors = test::Stream::Inherit();
+    test::ChildProcess child(std::move(launch));
+    ASSERT_TRUE(child.started());
     IniSettingsStore store;
     for (int i = 0; i < kRounds; ++i) {
         store.save(kApp, "Settings - Advanced", "Parent " + std::to_string(i), std::to_string(i));
         // A reader in the middle of the other's writes always finds a whole file.
         EXPECT_EQ(store.get(kApp, "Settings - Advanced", "Parent 0", "?"), "0");
     }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    const std::optional<int> ended = child.waitFor(std::chrono::seconds(60));
+    ASSERT_TRUE(ended) << "the child's saves still ran a minute later";
+    const int status = *ended;
+    ASSERT_TRUE(WIFEXITED(status)) << test::DescribeStatus(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     IniSettingsStore reader;
     for (int i = 0; i < kRounds; ++i) {

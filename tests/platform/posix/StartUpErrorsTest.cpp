@@ -22,6 +22,8 @@
 #include "platform/kit/HeldErrors.h"
 #include "platform/posix/ResourceLimits.h"
 #include "platform/posix/StandardDescriptors.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/WaitStatus.h"
 
 namespace vexa::posix {
 namespace {
@@ -31,28 +33,22 @@ struct ChildEnd {
     std::string errors;  // what reached its standard error
 };
 
-// Runs body in a child whose standard error is a pipe to this process; the child ends with the
-// status body returns.
+// Runs body in a child whose standard error this process keeps; the child ends with the status
+// body returns.
 ChildEnd RunInChild(const std::function<int()>& body) {
-    int ends[2];
-    if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        close(ends[0]);
-        dup2(ends[1], 2);
-        close(ends[1]);
+    test::Launch launch;
+    launch.body = [&body] {
         std::signal(SIGPIPE, SIG_IGN);
-        _exit(body());
-    }
-    close(ends[1]);
+        return body();
+    };
+    launch.input = launch.output = test::Stream::Inherit();
+    launch.errors = test::Stream::Capture();
+    launch.ending = test::Ending::Kill;
+    test::ChildProcess child(std::move(launch));
+    if (!child.started()) throw std::runtime_error("fork failed");
     ChildEnd end;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(ends[0], chunk, sizeof chunk)) > 0)
-        end.errors.append(chunk, static_cast<std::size_t>(n));
-    close(ends[0]);
-    waitpid(child, &end.status, 0);
+    end.status = child.waitFor(std::chrono::seconds(60)).value_or(-1);
+    end.errors = child.errors();
     return end;
 }
 
@@ -171,7 +167,7 @@ TEST(HoldTest, NothingIsHeldOnAClosedStandardError) {
         ReleaseLibraryErrors();
         return 0;
     });
-    ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+    ASSERT_TRUE(WIFEXITED(end.status)) << test::DescribeStatus(end.status);
     EXPECT_EQ(WEXITSTATUS(end.status), 0) << "held on /dev/null";
     EXPECT_EQ(end.errors, "");
 }
@@ -181,25 +177,27 @@ TEST(HoldTest, NothingIsHeldOnAClosedStandardError) {
 TEST(HoldTest, AStandardErrorWithoutReaderLosesTheLineAndGoesOn) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    test::Launch launch;
+    launch.body = [reader = ends[0]] {
         std::signal(SIGPIPE, SIG_IGN);
-        close(ends[0]);
-        dup2(ends[1], 2);
-        close(ends[1]);
+        close(reader);  // the test's end alone, closed before the line
         unsetenv("VEXA_DEBUG");
-        if (!HoldLibraryErrors()) _exit(2);
+        if (!HoldLibraryErrors()) return 2;
         Library("held\n");
         ReleaseLibraryErrors();
         WriteOwnLines("vexascr: said to nobody\n");
-        _exit(0);
-    }
+        return 0;
+    };
+    launch.input = launch.output = test::Stream::Inherit();
+    launch.errors = test::Stream::Given(ends[1]);
+    launch.ending = test::Ending::Kill;
+    test::ChildProcess child(std::move(launch));
     close(ends[0]);
     close(ends[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(child.started());
+    const std::optional<int> ended = child.waitFor(std::chrono::seconds(60));
+    ASSERT_TRUE(ended) << "it still ran a minute later";
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << test::DescribeStatus(*ended);
 }
 
 // --- the limits

@@ -30,6 +30,7 @@
 #include "platform/x11/QtMessageBox.h"
 #include "settings/FrmSettings.h"
 #include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Named.h"
 #include "tests/support/XServer.h"
 
@@ -420,23 +421,19 @@ struct ChildEnd {
 
 template <typename Body>
 ChildEnd RunInChild(Body body) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        dup2(pipeFds[1], 2);
+    test::Launch launch;
+    launch.body = [&body] {
         body();
-        _exit(3);
-    }
-    close(pipeFds[1]);
+        return 3;
+    };
+    launch.input = launch.output = test::Stream::Inherit();
+    launch.errors = test::Stream::Capture();
+    launch.ending = test::Ending::Kill;
+    test::ChildProcess child(std::move(launch));
+    if (!child.started()) throw std::runtime_error("fork failed");
     ChildEnd end;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
-        end.errors.append(buf, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    waitpid(child, &end.status, 0);
+    end.status = child.waitFor(std::chrono::seconds(60)).value_or(-1);
+    end.errors = child.errors();
     return end;
 }
 

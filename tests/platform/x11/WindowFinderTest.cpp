@@ -16,6 +16,7 @@
 #include "core/Failure.h"
 #include "platform/x11/X11WindowFinder.h"
 #include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::x11 {
@@ -120,28 +121,13 @@ TEST_F(FinderFixture, ChildWindowsOfAClientAreNotTopLevel) {
 
 TEST_F(FinderFixture, FindsClientsInsideAWindowManagersFrames) {
     // openbox reparents every client into a frame of its own.
-    // Everything the child needs is made before the fork: the test program has threads.
-    std::string displayVar = "DISPLAY=" + server.name();
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
-    env.push_back(displayVar.data());
-    env.push_back(nullptr);
-    char openbox[] = "openbox";
-    char noSession[] = "--sm-disable";
-    char* argv[] = {openbox, noSession, nullptr};
-    const int devnull = open("/dev/null", O_WRONLY);
-    const pid_t wm = fork();
-    ASSERT_GE(wm, 0);
-    if (wm == 0) {
-        if (devnull >= 0) {
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-        }
-        execvpe(argv[0], argv, env.data());
-        _exit(127);
-    }
-    if (devnull >= 0) close(devnull);
+    test::Launch launch;
+    launch.args = {"openbox", "--sm-disable"};
+    launch.env = {"DISPLAY=" + server.name()};
+    launch.input = test::Stream::Inherit();
+    launch.output = launch.errors = test::Stream::Null();
+    test::ChildProcess wm(std::move(launch));
+    ASSERT_TRUE(wm.started());
     RawWindows raw(server.name());
     ASSERT_TRUE(raw.ok());
     // Wait until the manager has finished starting: it then names itself on the root window.
@@ -203,8 +189,7 @@ TEST_F(FinderFixture, FindsClientsInsideAWindowManagersFrames) {
     EXPECT_EQ(finder.find("Framed Modern"), modern);
     EXPECT_EQ(finder.find("Framed"), 0u);
 
-    kill(wm, SIGTERM);
-    waitpid(wm, nullptr, 0);
+    wm.stop();
 }
 
 TEST_F(FinderFixture, WindowsVanishingDuringTheSearchAreNoError) {

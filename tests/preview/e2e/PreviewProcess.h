@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/WaitStatus.h"
+
 namespace vexa::test {
 
 using Clock = std::chrono::steady_clock;
@@ -19,35 +22,22 @@ public:
     // process's environment is inherited.
     PreviewProcess(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& env);
-    ~PreviewProcess();
-    PreviewProcess(const PreviewProcess&) = delete;
-    PreviewProcess& operator=(const PreviewProcess&) = delete;
 
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    bool running() const { return started() && !status_; }
+    bool started() const { return process_.started(); }
+    pid_t pid() const { return process_.pid(); }
+    bool running() const { return started() && !process_.ended(); }
 
     // The wait status once the process has ended within timeout; nullopt while it runs on.
-    std::optional<int> waitExit(std::chrono::milliseconds timeout);
+    std::optional<int> waitExit(std::chrono::milliseconds timeout) {
+        return process_.waitFor(timeout);
+    }
     // When waitExit saw it end.
-    Clock::time_point reapedAt() const { return reapedAt_; }
+    Clock::time_point reapedAt() const { return process_.endTime(); }
     // What it wrote to standard error so far (all of it once it has ended).
-    const std::string& errors();
+    std::string errors() const { return process_.errors(); }
 
 private:
-    void readErrors();
-    bool reap(bool block);
-
-    pid_t pid_ = -1;
-    int pidfd_ = -1;
-    int errors_ = -1;
-    bool errorsOpen_ = true;  // until the process has closed its end
-    std::string errorText_;
-    std::optional<int> status_;
-    Clock::time_point reapedAt_{};
+    ChildProcess process_;
 };
-
-// "exited with status N" / "killed by signal N", for messages.
-std::string DescribeStatus(int status);
 
 }  // namespace vexa::test
