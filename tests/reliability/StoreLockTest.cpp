@@ -28,6 +28,7 @@
 #include "platform/posix/IniSettingsStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitStatus.h"
 
 namespace vexa {
 namespace {
@@ -320,7 +321,7 @@ TEST_P(StoreOddFileTest, ReadAndSaveFailAtOnce) {
         3s);
     ASSERT_TRUE(ended) << "the store blocks on the file";
     const int status = *ended;
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << test::DescribeStatus(status);
     EXPECT_EQ(WEXITSTATUS(status), 4) << "every read and save is a store failure";
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)))
         << "something was written in its place";

@@ -16,6 +16,7 @@
 #include "tests/controls/reschanger/Probe.h"
 #include "tests/support/Poll.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WaitStatus.h"
 #include "tests/support/XServer.h"
 
 namespace vexa {
@@ -117,7 +118,7 @@ TEST_P(GuardianTest, TheDisplayComesBackAndNoGuardianIsLeft) {
         const auto status = saver.wait(10s);
         ASSERT_TRUE(status) << "the stand-in saver did not end";
         if (ending.expectedSignal) {
-            ASSERT_TRUE(WIFSIGNALED(*status));
+            ASSERT_TRUE(WIFSIGNALED(*status)) << test::DescribeStatus(*status);
             EXPECT_EQ(WTERMSIG(*status), ending.expectedSignal);
         } else {
             ASSERT_TRUE(WIFEXITED(*status)) << test::ReadAll(saver.err);
@@ -132,7 +133,8 @@ TEST_P(GuardianTest, TheDisplayComesBackAndNoGuardianIsLeft) {
         } else {
             const auto guardianStatus = test::WaitChild(guardian, 2500ms);
             ASSERT_TRUE(guardianStatus) << "the guardian did not end";
-            EXPECT_TRUE(WIFEXITED(*guardianStatus) && WEXITSTATUS(*guardianStatus) == 0);
+            EXPECT_TRUE(WIFEXITED(*guardianStatus) && WEXITSTATUS(*guardianStatus) == 0)
+                << test::DescribeStatus(*guardianStatus);
         }
         EXPECT_TRUE(test::GuardiansFor(server_.name()).empty());
     }
@@ -202,7 +204,8 @@ TEST_P(GuardianUnavailable, TheDisplayKeepsItsSizeAndTheUserIsToldOnce) {
     saver.closePipes();
     std::filesystem::remove_all(folder);
 
-    ASSERT_TRUE(status && WIFEXITED(*status));
+    ASSERT_TRUE(status && WIFEXITED(*status))
+        << (status ? test::DescribeStatus(*status) : "no end");
     EXPECT_EQ(WEXITSTATUS(*status), 0) << said;
     EXPECT_TRUE(test::WaitForScreen(server.name(), 1024, 768, 0ms));
     EXPECT_EQ(said, std::string("vexascr: cannot start vexascr-restore ") + c.said +
@@ -236,7 +239,8 @@ TEST(GuardianKilled, OneAfterAnotherAsTheyAppearTheSaverSaysTheyWereKilled) {
     const auto status = saver.wait(10s);
     const std::string said = test::ReadAll(saver.err);
     saver.closePipes();
-    ASSERT_TRUE(status && WIFEXITED(*status));
+    ASSERT_TRUE(status && WIFEXITED(*status))
+        << (status ? test::DescribeStatus(*status) : "no end");
     EXPECT_EQ(WEXITSTATUS(*status), 0) << said;
     EXPECT_TRUE(test::WaitForScreen(server.name(), 1024, 768, 0ms));
     EXPECT_GE(killed, 3);
@@ -280,7 +284,8 @@ TEST(GuardianInstalled, IsFoundWithTheHelperProgramsOfTheInstall) {
     saver.closePipes();
     EXPECT_TRUE(test::WaitForScreen(server.name(), 1024, 768, 5000ms));
     std::filesystem::remove_all(prefix);
-    ASSERT_TRUE(status && WIFSIGNALED(*status));
+    ASSERT_TRUE(status && WIFSIGNALED(*status))
+        << (status ? test::DescribeStatus(*status) : "no end");
     EXPECT_EQ(said.find("cannot start"), std::string::npos) << said;
 }
 

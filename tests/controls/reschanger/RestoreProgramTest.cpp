@@ -20,6 +20,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RandrLook.h"
 #include "tests/support/VncLayout.h"
+#include "tests/support/WaitStatus.h"
 #include "tests/support/XServer.h"
 
 namespace vexa {
@@ -136,7 +137,8 @@ TEST_F(RestoreProgramTest, WhatItHearsBeforeTheLinkClosesDecidesWhetherItRestore
         close(guardian.link);
         const auto status = guardian.process.waitFor(2500ms);
         ASSERT_TRUE(status) << "it did not end";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << test::DescribeStatus(*status);
         if (c.restores) {
             EXPECT_EQ(test::ReadScreen(server_.name()), originalScreen_);
         } else {
@@ -173,7 +175,7 @@ TEST(RestoreProgramOnTwoMonitors, PutsBackTheOutputItWasGiven) {
     close(guardian.link);
     const auto status = guardian.process.waitFor(2500ms);
     ASSERT_TRUE(status) << "it did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << test::DescribeStatus(*status);
     const auto after = test::Outputs(server.name());
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i)
@@ -193,7 +195,7 @@ TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
     close(guardian.link);
     const auto status = guardian.process.waitFor(2500ms);
     ASSERT_TRUE(status) << "it did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << test::DescribeStatus(*status);
 }
 
 // A server stopped for longer than a restore takes is waited for, not given up: once it resumes
@@ -210,7 +212,7 @@ TEST_F(RestoreProgramTest, AStalledServerIsWaitedForAndTheModeComesBackWhenItRes
     EXPECT_FALSE(early) << "it gave up on the stalled server";
     const auto status = early ? early : guardian.process.waitFor(3s);
     ASSERT_TRUE(status) << "it did not end once the server resumed";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << test::DescribeStatus(*status);
     EXPECT_EQ(test::ReadScreen(server_.name()), originalScreen_);
 }
 
@@ -237,7 +239,8 @@ TEST(RestoreProgram, BadArgumentsAreRefusedWithoutWaiting) {
         const auto status = guardian.process.waitFor(2500ms);
         close(guardian.link);
         ASSERT_TRUE(status) << "it waited";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
+            << test::DescribeStatus(*status);
     }
 }
 
@@ -312,7 +315,8 @@ TEST(RestoreProgram, OrdersThatDoNotFitTheDisplayAreRefusedAtOnce) {
             // Released: it changes nothing.
             EXPECT_EQ(write(guardian.link, "release\n", 8), 8);
             const auto status = guardian.process.waitFor(2500ms);
-            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+                << (status ? test::DescribeStatus(*status) : "no end");
         }
         close(err[0]);
         close(guardian.link);

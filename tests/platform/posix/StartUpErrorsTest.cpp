@@ -221,7 +221,7 @@ TEST(DescriptorLimitTest, ASoftLimitIsRaisedAsFarAsTheHardOneAllows) {
         // As far as the need, no farther: the programs it starts keep the user's choice.
         return now.rlim_cur == 40 && now.rlim_max == hard ? 0 : 3;
     });
-    ASSERT_TRUE(WIFEXITED(end.status));
+    ASSERT_TRUE(WIFEXITED(end.status)) << test::DescribeStatus(end.status);
     EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.errors;
 }
 
@@ -271,7 +271,7 @@ TEST(DescriptorLimitTest, ExhaustionIsToldAndNamed) {
         for (int i = 0; i < 8; ++i) close(taken[taken.size() - 1 - static_cast<std::size_t>(i)]);
         return DescriptorsExhausted() ? 6 : 0;
     });
-    ASSERT_TRUE(WIFEXITED(end.status));
+    ASSERT_TRUE(WIFEXITED(end.status)) << test::DescribeStatus(end.status);
     EXPECT_EQ(WEXITSTATUS(end.status), 0);
     EXPECT_EQ(end.errors, "too many open files: the descriptor limit (ulimit -n) of 64 is reached");
 }
@@ -318,7 +318,7 @@ TEST_P(MemoryLimitTest, ShortOnlyWithLittleRoomLeftAndNamedWithTheLimit) {
                                      std::to_string(limit / 1024) + " KiB";
         return expected == line && OutOfMemoryLine() == expected ? 0 : 4;
     });
-    ASSERT_TRUE(WIFEXITED(end.status));
+    ASSERT_TRUE(WIFEXITED(end.status)) << test::DescribeStatus(end.status);
     EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.errors;
 }
 
@@ -334,7 +334,7 @@ TEST(MemoryLimitTest, WithoutALimitNothingIsShort) {
         if (MemoryShort() || DescribeShortage(line, sizeof line)) return 2;
         return OutOfMemoryLine() == "out of memory" ? 0 : 3;
     });
-    ASSERT_TRUE(WIFEXITED(end.status));
+    ASSERT_TRUE(WIFEXITED(end.status)) << test::DescribeStatus(end.status);
     EXPECT_EQ(WEXITSTATUS(end.status), 0);
 }
 

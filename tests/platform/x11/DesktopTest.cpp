@@ -32,6 +32,7 @@
 #include "tests/platform/x11/X11TestEnv.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Named.h"
+#include "tests/support/WaitStatus.h"
 #include "tests/support/XServer.h"
 
 namespace vexa::x11 {
@@ -439,7 +440,7 @@ ChildEnd RunInChild(Body body) {
 
 TEST(DisplayWatchTest, LostDisplayEndsTheProcessWithOneLine) {
     const ChildEnd end = RunInChild([] { ExitForLostDisplay("vexascr"); });
-    ASSERT_TRUE(WIFEXITED(end.status));
+    ASSERT_TRUE(WIFEXITED(end.status)) << test::DescribeStatus(end.status);
     EXPECT_EQ(WEXITSTATUS(end.status), 1);
     EXPECT_EQ(end.errors, "vexascr: the connection to the X display was lost\n");
 }
@@ -459,7 +460,7 @@ TEST(DisplayWatchTest, CrashWithTheProgramsConnectionCutIsALostDisplay) {
             raise(SIGSEGV);
         });
         if (cut) {
-            ASSERT_TRUE(WIFEXITED(end.status));
+            ASSERT_TRUE(WIFEXITED(end.status)) << test::DescribeStatus(end.status);
             EXPECT_EQ(WEXITSTATUS(end.status), 1);
             EXPECT_EQ(end.errors, "vexascr: the connection to the X display was lost\n");
         } else {
@@ -470,7 +471,7 @@ TEST(DisplayWatchTest, CrashWithTheProgramsConnectionCutIsALostDisplay) {
             EXPECT_EQ(end.errors.find("the connection to the X display was lost"),
                       std::string::npos);
             if (!std::getenv("ASAN_OPTIONS")) {
-                ASSERT_TRUE(WIFSIGNALED(end.status));
+                ASSERT_TRUE(WIFSIGNALED(end.status)) << test::DescribeStatus(end.status);
                 EXPECT_EQ(WTERMSIG(end.status), SIGSEGV);
             }
         }
