@@ -1,15 +1,9 @@
 #include "tests/xss/Vexascr.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace vexa::test {
 namespace {
