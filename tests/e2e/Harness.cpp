@@ -13,46 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/store/SettingsTable.h"
 #include "tests/support/WaitStatus.h"
 
 namespace vexa::e2e {
-namespace {
-
-std::string IniName(const std::string& name) {
-    std::string out;
-    for (char c : name) out += c == ' ' ? std::string("%20") : std::string(1, c);
-    return out;
-}
-
-}  // namespace
 
 Ms Since(SteadyClock::time_point start) {
     return std::chrono::duration_cast<Ms>(SteadyClock::now() - start);
-}
-
-void WriteSettings(const std::string& configHome, const std::vector<Setting>& settings) {
-    // A key the program does not have would leave the run on its default, unnoticed.
-    for (const auto& s : settings) {
-        if (!Settings::FindSetting(s.section, s.key))
-            ADD_FAILURE() << "the program has no setting \"" << s.key << "\" in [" << s.section
-                          << "]";
-    }
-    const std::filesystem::path folder = std::filesystem::path(configHome) / "vexascr";
-    std::filesystem::create_directories(folder);
-    // One block per section, in the order the sections first come.
-    std::vector<std::string> sections;
-    for (const auto& s : settings)
-        if (std::find(sections.begin(), sections.end(), s.section) == sections.end())
-            sections.push_back(s.section);
-    std::ostringstream text;
-    for (const auto& section : sections) {
-        text << '[' << IniName(section) << "]\n";
-        for (const auto& s : settings)
-            if (s.section == section) text << IniName(s.key) << '=' << s.value << '\n';
-        text << '\n';
-    }
-    std::ofstream(folder / "Morvane Vexa SS.ini") << text.str();
 }
 
 namespace {
@@ -90,22 +56,6 @@ std::optional<int> Vexascr::waitFor(Ms timeout) {
     const std::optional<int> status = process_.waitFor(timeout);
     if (!status) return std::nullopt;
     return test::ExitCode(*status);
-}
-
-bool Xdotool(const std::string& display, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>("xdotool")};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp("xdotool", argv.data());
-        _exit(127);
-    }
-    if (pid < 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 unsigned long MapWindow(XClient& look, const std::string& title, Box where, std::uint32_t rgb) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the end-to-end tests share: the real vexascr started as a user's system starts it, its
-// settings file written as the store writes it, input sent with xdotool, and a raw Xlib look at
-// the screen that sees windows and pixels as the user's eye does (tests/support/XClient.h).
+// settings file written as the store writes it (tests/support/SettingsFile.h), input sent with
+// xdotool (tests/support/Xdotool.h), and a raw Xlib look at the screen that sees windows and
+// pixels as the user's eye does (tests/support/XClient.h).
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include "tests/support/BusyProcessor.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Poll.h"
+#include "tests/support/SettingsFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XClient.h"
+#include "tests/support/Xdotool.h"
 
 namespace vexa::e2e {
 
@@ -29,19 +32,11 @@ using Ms = std::chrono::milliseconds;
 using test::Box;
 using test::kColorNames;
 using test::Picture;
+using test::WriteSettings;
 using test::XClient;
+using test::Xdotool;
 
 Ms Since(SteadyClock::time_point start);
-
-struct Setting {
-    std::string section;
-    std::string key;
-    std::string value;
-};
-
-// Writes the program's settings file under configHome ($XDG_CONFIG_HOME) in the store's own
-// encoding (QSettings INI: a blank in a section or key name is %20).
-void WriteSettings(const std::string& configHome, const std::vector<Setting>& settings);
 
 // The vexascr of this build, run from the folder that holds it and its help file, on display,
 // with configHome as $XDG_CONFIG_HOME. Killed at the end of the test if it still runs.
@@ -72,9 +67,6 @@ public:
 private:
     test::ChildProcess process_;
 };
-
-// Runs xdotool with args on display and waits for it; whether it succeeded.
-bool Xdotool(const std::string& display, const std::vector<std::string>& args);
 
 // An ordinary top-level window of another program, mapped and waited for.
 unsigned long MapWindow(test::XClient& look, const std::string& title, test::Box where,

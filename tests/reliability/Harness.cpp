@@ -32,19 +32,6 @@
 extern char** environ;
 
 namespace vexa::reliability {
-namespace {
-
-// The store's spelling of a name in its file (QSettings' INI rule for the program's names).
-std::string StoreName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == ' ') out += "%20";
-        else out += c;
-    }
-    return out;
-}
-
-}  // namespace
 
 int Rounds(int usual) {
     if (const char* v = std::getenv("VEXA_RELIABILITY_ROUNDS")) {
@@ -60,25 +47,6 @@ Scratch::Scratch() {
     fs::create_directories(runtime());
     fs::permissions(runtime(), fs::perms::owner_all);
     fs::create_directories(work());
-}
-
-void Scratch::writeStore(const std::vector<RawEntry>& entries) const {
-    const fs::path file = config() / "vexascr" / "Morvane Vexa SS.ini";
-    if (entries.empty()) {
-        fs::remove(file);
-        return;
-    }
-    std::vector<std::string> sections;
-    for (const auto& e : entries)
-        if (std::find(sections.begin(), sections.end(), e.section) == sections.end())
-            sections.push_back(e.section);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const auto& s : sections) {
-        out << "[" << StoreName(s) << "]\n";
-        for (const auto& e : entries)
-            if (e.section == s) out << StoreName(e.key) << "=" << e.text << "\n";
-        out << "\n";
-    }
 }
 
 std::vector<std::string> Scratch::coreFiles() const {
@@ -300,7 +268,9 @@ bool CommandExists(const std::string& name) {
     return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool PressKey(const std::string& display) { return RunOnDisplay(display, "xdotool key a") == 0; }
+::testing::AssertionResult PressKey(const std::string& display) {
+    return test::Xdotool(display, {"key", "a"});
+}
 
 void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SettingsFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitStatus.h"
 #include "tests/support/XClient.h"
+#include "tests/support/Xdotool.h"
 
 namespace vexa::reliability {
 
@@ -26,13 +28,6 @@ using namespace std::chrono_literals;
 // How many times each fault is tried; the long runs of scripts/reliability raise it through
 // VEXA_RELIABILITY_ROUNDS.
 int Rounds(int usual);
-
-// One store entry as a user writes it by hand: the text after "=" exactly as it stands in the file.
-struct RawEntry {
-    std::string section;
-    std::string key;
-    std::string text;
-};
 
 // A folder of its own for one run: the settings (XDG_CONFIG_HOME), the runtime folder, and the
 // working folder, where a core dump would land.
@@ -45,12 +40,12 @@ public:
     fs::path config() const { return folder_.path() / "config"; }
     fs::path runtime() const { return folder_.path() / "runtime"; }
     fs::path work() const { return folder_.path() / "work"; }
-    // The settings file, written as a hand-edited one: sections and keys spelt as the store
-    // spells them (a blank is %20), values exactly as given. No entries: no file.
-    void writeStore(const std::vector<RawEntry>& entries) const;
-    std::string storeFile() const {
-        return (config() / "vexascr" / "Morvane Vexa SS.ini").string();
+    // The settings file, written as a hand-edited one (tests/support/SettingsFile.h: each value
+    // exactly as given, a bad number too). No entries: no file.
+    void writeStore(const std::vector<test::SettingsEntry>& entries) const {
+        test::WriteSettings(config(), entries);
     }
+    std::string storeFile() const { return test::SettingsFile(config()).string(); }
     // Files in the working folder whose names begin with "core".
     std::vector<std::string> coreFiles() const;
 
@@ -146,7 +141,7 @@ int RunOnDisplay(const std::string& display, const std::string& command);
 // Whether a program of that name is on PATH.
 bool CommandExists(const std::string& name);
 // A key press and release, as a user touching the keyboard.
-bool PressKey(const std::string& display);
+::testing::AssertionResult PressKey(const std::string& display);
 
 // Makes this process the one that orphaned guardians come to, so that it sees them end.
 void AdoptOrphans();

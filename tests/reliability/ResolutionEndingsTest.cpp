@@ -81,7 +81,7 @@ TEST_P(ResolutionEndingsTest, DisplayComesBack) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         Scratch scratch;
-        std::vector<RawEntry> store = {{"Settings - Advanced", "Auto Res", "1"}};
+        std::vector<test::SettingsEntry> store = {{"Settings - Advanced", "Auto Res", "1"}};
         if (ending.textInterval)
             store.push_back({"Settings - General", "Text TotSec", ending.textInterval});
         scratch.writeStore(store);

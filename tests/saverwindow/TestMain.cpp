@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 #include "tests/saverwindow/TestSupport.h"
 #include "tests/support/Poll.h"
 #include "tests/support/XServer.h"
+#include "tests/support/Xdotool.h"
 
 namespace vexa::test {
 namespace {
@@ -37,9 +40,11 @@ void PumpFor(std::chrono::milliseconds time) {
     PumpUntil([] { return false; }, time);
 }
 
-bool Xdotool(const std::string& args) {
-    const std::string command = "DISPLAY=" + g_display + " xdotool " + args;
-    return std::system(command.c_str()) == 0;
+::testing::AssertionResult Xdotool(const std::string& args) {
+    std::vector<std::string> words;
+    std::istringstream in(args);
+    for (std::string word; in >> word;) words.push_back(word);
+    return test::Xdotool(g_display, words);
 }
 
 std::string OutputFile(const std::string& name) {

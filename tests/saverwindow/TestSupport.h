@@ -1,6 +1,8 @@
 #pragma once
 // What the saver window tests share: the display the process's Qt runs on, event passes as the
 // saver loop makes them, xdotool on that display, and the helper program mode of this binary.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -15,8 +17,8 @@ void SetTestDisplay(const std::string& name);
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within);
 void PumpFor(std::chrono::milliseconds time);
 
-// Runs xdotool with args on the test display; true when it succeeded.
-bool Xdotool(const std::string& args);
+// Runs xdotool on the test display with args, words parted by blanks ("key shift+a").
+::testing::AssertionResult Xdotool(const std::string& args);
 // A file in the folder the test runs in (the build folder under ctest).
 std::string OutputFile(const std::string& name);
 

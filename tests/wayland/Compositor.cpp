@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "tests/support/Poll.h"
+#include "tests/support/SettingsFile.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WaitStatus.h"
 
@@ -144,12 +145,6 @@ test::Launch SessionLaunch(std::vector<std::string> args, std::vector<std::strin
         return nullptr;
     };
     return launch;
-}
-
-std::string IniName(const std::string& name) {
-    std::string out;
-    for (char c : name) out += c == ' ' ? std::string("%20") : std::string(1, c);
-    return out;
 }
 
 // An output's scale as sway reads it: "2", "1.5".
@@ -590,18 +585,13 @@ std::string Compositor::viewableXWindow(const std::string& title) {
 
 void Compositor::writeSettings(
     const std::map<std::string, std::map<std::string, std::string>>& sections) {
-    const fs::path folder = home_.path() / "vexascr";
-    fs::create_directories(folder);
-    std::ostringstream text;
-    for (const auto& [section, keys] : sections) {
-        text << '[' << IniName(section) << "]\n";
-        for (const auto& [key, value] : keys) text << IniName(key) << '=' << value << '\n';
-        text << '\n';
-    }
-    const fs::path file = folder / "Morvane Vexa SS.ini";
-    std::ofstream(file) << text.str();
-    GiveToUser(folder, 0755);
-    GiveToUser(file, 0644);
+    std::vector<test::SettingsEntry> entries;
+    for (const auto& [section, keys] : sections)
+        for (const auto& [key, value] : keys) entries.push_back({section, key, value});
+    test::WriteSettings(home_.path(), entries);
+    // The program runs as the unprivileged user: the folder and the file are its own.
+    GiveToUser(home_.path() / "vexascr", 0755);
+    GiveToUser(test::SettingsFile(home_.path()), 0644);
 }
 
 void Compositor::writeMessages(const std::string& text) {
@@ -614,7 +604,7 @@ void Compositor::writeMessages(const std::string& text) {
 }
 
 std::string Compositor::readSettings() {
-    return test::ReadWholeFile((home_.path() / "vexascr" / "Morvane Vexa SS.ini").string());
+    return test::ReadWholeFile(test::SettingsFile(home_.path()).string());
 }
 
 }  // namespace vexa::wayland_test

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -21,6 +20,7 @@
 
 #include "tests/support/Named.h"
 #include "tests/support/Poll.h"
+#include "tests/support/SettingsFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XClient.h"
 
@@ -72,20 +72,13 @@ public:
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }
-    std::filesystem::path settingsFile() const {
-        return folder.path() / "config" / "vexascr" / "Morvane Vexa SS.ini";
-    }
-    // One entry of the store, written as the program's own INI encoding has it.
+    std::filesystem::path settingsFile() const { return SettingsFile(folder.path() / "config"); }
+    // One entry of the store's Advanced section, with those set before.
     void setAdvanced(const std::string& key, const std::string& value) {
         advanced_[key] = value;
-        std::filesystem::create_directories(settingsFile().parent_path());
-        std::ofstream out(settingsFile());
-        out << "[Settings%20-%20Advanced]\n";
-        for (const auto& [k, v] : advanced_) {
-            std::string encoded;
-            for (char c : k) encoded += c == ' ' ? std::string("%20") : std::string(1, c);
-            out << encoded << "=" << v << "\n";
-        }
+        std::vector<SettingsEntry> entries;
+        for (const auto& [k, v] : advanced_) entries.push_back({"Settings - Advanced", k, v});
+        WriteSettings(folder.path() / "config", entries);
     }
 
     bool drawsInside(const Box& box, std::chrono::milliseconds limit = kStartLimit) {

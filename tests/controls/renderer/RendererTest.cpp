@@ -3,20 +3,22 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "core/Failure.h"
 #include "core/Swing.h"
 #include "core/TextColor.h"
 #include "tests/controls/renderer/RendererFixture.h"
+#include "tests/support/Xdotool.h"
 #include "theme/Messages.h"
 
 namespace vexa::gltext::test {
@@ -321,11 +323,11 @@ TEST_F(Renderer, InputOverTheControlReachesTheParent) {
     control->putText(Message(1));
     frame();
     const QPoint inside = area.center();
-    const int status = QProcess::execute(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
-         QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_EQ(status, 0) << "xdotool failed";
+    // The display the test main made this process's.
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(vexa::test::Xdotool(display, {"mousemove", std::to_string(inside.x()),
+                                              std::to_string(inside.y()), "click", "1"}));
     QElapsedTimer timer;
     timer.start();
     while (host->presses == 0 && timer.elapsed() < 3000) {

@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/x11/InputWake.h"
 #include "platform/x11/SystemClock.h"
+#include "tests/platform/x11/X11TestEnv.h"
+#include "tests/support/Xdotool.h"
 
 namespace vexa::x11 {
 namespace {
@@ -22,23 +22,8 @@ Ms Since(SteadyClock::time_point start) {
 }
 
 // xdotool with args on the test display after a pause, from a process of its own.
-pid_t XdotoolLater(Ms pause, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        usleep(static_cast<useconds_t>(pause.count() * 1000));
-        std::vector<char*> argv{const_cast<char*>("xdotool")};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp("xdotool", argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool Succeeded(pid_t pid) {
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+test::XdotoolRun XdotoolLater(Ms pause, const std::vector<std::string>& args) {
+    return test::XdotoolRun(test::gServer->name(), args, pause);
 }
 
 // Another client holding the keyboard and the pointer, as the saver's window does.
@@ -86,10 +71,10 @@ TEST(InputWakeTest, EveryKindOfInputEndsTheWaitWhileAnotherClientGrabsTheDevices
         ASSERT_TRUE(grabber.holds());
         while (wake.wait(100)) {}  // until what came before has passed
         const auto start = SteadyClock::now();
-        const pid_t sender = XdotoolLater(Ms(200), input);
+        test::XdotoolRun sender = XdotoolLater(Ms(200), input);
         EXPECT_TRUE(wake.wait(10000));
         EXPECT_LT(Since(start).count(), 5000);
-        EXPECT_TRUE(Succeeded(sender));
+        EXPECT_TRUE(sender.finish());
     }
 }
 
@@ -97,7 +82,7 @@ TEST(InputWakeTest, InputSinceTheLastWaitEndsTheNextOneAtOnce) {
     InputWake wake;
     ASSERT_TRUE(wake.available());
     while (wake.wait(100)) {}
-    ASSERT_TRUE(Succeeded(XdotoolLater(Ms(0), {"key", "a"})));
+    ASSERT_TRUE(XdotoolLater(Ms(0), {"key", "a"}).finish());
     const auto start = SteadyClock::now();
     EXPECT_TRUE(wake.wait(10000));
     EXPECT_LT(Since(start).count(), 5000);
@@ -108,26 +93,26 @@ TEST(InputWakeTest, AMotionThatMovesNothingDoesNotEndTheWait) {
     ASSERT_TRUE(wake.available());
     // Into the corner by a motion of the device, which the wait sees; a jump there would not
     // be one.
-    ASSERT_TRUE(Succeeded(XdotoolLater(Ms(0), {"mousemove_relative", "--", "-5000", "-5000"})));
+    ASSERT_TRUE(XdotoolLater(Ms(0), {"mousemove_relative", "--", "-5000", "-5000"}).finish());
     while (wake.wait(100)) {}
     // Pushed on against the corner: the device moves, the pointer does not. Ending the wait
     // on that would turn a slow run into a fast one for as long as the user pushes.
     const auto start = SteadyClock::now();
-    const pid_t sender = XdotoolLater(Ms(100), {"mousemove_relative", "--", "-5", "-5"});
+    test::XdotoolRun sender = XdotoolLater(Ms(100), {"mousemove_relative", "--", "-5", "-5"});
     EXPECT_FALSE(wake.wait(1000));
     EXPECT_GE(Since(start).count(), 1000);
-    EXPECT_TRUE(Succeeded(sender));
+    EXPECT_TRUE(sender.finish());
     // Out of the corner it is a move, and ends the wait.
-    const pid_t out = XdotoolLater(Ms(100), {"mousemove_relative", "--", "5", "5"});
+    test::XdotoolRun out = XdotoolLater(Ms(100), {"mousemove_relative", "--", "5", "5"});
     EXPECT_TRUE(wake.wait(10000));
-    EXPECT_TRUE(Succeeded(out));
+    EXPECT_TRUE(out.finish());
 }
 
 TEST(InputWakeTest, InputFromTheMomentOfWatchEndsTheFirstWaitAtOnce) {
     InputWake wake;
     // The saver's window goes on the screen here; the key comes before the first pause.
     wake.watch();
-    ASSERT_TRUE(Succeeded(XdotoolLater(Ms(0), {"key", "a"})));
+    ASSERT_TRUE(XdotoolLater(Ms(0), {"key", "a"}).finish());
     const auto start = SteadyClock::now();
     EXPECT_TRUE(wake.wait(10000));
     EXPECT_LT(Since(start).count(), 5000);
@@ -137,10 +122,10 @@ TEST(SystemClockTest, InputEndsASleep) {
     SystemClock clock;
     clock.sleep(100);  // connects, and takes what came before
     const auto start = SteadyClock::now();
-    const pid_t sender = XdotoolLater(Ms(200), {"key", "a"});
+    test::XdotoolRun sender = XdotoolLater(Ms(200), {"key", "a"});
     clock.sleep(10000);
     EXPECT_LT(Since(start).count(), 5000);
-    EXPECT_TRUE(Succeeded(sender));
+    EXPECT_TRUE(sender.finish());
 }
 
 }  // namespace
