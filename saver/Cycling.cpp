@@ -87,11 +87,10 @@ void PickNextColor(Context& ctx) {
     ApplyColorIndex(ctx, index);
 }
 
-void ApplyColorIndex(Context& ctx, const std::int16_t& index) {
+void ApplyColorIndex(Context& ctx, std::int16_t index) {
     if (index < 1 || index > kColorCount) return;
-    const std::int16_t chosen = index;  // index may be colorIndex itself
-    ctx.state.currentColor = kTextColorValues[static_cast<std::size_t>(chosen)];
-    ctx.state.colorIndex = chosen;
+    ctx.state.currentColor = kTextColorValues[static_cast<std::size_t>(index)];
+    ctx.state.colorIndex = index;
 }
 
 }  // namespace vexa::Saver

@@ -51,7 +51,7 @@ void CheckShownTime(Context& ctx);
 // puts it into the text control.
 void PickNextColor(Context& ctx);
 // Records colour index (1..7) as the current colour; any other index changes nothing.
-void ApplyColorIndex(Context& ctx, const std::int16_t& index);
+void ApplyColorIndex(Context& ctx, std::int16_t index);
 
 // A change timer's interval for a change interval of s seconds: min(Int(s / 10) + 1, 60) seconds,
 // in milliseconds. A period beyond 16 bits is an Overflow.

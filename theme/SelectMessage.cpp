@@ -9,7 +9,7 @@
 
 namespace vexa::Theme {
 
-void SelectMessage(Context& ctx, const std::int16_t& n) {
+void SelectMessage(Context& ctx, std::int16_t n) {
     SaverState& state = ctx.state;
     // The user's messages, where the run has them, take the theme's place.
     if (ShowsOwnMessages(ctx)) {

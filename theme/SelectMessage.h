@@ -14,6 +14,6 @@ namespace vexa::Theme {
 // text is put into the saver's text control. A failing put goes to the caller, with currentText
 // already updated. The text control is the one the saver form put into ctx.saverText; without
 // one this is a std::logic_error.
-void SelectMessage(Context& ctx, const std::int16_t& n);
+void SelectMessage(Context& ctx, std::int16_t n);
 
 }  // namespace vexa::Theme
