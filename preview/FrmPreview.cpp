@@ -10,7 +10,7 @@
 #include "core/Swing.h"
 #include "core/TextColor.h"
 #include "platform/Controls.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/Termination.h"
 #include "platform/TextRenderer.h"
 #include "preview/PreviewWindowProc.h"

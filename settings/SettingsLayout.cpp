@@ -14,7 +14,7 @@
 
 #include "context/Context.h"
 #include "core/TextColor.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 #include "settings/FrmSettings.h"
 #include "settings/store/SettingsTable.h"
 

@@ -7,7 +7,7 @@
 #include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 #include "sysinfo/SystemInfo.h"
 
 namespace vexa::Settings {

@@ -15,7 +15,7 @@
 
 #include "platform/Controls.h"
 #include "platform/ResolutionChanger.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/TextRenderer.h"
 
 namespace vexa::x11 {

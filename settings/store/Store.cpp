@@ -1,7 +1,8 @@
 #include "settings/store/Store.h"
 
 #include "context/Context.h"
-#include "platform/Services.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SettingsStore.h"
 
 namespace vexa::Settings {
 
