@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/BuiltInControlFactory.h"
 #include "app/Controller.h"
-#include "app/Controls.h"
 #include "app/EmbedTarget.h"
 #include "app/EmbeddedServices.h"
 #include "app/Forms.h"

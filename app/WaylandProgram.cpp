@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "app/BuiltInControlFactory.h"
 #include "app/Controller.h"
-#include "app/Controls.h"
 #include "app/Forms.h"
 #include "context/Context.h"
 #include "controls/renderer/GLTextFactory.h"

@@ -16,7 +16,7 @@ class ScreenMetrics;        // platform/ScreenMetrics.h
 class Shell;                // platform/Shell.h
 class MessageBoxService;    // platform/MessageBoxService.h
 class SystemQueries;        // platform/SystemQueries.h
-class ControlFactory;       // platform/Controls.h
+class ControlFactory;       // platform/ControlFactory.h
 class SettingsStore;        // platform/SettingsStore.h
 class ProcessInfo;          // platform/ProcessInfo.h
 class TerminationRequests;  // platform/Termination.h

@@ -9,7 +9,7 @@
 #include "core/Numbers.h"
 #include "core/Swing.h"
 #include "core/TextColor.h"
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/Termination.h"
 #include "platform/TextRenderer.h"

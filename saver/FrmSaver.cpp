@@ -4,7 +4,7 @@
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/ScopeGuards.h"
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/EventLoop.h"
 #include "platform/Registry.h"
 #include "platform/ResolutionChanger.h"

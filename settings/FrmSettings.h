@@ -16,8 +16,8 @@
 #include <QScrollArea>
 
 #include "core/Failure.h"
-#include "settings/DialogControls.h"
 #include "settings/DialogLook.h"
+#include "settings/DialogWidgets.h"
 #include "settings/TabControl.h"
 
 namespace vexa {

@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <QWidget>
 
-#include "settings/DialogControls.h"
+#include "settings/DialogWidgets.h"
 
 namespace vexa::Settings {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/ResolutionChanger.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/TextRenderer.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/Failure.h"
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/ResolutionChanger.h"
 #include "platform/TextRenderer.h"
 #include "platform/x11/QtCursor.h"

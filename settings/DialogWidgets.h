@@ -1,5 +1,5 @@
 #pragma once
-// The dialog's controls with the event behaviour the pages are written for: setting a value from
+// The dialog's widgets with the event behaviour the pages are written for: setting a value from
 // code runs the control's change handler at once, before the setter returns, exactly as the
 // user's action does. Handlers run from code let a Failure travel to the code that set the value;
 // handlers started by the user go through the form's guard, so no Failure ever reaches Qt.
