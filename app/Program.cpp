@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include "app/BuiltInControlFactory.h"
-#include "app/Controller.h"
 #include "app/EmbedTarget.h"
 #include "app/EmbeddedServices.h"
 #include "app/Forms.h"
 #include "app/WindowServices.h"
 #include "context/Context.h"
+#include "controller/Controller.h"
 #include "core/Failure.h"
 #include "platform/kit/HeldErrors.h"
 #include "platform/posix/FlockRunLock.h"

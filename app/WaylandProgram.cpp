@@ -7,9 +7,9 @@
 #include <new>
 
 #include "app/BuiltInControlFactory.h"
-#include "app/Controller.h"
 #include "app/Forms.h"
 #include "context/Context.h"
+#include "controller/Controller.h"
 #include "controls/renderer/GLTextFactory.h"
 #include "core/Failure.h"
 #include "platform/TextRenderer.h"

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Controller.h"
 #include "context/Context.h"
+#include "controller/Controller.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "fuzz/FuzzSupport.h"

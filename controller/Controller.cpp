@@ -1,4 +1,4 @@
-#include "app/Controller.h"
+#include "controller/Controller.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Controller.h"
 #include "context/Context.h"
+#include "controller/Controller.h"
 #include "core/Failure.h"
 #include "platform/fake/FakePlatform.h"
 
