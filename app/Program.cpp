@@ -112,7 +112,7 @@ bool Run(const ProgramArguments& arguments, posix::SignalTermination& terminatio
     };
     try {
         WireForms(ctx);
-        Controller::Main(ctx);
+        controller::Main(ctx);
         // The process lives on while a form is loaded; the last form's unload quits the loop.
         while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
     } catch (...) {

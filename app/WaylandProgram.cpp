@@ -83,7 +83,7 @@ ProgramEnd RunWaylandSaver(const ProgramArguments& arguments, wayland::WaylandDi
         ctx.tell = [](const std::string& line) { Say(line); };
         try {
             WireForms(ctx);
-            Controller::Main(ctx);
+            controller::Main(ctx);
             while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
         } catch (...) {
             ctx.abandonForms();

@@ -16,7 +16,7 @@
 #include "saver/SaverServices.h"
 #include "sysinfo/SystemInfo.h"
 
-namespace vexa::Controller {
+namespace vexa::controller {
 namespace {
 
 constexpr const char* kSettingsErrorTitle = "Unable to Display Screen Saver Settings";
@@ -61,7 +61,7 @@ void ShowSettings(Context& ctx) {
 
 void StartPreview(Context& ctx) {
     ctx.state.hostWindow = WindowNumber(ctx.commandLine);
-    ctx.state.previewStarting = true;
+    ctx.state.preview.previewStarting = true;
     if (ctx.forms.loadPreview) ctx.forms.loadPreview(ctx);
 }
 
@@ -126,4 +126,4 @@ bool IsSaverWindowAbsent(Context& ctx, const std::string& caption) {
     return ctx.platform.windows.findTopLevelWindow(caption) == 0;
 }
 
-}  // namespace vexa::Controller
+}  // namespace vexa::controller

@@ -8,7 +8,7 @@ struct Context;
 struct SaverState;
 }  // namespace vexa
 
-namespace vexa::Saver {
+namespace vexa::saver {
 
 // Reads the fourteen saver entries of the store into ctx.settings; settingsLoaded tells whether
 // every one was read. Entries read before a failure keep their new values.
@@ -57,4 +57,4 @@ void ApplyColorIndex(Context& ctx, std::int16_t index);
 // in milliseconds. A period beyond 16 bits is an Overflow.
 std::int32_t ChangeTimerIntervalMs(std::int32_t seconds);
 
-}  // namespace vexa::Saver
+}  // namespace vexa::saver

@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QWidget>
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 using Handler = std::function<void()>;
 // Runs a handler that the user started and deals with its failure.
@@ -177,4 +177,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

@@ -11,7 +11,7 @@
 
 #include "settings/DialogWidgets.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 class TabControl : public QWidget {
 public:
@@ -42,4 +42,4 @@ private:
     bool fromCode_ = false;
 };
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

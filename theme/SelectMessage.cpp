@@ -7,7 +7,7 @@
 #include "theme/Messages.h"
 #include "theme/OwnMessages.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 
 void SelectMessage(Context& ctx, std::int16_t n) {
     SaverState& state = ctx.state;
@@ -31,4 +31,4 @@ void SelectMessage(Context& ctx, std::int16_t n) {
     glText.putText(state.currentText);
 }
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

@@ -6,7 +6,7 @@ namespace vexa {
 struct Context;
 }  // namespace vexa
 
-namespace vexa::Theme {
+namespace vexa::theme {
 
 // currentText := message n (kept as it was when n is outside 1..31); where the run shows the
 // user's messages (theme/OwnMessages.h), own message n with its time filled in, and n outside
@@ -16,4 +16,4 @@ namespace vexa::Theme {
 // one this is a std::logic_error.
 void SelectMessage(Context& ctx, std::int16_t n);
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

@@ -4,7 +4,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsStore.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 std::string GetSetting(Context& ctx, const std::string& application, const std::string& section,
                        const std::string& key, const std::string& defaultValue) {
@@ -21,4 +21,4 @@ void SaveAppInfo(Context& ctx) {
     SaveSetting(ctx, kAppName, kAppSection, kAppPathKey, ctx.platform.process.programFolder());
 }
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

@@ -34,7 +34,7 @@ Ms Since(SteadyClock::time_point start) {
 void WriteSettings(const std::string& configHome, const std::vector<Setting>& settings) {
     // A key the program does not have would leave the run on its default, unnoticed.
     for (const auto& s : settings) {
-        if (!Settings::FindSetting(s.section, s.key))
+        if (!settings::FindSetting(s.section, s.key))
             ADD_FAILURE() << "the program has no setting \"" << s.key << "\" in [" << s.section
                           << "]";
     }
