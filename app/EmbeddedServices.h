@@ -2,7 +2,7 @@
 // The window services and controls of a saver that draws into another program's window: the
 // real platform with this window as the saver's window and screen (platform/x11/Embedded*.h).
 #include "app/EmbedTarget.h"
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/x11/EmbeddedControls.h"
 #include "platform/x11/EmbeddedSaverWindow.h"
 #include "platform/x11/ForeignWindow.h"

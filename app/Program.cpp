@@ -9,13 +9,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/Controller.h"
-#include "app/Controls.h"
+#include "app/BuiltInControlFactory.h"
 #include "app/EmbedTarget.h"
 #include "app/EmbeddedServices.h"
 #include "app/Forms.h"
 #include "app/WindowServices.h"
 #include "context/Context.h"
+#include "controller/Controller.h"
 #include "core/Failure.h"
 #include "platform/kit/HeldErrors.h"
 #include "platform/posix/FlockRunLock.h"
@@ -112,7 +112,7 @@ bool Run(const ProgramArguments& arguments, posix::SignalTermination& terminatio
     };
     try {
         WireForms(ctx);
-        Controller::Main(ctx);
+        controller::Main(ctx);
         // The process lives on while a form is loaded; the last form's unload quits the loop.
         while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
     } catch (...) {

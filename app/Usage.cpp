@@ -81,7 +81,7 @@ int AnswerAboutItself(int argc, const char* const* argv) {
     const std::string question = argv[1];
     std::string answer;
     if (question == "--help" || question == "-h") answer = kUsage;
-    else if (question == "--version") answer = std::string("vexascr ") + Settings::kVersion + "\n";
+    else if (question == "--version") answer = std::string("vexascr ") + settings::kVersion + "\n";
     else return -1;
     // A closed or full standard output is said, not passed over with status 0.
     if (std::fputs(answer.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {

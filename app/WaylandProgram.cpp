@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "app/Controller.h"
-#include "app/Controls.h"
+#include "app/BuiltInControlFactory.h"
 #include "app/Forms.h"
 #include "context/Context.h"
+#include "controller/Controller.h"
 #include "controls/renderer/GLTextFactory.h"
 #include "core/Failure.h"
 #include "platform/TextRenderer.h"
@@ -27,9 +27,9 @@ namespace {
 
 // The text goes onto the surface the saver window hands over, on its output; the resolution is
 // the one the picture is drawn at.
-class WaylandControls final : public ControlFactory {
+class WaylandControlFactory final : public ControlFactory {
 public:
-    explicit WaylandControls(wayland::WaylandDisplay& display) : display_(display) {}
+    explicit WaylandControlFactory(wayland::WaylandDisplay& display) : display_(display) {}
     std::unique_ptr<TextRenderer> createTextRenderer(RendererKind kind, double nearestDepth,
                                                      TextParent parent, TextReach reach) override {
         // Wayland has no native child windows to make a control in.
@@ -67,7 +67,7 @@ ProgramEnd RunWaylandSaver(const ProgramArguments& arguments, wayland::WaylandDi
         wayland::WaylandCursor cursor;
         wayland::NoHostWindows hosts;
         wayland::WaylandScreenMetrics screen(display);
-        WaylandControls controls(display);
+        WaylandControlFactory controls(display);
         // One saver on a compositor at a time: no window search finds another's surfaces there.
         posix::FlockRunLock saverLock(CompositorIdentity());
         x11::RealPlatform real(windows, cursor, hosts, controls, &termination, &screen, &saverLock);
@@ -83,7 +83,7 @@ ProgramEnd RunWaylandSaver(const ProgramArguments& arguments, wayland::WaylandDi
         ctx.tell = [](const std::string& line) { Say(line); };
         try {
             WireForms(ctx);
-            Controller::Main(ctx);
+            controller::Main(ctx);
             while (ctx.loadedForms > 0 && !real.events().endedFromOutside()) real.events().run();
         } catch (...) {
             ctx.abandonForms();

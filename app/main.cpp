@@ -1,4 +1,4 @@
-// vexascr: one executable, four modes, chosen by the command line (see Controller::Main).
+// vexascr: one executable, four modes, chosen by the command line (see controller::Main).
 #include <QAccessible>
 #include <QApplication>
 #include <QByteArray>

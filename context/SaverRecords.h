@@ -19,6 +19,13 @@ struct SaverSettings {
     bool settingsLoaded = false;
 };
 
+// The fields only the preview uses, from its start by Main to its unload.
+struct PreviewState {
+    bool previewStarting = false;
+    bool previewRunning = false;
+    std::uintptr_t previousWindowProc = 0;  // the replaced window procedure, 0 when none
+};
+
 struct SaverState {
     bool aborted = false;
     std::int16_t baseDelayMs = 0;
@@ -45,10 +52,9 @@ struct SaverState {
     bool colorWithText = false;
     std::uint32_t lastTextChangeMs = 0;
     std::uint32_t lastColorChangeMs = 0;
+    // The preview's host window, or the password dialog's owner for "/A".
     std::int32_t hostWindow = 0;
-    bool previewStarting = false;
-    bool previewRunning = false;
-    std::uintptr_t previousWindowProc = 0;  // the replaced window procedure, 0 when none
+    PreviewState preview;
 };
 
 }  // namespace vexa

@@ -27,22 +27,22 @@
 namespace vexa::fuzz {
 namespace {
 
-using Settings::kAppName;
+using settings::kAppName;
 
 struct Entry {
     const char* section;
     const char* key;
-    const Settings::Setting* setting;  // none for the two entries of "App General"
+    const settings::Setting* setting;  // none for the two entries of "App General"
 };
 
 // Every entry the program has: the settings in the order the readers read them, the saver's
 // among them, then the facts about the program.
-constexpr std::array<Entry, Settings::kSettings.size() + 2> kEntries = [] {
-    std::array<Entry, Settings::kSettings.size() + 2> entries{};
+constexpr std::array<Entry, settings::kSettings.size() + 2> kEntries = [] {
+    std::array<Entry, settings::kSettings.size() + 2> entries{};
     std::size_t n = 0;
-    for (const Settings::Setting& s : Settings::kSettings) entries[n++] = {s.section, s.key, &s};
-    entries[n++] = {Settings::kAppSection, Settings::kVersionKey, nullptr};
-    entries[n++] = {Settings::kAppSection, Settings::kAppPathKey, nullptr};
+    for (const settings::Setting& s : settings::kSettings) entries[n++] = {s.section, s.key, &s};
+    entries[n++] = {settings::kAppSection, settings::kVersionKey, nullptr};
+    entries[n++] = {settings::kAppSection, settings::kAppPathKey, nullptr};
     return entries;
 }();
 constexpr const char* kMissing = "\x01missing";
@@ -109,12 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The saver's reading of the same file.
     bool fits = true;
     for (std::size_t i = 0; i < kEntries.size() && fits; ++i) {
-        const Settings::Setting* setting = kEntries[i].setting;
+        const settings::Setting* setting = kEntries[i].setting;
         if (!setting || !setting->saverDefault) continue;
         const std::string text =
             before[i] == kMissing ? DecimalText(*setting->saverDefault) : before[i];
         try {
-            setting->width() == Settings::Width::Bits32 ? (void)ReadInt32(text)
+            setting->width() == settings::Width::Bits32 ? (void)ReadInt32(text)
                                                         : (void)ReadInt16(text);
         } catch (const Failure&) {
             fits = false;
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                fake.display,  fake.shell,  fake.messageBox, fake.system,
                fake.controls, store,       fake.process,    fake.files};
     Context ctx{p};
-    Saver::LoadSaverSettings(ctx);
+    saver::LoadSaverSettings(ctx);
     FUZZ_EXPECT(ctx.settings.settingsLoaded == fits,
                 fits ? "every saver entry fits, yet the settings did not load"
                      : "a saver entry overflows, yet the settings loaded");
@@ -135,13 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = content.substr(0, content.find('\n'));
     const std::string value = IsUtf8(line) ? line : "5";
     try {
-        store.save(kAppName, Settings::kTextSec.section, Settings::kTextSec.key, value);
+        store.save(kAppName, settings::kTextSec.section, settings::kTextSec.key, value);
     } catch (const Failure& failure) {
         Broken(std::string("a save into a readable folder fails: ") + failure.what());
     }
     const auto after = ReadAll(store);
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
-        const bool saved = kEntries[i].setting == &Settings::kTextSec;
+        const bool saved = kEntries[i].setting == &settings::kTextSec;
         const std::string& want = saved ? value : before[i];
         FUZZ_EXPECT(after[i] == want, std::string("after the save \"") + kEntries[i].key +
                                           "\" reads " + Shown(after[i]) + ", not " + Shown(want));

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Controller.h"
 #include "context/Context.h"
+#include "controller/Controller.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "fuzz/FuzzSupport.h"
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool failed = false;
     try {
-        Controller::Main(ctx);
+        controller::Main(ctx);
     } catch (const Failure& failure) {
         failed = true;
         FUZZ_EXPECT(
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_EXPECT(calls.preview == (preview && numberFits ? 1 : 0), where + ": the preview loads");
     if (preview && numberFits)
-        FUZZ_EXPECT(ctx.state.hostWindow == number && ctx.state.previewStarting,
+        FUZZ_EXPECT(ctx.state.hostWindow == number && ctx.state.preview.previewStarting,
                     where + ": the preview's host window is " + std::to_string(number));
 
     const auto& changes = fake.screenSaver.passwordChanges;

@@ -47,19 +47,19 @@ void CheckMessage(const OwnMessage& m, const LocalTime& t) {
         if (i < m.text.size()) ++lines;
         start = i + 1;
     }
-    FUZZ_EXPECT(lines <= Theme::kMaxMessageLines, "a message has at most three lines");
+    FUZZ_EXPECT(lines <= theme::kMaxMessageLines, "a message has at most three lines");
     FUZZ_EXPECT(m.text.find('\n') == std::string::npos, "lines are parted by CR alone");
     FUZZ_EXPECT(m.text.find('\0') == std::string::npos, "no NUL reaches a message");
-    FUZZ_EXPECT(Theme::TimeFieldError(m.text).empty(), "a message's fields are all known");
-    FUZZ_EXPECT(m.timed == Theme::HasTimeFields(m.text), "timed says whether it shows the time");
-    const std::string widest = Theme::WidestTimeFields(m.text);
+    FUZZ_EXPECT(theme::TimeFieldError(m.text).empty(), "a message's fields are all known");
+    FUZZ_EXPECT(m.timed == theme::HasTimeFields(m.text), "timed says whether it shows the time");
+    const std::string widest = theme::WidestTimeFields(m.text);
     FUZZ_EXPECT(TextLength(widest) <= kMaxTextLength,
                 "a message with the time at its widest is within the text control's length");
-    const std::string filled = Theme::FillTimeFields(m.text, t);
+    const std::string filled = theme::FillTimeFields(m.text, t);
     FUZZ_EXPECT(TextLength(filled) <= TextLength(widest),
                 "no moment fills the time in wider than the widest: " + Shown(m.text));
     if (!m.timed) {
-        FUZZ_EXPECT(filled == Theme::FillTimeFields(m.text, LocalTime{}),
+        FUZZ_EXPECT(filled == theme::FillTimeFields(m.text, LocalTime{}),
                     "a message without time fields is the same at every moment");
     }
 }
@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vexa;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const LocalTime moment = fuzz::MomentFrom(input);
-    Theme::MessageFileText read;
+    theme::MessageFileText read;
     try {
-        read = Theme::ReadMessageText(input);
+        read = theme::ReadMessageText(input);
     } catch (...) {
         fuzz::Broken("reading a messages text let something out");
     }
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "a refused text gives nothing of itself");
         return 0;
     }
-    FUZZ_EXPECT(read.paragraphs <= Theme::kMaxOwnMessages, "at most a thousand messages");
+    FUZZ_EXPECT(read.paragraphs <= theme::kMaxOwnMessages, "at most a thousand messages");
     FUZZ_EXPECT(read.messages.size() + read.skipped.size() == read.paragraphs,
                 "every message is kept or skipped, and said so");
     int line = 0;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& skip : read.skipped) FUZZ_EXPECT(!skip.why.empty(), "a skip says why");
     // --text's escapes never make a text longer.
-    FUZZ_EXPECT(Theme::UnescapeTextOption(input).size() <= input.size(),
+    FUZZ_EXPECT(theme::UnescapeTextOption(input).size() <= input.size(),
                 "unescaping never adds to a text");
     return 0;
 }

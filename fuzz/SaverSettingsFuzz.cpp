@@ -25,21 +25,21 @@ namespace {
 
 // The saver's entries in the order it reads them.
 constexpr std::size_t kSaverCount = static_cast<std::size_t>(
-    std::count_if(Settings::kSettings.begin(), Settings::kSettings.end(),
-                  [](const Settings::Setting& s) { return s.saverDefault.has_value(); }));
-constexpr std::array<Settings::Setting, kSaverCount> kEntries = [] {
-    std::array<Settings::Setting, kSaverCount> entries{};
+    std::count_if(settings::kSettings.begin(), settings::kSettings.end(),
+                  [](const settings::Setting& s) { return s.saverDefault.has_value(); }));
+constexpr std::array<settings::Setting, kSaverCount> kEntries = [] {
+    std::array<settings::Setting, kSaverCount> entries{};
     std::size_t n = 0;
-    for (const Settings::Setting& s : Settings::kSettings) {
+    for (const settings::Setting& s : settings::kSettings) {
         if (s.saverDefault) entries[n++] = s;
     }
     return entries;
 }();
 
-bool Wide(std::size_t i) { return kEntries[i].width() == Settings::Width::Bits32; }
+bool Wide(std::size_t i) { return kEntries[i].width() == settings::Width::Bits32; }
 
 std::int64_t Field(const SaverSettings& s, std::size_t i) {
-    return Settings::FieldValue(s, kEntries[i]);
+    return settings::FieldValue(s, kEntries[i]);
 }
 
 // Values no field starts with, one per entry, so an untouched field is recognised.
@@ -50,7 +50,7 @@ std::int64_t Sentinel(std::size_t i) {
 
 void FillWithSentinels(SaverSettings& s) {
     for (std::size_t i = 0; i < kEntries.size(); ++i)
-        Settings::SetField(s, kEntries[i], static_cast<std::int32_t>(Sentinel(i)));
+        settings::SetField(s, kEntries[i], static_cast<std::int32_t>(Sentinel(i)));
 }
 
 struct Expected {
@@ -157,7 +157,7 @@ std::size_t TextPuts(const fake::FakePlatform& fake) {
 // millisecond counter wraps half-way.
 void Animate(fake::FakePlatform& fake, Context& ctx) {
     for (int frame = 0; frame < 20 && !ctx.state.aborted; ++frame) {
-        Saver::AnimateStep(ctx);
+        saver::AnimateStep(ctx);
         fake.clock.sleep(ctx.state.frameDelayMs);
         fake.events.processPendingEvents();
     }
@@ -199,11 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Prepare(fake, texts);
     FillWithSentinels(ctx.settings);
     ctx.settings.settingsLoaded = !loaded;
-    Saver::LoadSaverSettings(ctx);
+    saver::LoadSaverSettings(ctx);
     CheckLoad(ctx.settings, expected);
 
     Prepare(fake, texts);
-    Saver::StartSaverRun(ctx);
+    saver::StartSaverRun(ctx);
     CheckSetup(fake, ctx, loaded);
     if (!ctx.state.aborted) Animate(fake, ctx);
     return 0;

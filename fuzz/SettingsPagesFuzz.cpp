@@ -38,30 +38,30 @@ namespace {
 
 constexpr std::size_t SectionCount(std::string_view section) {
     std::size_t n = 0;
-    for (const Settings::Setting& s : Settings::kSettings) n += section == s.section;
+    for (const settings::Setting& s : settings::kSettings) n += section == s.section;
     return n;
 }
 
 // The entries of a section, in the order its page reads them.
 template <std::size_t N>
-constexpr std::array<Settings::Setting, N> SectionEntries(std::string_view section) {
-    std::array<Settings::Setting, N> entries{};
+constexpr std::array<settings::Setting, N> SectionEntries(std::string_view section) {
+    std::array<settings::Setting, N> entries{};
     std::size_t n = 0;
-    for (const Settings::Setting& s : Settings::kSettings) {
+    for (const settings::Setting& s : settings::kSettings) {
         if (section == s.section) entries[n++] = s;
     }
     return entries;
 }
 
-constexpr std::size_t kGeneralCount = SectionCount(Settings::kGeneralSection);
-constexpr std::size_t kAdvancedCount = SectionCount(Settings::kAdvancedSection);
+constexpr std::size_t kGeneralCount = SectionCount(settings::kGeneralSection);
+constexpr std::size_t kAdvancedCount = SectionCount(settings::kAdvancedSection);
 constexpr std::size_t kMachineLine = kGeneralCount + kAdvancedCount;
 
 // The General entries: each interval's total, number and unit, with the seven colours between
 // the two intervals.
-constexpr auto kGeneralEntries = SectionEntries<kGeneralCount>(Settings::kGeneralSection);
+constexpr auto kGeneralEntries = SectionEntries<kGeneralCount>(settings::kGeneralSection);
 // The Advanced ones: speed, viewport, effect, reduce, resolution.
-constexpr auto kChoices = SectionEntries<kAdvancedCount>(Settings::kAdvancedSection);
+constexpr auto kChoices = SectionEntries<kAdvancedCount>(settings::kAdvancedSection);
 
 std::string GeneralDefault(std::size_t line) {
     return DecimalText(kGeneralEntries[line].dialogDefault);
@@ -122,7 +122,7 @@ AdvancedView SeeAdvanced(FrmSettings& form, const Context& ctx) {
     const SaverSettings& s = ctx.settings;
     AdvancedView v;
     for (std::size_t i = 0; i < kAdvancedCount; ++i)
-        v.fields[i] = static_cast<std::int16_t>(Settings::FieldValue(s, kChoices[i]));
+        v.fields[i] = static_cast<std::int16_t>(settings::FieldValue(s, kChoices[i]));
     int res = -1;
     for (int i = 0; i < 3; ++i) {
         const std::string name = "optRes" + std::to_string(i);
@@ -225,7 +225,7 @@ GeneralView ModelGeneral(const std::vector<StoreText>& t, bool& complete) {
 // LoadAdvancedPage's reads on the model; the index of the entry that fails, or kAdvancedCount.
 std::size_t ModelAdvanced(AdvancedView& v, const std::vector<StoreText>& t, bool lowEnd) {
     for (std::size_t i = 0; i < kAdvancedCount; ++i) {
-        const Settings::Setting& c = kChoices[i];
+        const settings::Setting& c = kChoices[i];
         const std::int16_t fallback = static_cast<std::int16_t>(c.dialogDefaultFor(lowEnd));
         const StoreText& entry = t[kGeneralCount + i];
         if (entry.kind == StoreText::Fails) return i;
@@ -262,7 +262,7 @@ void Fill(fake::FakePlatform& fake, const std::vector<StoreText>& t) {
     fake.log.clearFailures();
     for (std::size_t i = 0; i < kGeneralCount + kAdvancedCount; ++i) {
         const bool general = i < kGeneralCount;
-        const Settings::Setting& entry = general ? kGeneralEntries[i] : kChoices[i - kGeneralCount];
+        const settings::Setting& entry = general ? kGeneralEntries[i] : kChoices[i - kGeneralCount];
         if (t[i].kind == StoreText::Text) fake.store.set(entry.section, entry.key, t[i].text);
     }
 }

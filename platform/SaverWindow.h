@@ -23,8 +23,11 @@ struct TwipsRect {
 
 struct SaverWindowHandlers {
     std::function<void()> click;
+    // The key code and shift state are the form's parameters; since any key ends the run, the
+    // real windows pass 0 for both rather than work out values nobody reads.
     std::function<void(int keyCode, int shift)> keyDown;
-    // Pointer position in twips relative to the window.
+    // Pointer position in twips relative to the window. The buttons and shift state are 0 from
+    // the real windows, for the same reason as keyDown's.
     std::function<void(int button, int shift, float xTwips, float yTwips)> mouseMove;
     // Someone outside the program asked the window to close (a window manager's close).
     std::function<void()> closeRequested;

@@ -9,8 +9,8 @@
 #include "core/Numbers.h"
 #include "core/Swing.h"
 #include "core/TextColor.h"
-#include "platform/Controls.h"
-#include "platform/Services.h"
+#include "platform/ControlFactory.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/Termination.h"
 #include "platform/TextRenderer.h"
 #include "preview/PreviewWindowProc.h"
@@ -76,14 +76,14 @@ FrmPreview::FrmPreview(Context& context) : ctx(context) {
     tmrPreview->setInterval(kTickMs);
     tmrPreview->setEnabled(true);
     if (p.termination)
-        termination = p.termination->watch([this] { ctx.state.previewRunning = false; });
+        termination = p.termination->watch([this] { ctx.state.preview.previewRunning = false; });
 }
 
 FrmPreview::~FrmPreview() { Release(); }
 
 void FrmPreview::Release() {
     // A load that failed half-way still gives the picture box its own procedure back.
-    if (picPreview) Saver::UnhookPreviewWindow(ctx, picPreview->id());
+    if (picPreview) preview::UnhookPreviewWindow(ctx, picPreview->id());
     termination.reset();
     tmrPreview.reset();
     preGLText.reset();
@@ -95,29 +95,29 @@ void FrmPreview::Form_Load() {
     Platform& p = ctx.platform;
     const std::int16_t twipsPerPixelX = RoundToInt16(p.screen.twipsPerPixelX());
     const std::int16_t twipsPerPixelY = RoundToInt16(p.screen.twipsPerPixelY());
-    Saver::HookPreviewWindow(*this, picPreview->id());
+    preview::HookPreviewWindow(*this, picPreview->id());
     const PixelRect client = p.hosts.clientRect(HostWindowId(ctx.state));
     picPreview->moveTo(0, 0, static_cast<float>(Twips32(client.width(), twipsPerPixelX)),
                        static_cast<float>(Twips32(client.height(), twipsPerPixelY)));
     // Fails for a handle that names no window; the first tick then ends the preview.
     p.hosts.setParent(picPreview->id(), HostWindowId(ctx.state));
-    ctx.state.previewRunning = true;
+    ctx.state.preview.previewRunning = true;
 }
 
-void FrmPreview::Form_Unload() { Saver::UnhookPreviewWindow(ctx, picPreview->id()); }
+void FrmPreview::Form_Unload() { preview::UnhookPreviewWindow(ctx, picPreview->id()); }
 
 void FrmPreview::tmrPreview_Timer() {
     SaverState& s = ctx.state;
-    if (!(ctx.platform.hosts.isWindow(HostWindowId(s)) && s.previewRunning)) {
+    if (!(ctx.platform.hosts.isWindow(HostWindowId(s)) && s.preview.previewRunning)) {
         Unload(*this);  // the form's windows, controls and timer are gone from here on
         return;
     }
-    if (s.previewStarting) {
+    if (s.preview.previewStarting) {
         s.zoomStep = -kZoomStep;
-        s.previewStarting = false;
+        s.preview.previewStarting = false;
     }
     TextRenderer& r = *preGLText;
-    Step([&] { r.putText(Theme::TitleText()); });
+    Step([&] { r.putText(theme::TitleText()); });
     Step([&] { r.putColor(kBlue); });
     Step([&] { r.putAngleX(r.getAngleX() + kTurnStep); });
     Step([&] { r.putAngleY(r.getAngleY() + kTurnStep); });

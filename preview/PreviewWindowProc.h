@@ -9,7 +9,7 @@ struct Context;
 class FrmPreview;
 }  // namespace vexa
 
-namespace vexa::Saver {
+namespace vexa::preview {
 
 // Makes PreviewWindowProc the procedure of window and keeps the one it replaced in
 // previousWindowProc.
@@ -24,4 +24,4 @@ void UnhookPreviewWindow(Context& ctx, WindowId window);
 std::int32_t PreviewWindowProc(FrmPreview& form, WindowId window, std::uint32_t message,
                                std::uintptr_t wParam, std::intptr_t lParam);
 
-}  // namespace vexa::Saver
+}  // namespace vexa::preview

@@ -7,7 +7,7 @@
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
 
-namespace vexa::Saver {
+namespace vexa::saver {
 namespace {
 
 double Finite(double value) {
@@ -80,4 +80,4 @@ void SaverLoop(Context& ctx) {
     } while (!form.exitRequested);
 }
 
-}  // namespace vexa::Saver
+}  // namespace vexa::saver

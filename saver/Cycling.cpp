@@ -10,7 +10,7 @@
 #include "theme/OwnMessages.h"
 #include "theme/SelectMessage.h"
 
-namespace vexa::Saver {
+namespace vexa::saver {
 namespace {
 
 // Milliseconds since an earlier reading of the counter. The counter wraps after 2^32 ms (about
@@ -33,7 +33,7 @@ void CheckTextChange(Context& ctx) {
         static_cast<std::int64_t>(ctx.settings.textIntervalSec) * 1000)
         return;
     state.messageIndex = RoundToInt16(state.messageIndex + 1.0);
-    Theme::SelectMessage(ctx, state.messageIndex);
+    theme::SelectMessage(ctx, state.messageIndex);
     // The next change shows message 1 again.
     if (state.messageIndex == state.messageCount) state.messageIndex = 0;
     state.lastTextChangeMs = ctx.platform.clock.milliseconds();
@@ -41,7 +41,7 @@ void CheckTextChange(Context& ctx) {
 }
 
 void CheckShownTime(Context& ctx) {
-    const std::int32_t untilChange = Theme::RefreshShownTime(ctx);
+    const std::int32_t untilChange = theme::RefreshShownTime(ctx);
     Timer& timer = *frmSaver(ctx).tmrClock;
     if (untilChange < 0) {
         if (timer.enabled()) timer.setEnabled(false);
@@ -87,11 +87,10 @@ void PickNextColor(Context& ctx) {
     ApplyColorIndex(ctx, index);
 }
 
-void ApplyColorIndex(Context& ctx, const std::int16_t& index) {
+void ApplyColorIndex(Context& ctx, std::int16_t index) {
     if (index < 1 || index > kColorCount) return;
-    const std::int16_t chosen = index;  // index may be colorIndex itself
-    ctx.state.currentColor = kTextColorValues[static_cast<std::size_t>(chosen)];
-    ctx.state.colorIndex = chosen;
+    ctx.state.currentColor = kTextColorValues[static_cast<std::size_t>(index)];
+    ctx.state.colorIndex = index;
 }
 
-}  // namespace vexa::Saver
+}  // namespace vexa::saver

@@ -4,12 +4,13 @@
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/ScopeGuards.h"
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/EventLoop.h"
 #include "platform/Registry.h"
 #include "platform/ResolutionChanger.h"
 #include "platform/SaverWindow.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/ScreenSaverServices.h"
 #include "platform/Termination.h"
 #include "platform/TextRenderer.h"
 #include "saver/Saver.h"
@@ -48,10 +49,10 @@ FrmSaver::FrmSaver(Context& ctx) : ctx_(ctx) {
 
     // The text is drawn whole, over the black around the control, as far as the primary
     // monitor reaches. The effect is not read yet: the curves are made for the nearest of all.
-    GLText = p.controls.createTextRenderer(RendererKind::Saver, Saver::NearestSwingDepth(ctx.state),
+    GLText = p.controls.createTextRenderer(RendererKind::Saver, saver::NearestSwingDepth(ctx.state),
                                            {window->id(), window->textSurface()},
                                            [w = window.get()] { return w->primaryArea(); });
-    ctx.saverText = {GLText.get(), &Saver::PickNextColor};
+    ctx.saverText = {GLText.get(), &saver::PickNextColor};
     ResChange = p.controls.createResolutionChanger();
     tmrText = MakeTimer(p.events, "tmrText", 2000, [this] { tmrText_Timer(); });
     tmrColor = MakeTimer(p.events, "tmrColor", 2000, [this] { tmrColor_Timer(); });
@@ -92,12 +93,12 @@ void FrmSaver::Form_Load() {
     window->moveTo(0, 0, p.screen.widthTwips(), p.screen.heightTwips());
     p.cursor.showCursor(false);
 
-    Saver::StartSaverRun(ctx_);
+    saver::StartSaverRun(ctx_);
     if (!ctx_.state.aborted) {
         ShowWindow();
         {
             FlagScope running(running_);
-            Saver::SaverLoop(ctx_);
+            saver::SaverLoop(ctx_);
         }
     }
 
@@ -178,13 +179,13 @@ void FrmSaver::Form_MouseMove(int button, int shift, float x, float y) {
 void FrmSaver::Form_Resize() {
     // Before the loop the set-up places the control itself; after it nothing is drawn any more.
     if (!running_) return;
-    Saver::PlaceTextControl(ctx_);
+    saver::PlaceTextControl(ctx_);
 }
 
 // A failing put during a change ends the run as a failing frame does.
 void FrmSaver::tmrText_Timer() {
     try {
-        Saver::CheckTextChange(ctx_);
+        saver::CheckTextChange(ctx_);
     } catch (const Failure&) {
         ctx_.state.aborted = true;
     }
@@ -192,17 +193,17 @@ void FrmSaver::tmrText_Timer() {
 
 void FrmSaver::tmrColor_Timer() {
     try {
-        Saver::CheckColorChange(ctx_);
+        saver::CheckColorChange(ctx_);
     } catch (const Failure&) {
         ctx_.state.aborted = true;
     }
 }
 
-void FrmSaver::trmReduce_Timer() { Saver::CheckReduceWindow(ctx_); }
+void FrmSaver::trmReduce_Timer() { saver::CheckReduceWindow(ctx_); }
 
 void FrmSaver::tmrClock_Timer() {
     try {
-        Saver::CheckShownTime(ctx_);
+        saver::CheckShownTime(ctx_);
     } catch (const Failure&) {
         ctx_.state.aborted = true;
     }

@@ -8,7 +8,7 @@ struct Context;
 struct SaverState;
 }  // namespace vexa
 
-namespace vexa::Saver {
+namespace vexa::saver {
 
 // Reads the fourteen saver entries of the store into ctx.settings; settingsLoaded tells whether
 // every one was read. Entries read before a failure keep their new values.
@@ -51,10 +51,10 @@ void CheckShownTime(Context& ctx);
 // puts it into the text control.
 void PickNextColor(Context& ctx);
 // Records colour index (1..7) as the current colour; any other index changes nothing.
-void ApplyColorIndex(Context& ctx, const std::int16_t& index);
+void ApplyColorIndex(Context& ctx, std::int16_t index);
 
 // A change timer's interval for a change interval of s seconds: min(Int(s / 10) + 1, 60) seconds,
 // in milliseconds. A period beyond 16 bits is an Overflow.
 std::int32_t ChangeTimerIntervalMs(std::int32_t seconds);
 
-}  // namespace vexa::Saver
+}  // namespace vexa::saver

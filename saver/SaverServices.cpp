@@ -6,7 +6,7 @@
 #include "core/Numbers.h"
 #include "core/ScopeGuards.h"
 #include "platform/Registry.h"
-#include "platform/Services.h"
+#include "platform/ScreenSaverServices.h"
 
 namespace vexa {
 namespace {

@@ -10,7 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/ResolutionChanger.h"
 #include "platform/SaverWindow.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextRenderer.h"
 #include "saver/FrmSaver.h"
 #include "saver/Saver.h"
@@ -21,18 +22,18 @@
 #include "theme/OwnMessages.h"
 #include "theme/SelectMessage.h"
 
-namespace vexa::Saver {
+namespace vexa::saver {
 namespace {
 
 // An entry as a message names it: "KEY" in [SECTION] of FILE.
 std::string EntryName(Context& ctx, const char* section, const std::string& key) {
-    const std::string file = ctx.platform.store.location(Settings::kAppName);
+    const std::string file = ctx.platform.store.location(settings::kAppName);
     return "\"" + key + "\" in [" + section + "]" + (file.empty() ? "" : " of " + file);
 }
 
 // Runs step, and a failure in it names the interval entry whose seconds it was working on.
 template <class Step>
-auto ForInterval(Context& ctx, const Settings::Setting& total, std::int32_t seconds, Step step) {
+auto ForInterval(Context& ctx, const settings::Setting& total, std::int32_t seconds, Step step) {
     try {
         return step();
     } catch (const Failure& f) {
@@ -85,7 +86,7 @@ void SetMotion(SaverState& state, std::int16_t effect) {
     state.zoomStepSize = -kZoomStep;
     // An effect the table does not have (a hand-edited store) turns all three axes and keeps the
     // bounds as they were.
-    const Settings::Effect* e = Settings::EffectAt(effect);
+    const settings::Effect* e = settings::EffectAt(effect);
     if (!e) return;
     state.zoomLow = e->zoom.low;
     state.zoomHigh = e->zoom.high;
@@ -143,20 +144,20 @@ std::int32_t ChangeTimerIntervalMs(std::int32_t seconds) {
 }
 
 double NearestSwingDepth(const SaverState& state) {
-    return std::max(Settings::NearestEffectDepth(), NearestDepth({state.zoomLow, state.zoomHigh}));
+    return std::max(settings::NearestEffectDepth(), NearestDepth({state.zoomLow, state.zoomHigh}));
 }
 
 void LoadSaverSettings(Context& ctx) {
     SaverSettings& settings = ctx.settings;
     try {
-        for (const Settings::Setting& entry : Settings::kSettings) {
+        for (const settings::Setting& entry : settings::kSettings) {
             if (!entry.saverDefault) continue;
             const std::string text =
-                Settings::GetSetting(ctx, Settings::kAppName, entry.section, entry.key,
+                settings::GetSetting(ctx, settings::kAppName, entry.section, entry.key,
                                      DecimalText(*entry.saverDefault));
-            Settings::SetField(
+            settings::SetField(
                 settings, entry,
-                Settings::ReadAtWidth(entry, text, EntryName(ctx, entry.section, entry.key)));
+                settings::ReadAtWidth(entry, text, EntryName(ctx, entry.section, entry.key)));
         }
         settings.settingsLoaded = true;
     } catch (const Failure& f) {
@@ -168,7 +169,7 @@ void LoadSaverSettings(Context& ctx) {
 void StartSaverRun(Context& ctx) {
     SaverState& state = ctx.state;
     const SaverSettings& settings = ctx.settings;
-    state.messageCount = Theme::kMessageCount;
+    state.messageCount = theme::kMessageCount;
     LoadSaverSettings(ctx);
     if (!settings.settingsLoaded) {
         state.aborted = true;
@@ -178,9 +179,9 @@ void StartSaverRun(Context& ctx) {
     FrmSaver& form = frmSaver(ctx);
     try {
         // The user's messages, where there are any, and the theme's otherwise.
-        state.messageCount = Theme::LoadMessages(ctx);
+        state.messageCount = theme::LoadMessages(ctx);
         state.messageIndex = 1;
-        Theme::SelectMessage(ctx, state.messageIndex);
+        theme::SelectMessage(ctx, state.messageIndex);
 
         ChooseFirstColor(ctx);
         form.GLText->putColor(state.currentColor);
@@ -201,13 +202,13 @@ void StartSaverRun(Context& ctx) {
 
         // Both periods first: an overflow in either leaves both timers untouched.
         const std::int32_t textMs =
-            ForInterval(ctx, Settings::kTextTotSec, settings.textIntervalSec,
+            ForInterval(ctx, settings::kTextTotSec, settings.textIntervalSec,
                         [&] { return ChangeTimerIntervalMs(settings.textIntervalSec); });
         const std::int32_t colorMs =
-            ForInterval(ctx, Settings::kColorTotSec, settings.colorIntervalSec,
+            ForInterval(ctx, settings::kColorTotSec, settings.colorIntervalSec,
                         [&] { return ChangeTimerIntervalMs(settings.colorIntervalSec); });
 
-        ForInterval(ctx, Settings::kTextTotSec, settings.textIntervalSec,
+        ForInterval(ctx, settings::kTextTotSec, settings.textIntervalSec,
                     [&] { SetTimerInterval(*form.tmrText, textMs); });
         form.tmrText->setEnabled(true);
         state.lastTextChangeMs = ctx.platform.clock.milliseconds();
@@ -220,7 +221,7 @@ void StartSaverRun(Context& ctx) {
             state.colorWithText = true;
             return;
         }
-        ForInterval(ctx, Settings::kColorTotSec, settings.colorIntervalSec,
+        ForInterval(ctx, settings::kColorTotSec, settings.colorIntervalSec,
                     [&] { SetTimerInterval(*form.tmrColor, colorMs); });
         form.tmrColor->setEnabled(true);
         state.lastColorChangeMs = ctx.platform.clock.milliseconds();
@@ -259,4 +260,4 @@ void PlaceTextControl(Context& ctx) {
     }
 }
 
-}  // namespace vexa::Saver
+}  // namespace vexa::saver

@@ -18,12 +18,12 @@ const char* const kReduceItems[] = {"Never",      "12AM - 6AM", "6AM - 12PM", "1
                                     "6PM - 12AM", "11PM - 7AM", "7AM - 3PM",  "3PM - 11PM"};
 
 // The page's default for an entry; size and resolution depend on the machine.
-std::int16_t Default(const Settings::Setting& entry, bool lowEnd = false) {
+std::int16_t Default(const settings::Setting& entry, bool lowEnd = false) {
     return static_cast<std::int16_t>(entry.dialogDefaultFor(lowEnd));
 }
 
 template <std::size_t N>
-void Fill(Settings::ComboBox& box, const char* const (&items)[N]) {
+void Fill(settings::ComboBox& box, const char* const (&items)[N]) {
     box.clear();
     for (const char* item : items) box.addItem(item);
     box.fitToItems();
@@ -34,15 +34,15 @@ void Fill(Settings::ComboBox& box, const char* const (&items)[N]) {
 void FrmSettings::FillAdvancedLists() {
     Fill(*cboScreenSiz_, kSizeItems);
     cbo3DEffect_->clear();
-    for (const Settings::Effect& effect : Settings::kEffects) cbo3DEffect_->addItem(effect.caption);
+    for (const settings::Effect& effect : settings::kEffects) cbo3DEffect_->addItem(effect.caption);
     cbo3DEffect_->fitToItems();
     Fill(*cboReduce_, kReduceItems);
 }
 
-std::int16_t FrmSettings::ReadChoice(const Settings::Setting& entry, bool lowEnd) {
+std::int16_t FrmSettings::ReadChoice(const settings::Setting& entry, bool lowEnd) {
     const std::int16_t defaultValue = Default(entry, lowEnd);
     Reading(entry.section, entry.key, "");
-    const std::string text = Settings::GetSetting(ctx_, Settings::kAppName, entry.section,
+    const std::string text = settings::GetSetting(ctx_, settings::kAppName, entry.section,
                                                   entry.key, DecimalText(defaultValue));
     Reading(entry.section, entry.key, text);
     // One its control cannot show (a hand-edited store) gives the page's default; one too
@@ -79,20 +79,20 @@ void FrmSettings::cmdAdvDef_Click() { SetAdvancedDefaults(); }
 
 void FrmSettings::LoadAdvancedPage() {
     SaverSettings& s = ctx_.settings;
-    const bool low = Settings::IsLowEndMachine(ctx_);
+    const bool low = settings::IsLowEndMachine(ctx_);
     // The lists hold their items from the start, so a load that stops still leaves a page that
     // the user or Get Defaults can set.
     try {
         // Each field is set before its control, so the handlers find nothing changed.
-        s.speed = ReadChoice(Settings::kSpeed, low);
+        s.speed = ReadChoice(settings::kSpeed, low);
         sldSpeed_->setValue(s.speed);
-        s.viewport = ReadChoice(Settings::kViewport, low);
+        s.viewport = ReadChoice(settings::kViewport, low);
         cboScreenSiz_->setListIndex(s.viewport);
-        s.effect = ReadChoice(Settings::kEffect, low);
+        s.effect = ReadChoice(settings::kEffect, low);
         cbo3DEffect_->setListIndex(s.effect);
-        s.reduce = ReadChoice(Settings::kReduce, low);
+        s.reduce = ReadChoice(settings::kReduce, low);
         cboReduce_->setListIndex(s.reduce);
-        s.autoRes = ReadChoice(Settings::kAutoRes, low);
+        s.autoRes = ReadChoice(settings::kAutoRes, low);
         optRes_->select(s.autoRes);
     } catch (const Failure& failure) {
         // Stopped at an entry that cannot be read: the page keeps what was set up to there, and
@@ -109,12 +109,12 @@ void FrmSettings::LoadAdvancedPage() {
 }
 
 void FrmSettings::SaveAdvancedPage() {
-    const bool low = advancedStopped_ && Settings::IsLowEndMachine(ctx_);
-    for (const Settings::Setting* entry : Settings::kAdvancedSaveOrder) {
+    const bool low = advancedStopped_ && settings::IsLowEndMachine(ctx_);
+    for (const settings::Setting* entry : settings::kAdvancedSaveOrder) {
         // Only a page whose load stopped has a list left empty (-1); it is written as its
         // default, never as a value the page cannot produce.
-        const std::int32_t value = Settings::FieldValue(ctx_.settings, *entry);
-        Settings::SaveSetting(ctx_, Settings::kAppName, entry->section, entry->key,
+        const std::int32_t value = settings::FieldValue(ctx_.settings, *entry);
+        settings::SaveSetting(ctx_, settings::kAppName, entry->section, entry->key,
                               DecimalText(value >= 0 ? value : Default(*entry, low)));
     }
 }
@@ -123,16 +123,16 @@ void FrmSettings::SetAdvancedDefaults() {
     // Every control changes before its field, so each default that differs from what the page
     // shows counts as a change, the machine's size and resolution included.
     SaverSettings& s = ctx_.settings;
-    sldSpeed_->setValue(Default(Settings::kSpeed));
-    cboReduce_->setListIndex(Default(Settings::kReduce));
-    s.reduce = Default(Settings::kReduce);
-    const bool low = Settings::IsLowEndMachine(ctx_);
-    cboScreenSiz_->setListIndex(Default(Settings::kViewport, low));
-    s.viewport = Default(Settings::kViewport, low);
-    cbo3DEffect_->setListIndex(Default(Settings::kEffect, low));
-    s.effect = Default(Settings::kEffect, low);
-    optRes_->select(Default(Settings::kAutoRes, low));
-    s.autoRes = Default(Settings::kAutoRes, low);
+    sldSpeed_->setValue(Default(settings::kSpeed));
+    cboReduce_->setListIndex(Default(settings::kReduce));
+    s.reduce = Default(settings::kReduce);
+    const bool low = settings::IsLowEndMachine(ctx_);
+    cboScreenSiz_->setListIndex(Default(settings::kViewport, low));
+    s.viewport = Default(settings::kViewport, low);
+    cbo3DEffect_->setListIndex(Default(settings::kEffect, low));
+    s.effect = Default(settings::kEffect, low);
+    optRes_->select(Default(settings::kAutoRes, low));
+    s.autoRes = Default(settings::kAutoRes, low);
     // After a load that stopped, the defaults repair what the store holds: always a change.
     if (advancedStopped_) {
         advancedStopped_ = false;

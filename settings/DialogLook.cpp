@@ -6,7 +6,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 int TwipScale::px(double twips) const { return static_cast<int>(std::lround(twips / x)); }
 int TwipScale::py(double twips) const { return static_cast<int>(std::lround(twips / y)); }
@@ -51,4 +51,4 @@ QFont DesignFont(const char* face, double points, bool bold, bool underline) {
 
 QFont DialogFont() { return DesignFont("MS Sans Serif", 8.25); }
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

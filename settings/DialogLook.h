@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QRect>
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 // Twips per logical pixel of the screen the dialog is on (15 at 96 dpi).
 struct TwipScale {
@@ -28,4 +28,4 @@ QFont DesignFont(const char* face, double points, bool bold = false, bool underl
 // The dialog's own font, for every control that names no other.
 QFont DialogFont();
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

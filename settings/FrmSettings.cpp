@@ -15,7 +15,11 @@
 #include "context/Context.h"
 #include "core/Failure.h"
 #include "core/TextColor.h"
-#include "platform/Services.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ProcessInfo.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
 #include "platform/Termination.h"
 #include "settings/SettingsRules.h"
 #include "settings/store/Store.h"
@@ -130,7 +134,7 @@ std::string UnreadableEntryText(Context& ctx, const std::string& section, const 
             break;
     }
     std::string where;
-    const std::string file = ctx.platform.store.location(Settings::kAppName);
+    const std::string file = ctx.platform.store.location(settings::kAppName);
     // A failure of the store itself names its file already.
     if (!file.empty() && reason.find(file) == std::string::npos)
         where = " of the settings file \"" + file + "\"";
@@ -153,7 +157,7 @@ void ShowSettingsDialog(Context& ctx) {
     ctx.formUnloaded();
 }
 
-void FrmSettings::Guarded(const Settings::Handler& handler) {
+void FrmSettings::Guarded(const settings::Handler& handler) {
     try {
         handler();
     } catch (const Failure& failure) {
@@ -217,16 +221,16 @@ void FrmSettings::PlaceOnScreen() {
         setFixedSize(fit);
         scroll_->setGeometry(0, 0, fit.width(), fit.height());
     }
-    Settings::CenterForm(ctx_, *this);
+    settings::CenterForm(ctx_, *this);
 }
 
 void FrmSettings::Form_Load() {
     PlaceOnScreen();
     SetAutoCaption(lblMainTitle_, "Morvane - 3D Screen Saver", false);
     QPalette palette = lblMainTitle_->palette();
-    palette.setColor(QPalette::WindowText, Settings::BgrColor(kBlue));
+    palette.setColor(QPalette::WindowText, settings::BgrColor(kBlue));
     lblMainTitle_->setPalette(palette);
-    lblMainTitle_->move(Settings::CenterLabelOnForm(ctx_, *lblMainTitle_, *body_),
+    lblMainTitle_->move(settings::CenterLabelOnForm(ctx_, *lblMainTitle_, *body_),
                         lblMainTitle_->y());
     PrepareAboutPage();
     SSTab_->setCurrentTab(kGeneralTab);
@@ -283,25 +287,25 @@ void FrmSettings::PrepareAdvancedPage() {
 
 void FrmSettings::PrepareSupportPage() {
     SetAutoCaption(lblTitle_, "Ostrel", false);
-    lblTitle_->move(scale_.px(Settings::CenterLabelInTab(ctx_, *lblTitle_, *SSTab_)),
+    lblTitle_->move(scale_.px(settings::CenterLabelInTab(ctx_, *lblTitle_, *SSTab_)),
                     lblTitle_->y());
     SetApplyEnabled(false);
 }
 
 void FrmSettings::PrepareAboutPage() {
     SetAutoCaption(lblApplication_, "Morvane", false);
-    lblApplication_->move(scale_.px(Settings::CenterLabelInTab(ctx_, *lblApplication_, *SSTab_)),
+    lblApplication_->move(scale_.px(settings::CenterLabelInTab(ctx_, *lblApplication_, *SSTab_)),
                           lblApplication_->y());
     SetAutoCaption(lblSubTitle_, "Gyrodel", false);
-    lblSubTitle_->move(scale_.px(Settings::CenterLabelInTab(ctx_, *lblSubTitle_, *SSTab_)),
+    lblSubTitle_->move(scale_.px(settings::CenterLabelInTab(ctx_, *lblSubTitle_, *SSTab_)),
                        lblSubTitle_->y());
-    SetAutoCaption(lblVersion_, QString("Version ") + Settings::kVersion + " for Windows 95/98",
+    SetAutoCaption(lblVersion_, QString("Version ") + settings::kVersion + " for Windows 95/98",
                    true);
     SetApplyEnabled(false);
 }
 
 void FrmSettings::ShowSystemSummary() {
-    Settings::SystemSummaryLines s = Settings::SystemSummary(ctx_);
+    settings::SystemSummaryLines s = settings::SystemSummary(ctx_);
     const QFontMetrics fm(lblInfo_->font());
     const int room = lblInfo_->width();
     auto fits = [&](const std::string& line) {
@@ -332,7 +336,7 @@ void FrmSettings::SetApplyEnabled(bool enabled) {
 }
 
 void FrmSettings::SaveChangedPages() {
-    Settings::SaveAppInfo(ctx_);
+    settings::SaveAppInfo(ctx_);
     if (ctx_.dialog.generalChanged) SaveGeneralPage();
     if (ctx_.dialog.advancedChanged) SaveAdvancedPage();
 }
@@ -340,13 +344,13 @@ void FrmSettings::SaveChangedPages() {
 void FrmSettings::cmdApply_Click() {
     switch (SSTab_->currentTab()) {
         case kGeneralTab:
-            Settings::SaveAppInfo(ctx_);
+            settings::SaveAppInfo(ctx_);
             SaveGeneralPage();
             SetApplyEnabled(false);
             ctx_.dialog.generalChanged = false;
             break;
         case kAdvancedTab:
-            Settings::SaveAppInfo(ctx_);
+            settings::SaveAppInfo(ctx_);
             SaveAdvancedPage();
             SetApplyEnabled(false);
             ctx_.dialog.advancedChanged = false;

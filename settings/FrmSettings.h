@@ -16,17 +16,17 @@
 #include <QScrollArea>
 
 #include "core/Failure.h"
-#include "settings/DialogControls.h"
 #include "settings/DialogLook.h"
+#include "settings/DialogWidgets.h"
 #include "settings/TabControl.h"
 
 namespace vexa {
 
 struct Context;
-namespace Settings {
+namespace settings {
 struct Setting;
 struct IntervalSettings;
-}  // namespace Settings
+}  // namespace settings
 
 class FrmSettings : public QDialog {
 public:
@@ -81,14 +81,14 @@ public:
 
     // The summary exactly as set into lblInfo, lines joined by CR LF.
     const std::string& systemSummary() const { return summary_; }
-    Settings::TabControl& tabs() const { return *SSTab_; }
+    settings::TabControl& tabs() const { return *SSTab_; }
 
 private:
     // One interval of the General page: number box, up-down, unit box and its field.
     struct Interval {
-        Settings::ComboBox* unit;
-        Settings::TextBox* number;
-        Settings::UpDown* upDown;
+        settings::ComboBox* unit;
+        settings::TextBox* number;
+        settings::UpDown* upDown;
         std::int32_t* field;
     };
 
@@ -101,12 +101,12 @@ private:
 
     void UnitChange(Interval& interval);
     void NumberChange(Interval& interval);
-    void LoadInterval(Interval& interval, const Settings::IntervalSettings& entries);
+    void LoadInterval(Interval& interval, const settings::IntervalSettings& entries);
     void LoadColors();
     void FinishColorLoad();
     void FillAdvancedLists();
     // The entry of a list, slider or option group, or its default where the control cannot show it.
-    std::int16_t ReadChoice(const Settings::Setting& entry, bool lowEnd);
+    std::int16_t ReadChoice(const settings::Setting& entry, bool lowEnd);
     void AdvancedSelectionChange(std::int16_t& field, int value);
     // Enables or disables Apply; a disabled Apply leaves the focus to OK.
     void SetApplyEnabled(bool enabled);
@@ -126,14 +126,14 @@ private:
     void PlaceOnScreen();
 
     // Runs a handler the user started; a Failure is told in a message box and the dialog stays.
-    void Guarded(const Settings::Handler& handler);
-    Settings::Guard guard();
+    void Guarded(const settings::Handler& handler);
+    settings::Guard guard();
 
     // Sets a self-sizing label's caption and fits its width to the text.
     void SetAutoCaption(QLabel* label, const QString& caption, bool keepCentre);
 
     Context& ctx_;
-    Settings::TwipScale scale_;
+    settings::TwipScale scale_;
     std::string summary_;
 
     struct Entry {
@@ -158,7 +158,7 @@ private:
 
     // Frame.
     QLabel* lblMainTitle_ = nullptr;
-    Settings::TabControl* SSTab_ = nullptr;
+    settings::TabControl* SSTab_ = nullptr;
     QPushButton* cmdHelp_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
@@ -170,31 +170,31 @@ private:
     QLabel* lblChgColors_ = nullptr;
     QGroupBox* fraColor_ = nullptr;
     QPushButton* cmdGenDef_ = nullptr;
-    std::unique_ptr<Settings::TextBox> txtChgText_;
-    std::unique_ptr<Settings::TextBox> txtChgCol_;
-    std::unique_ptr<Settings::UpDown> udText_;
-    std::unique_ptr<Settings::UpDown> udColor_;
-    std::unique_ptr<Settings::ComboBox> cboChgText_;
-    std::unique_ptr<Settings::ComboBox> cboChgColor_;
-    std::array<std::unique_ptr<Settings::CheckBox>, 8> chkColor_;  // 1..7 by TextColor
+    std::unique_ptr<settings::TextBox> txtChgText_;
+    std::unique_ptr<settings::TextBox> txtChgCol_;
+    std::unique_ptr<settings::UpDown> udText_;
+    std::unique_ptr<settings::UpDown> udColor_;
+    std::unique_ptr<settings::ComboBox> cboChgText_;
+    std::unique_ptr<settings::ComboBox> cboChgColor_;
+    std::array<std::unique_ptr<settings::CheckBox>, 8> chkColor_;  // 1..7 by TextColor
     Interval textInterval_{};
     Interval colorInterval_{};
 
     // Advanced page.
     QWidget* advancedPage_ = nullptr;
-    std::unique_ptr<Settings::ComboBox> cbo3DEffect_;
-    std::unique_ptr<Settings::ComboBox> cboScreenSiz_;
-    std::unique_ptr<Settings::ComboBox> cboReduce_;
-    std::unique_ptr<Settings::Slider> sldSpeed_;
-    std::unique_ptr<Settings::OptionGroup> optRes_;
+    std::unique_ptr<settings::ComboBox> cbo3DEffect_;
+    std::unique_ptr<settings::ComboBox> cboScreenSiz_;
+    std::unique_ptr<settings::ComboBox> cboReduce_;
+    std::unique_ptr<settings::Slider> sldSpeed_;
+    std::unique_ptr<settings::OptionGroup> optRes_;
     QGroupBox* fraSys_ = nullptr;
     QLabel* lblInfo_ = nullptr;
     QPushButton* cmdAdvDef_ = nullptr;
 
     // Support page.
     QLabel* lblTitle_ = nullptr;
-    Settings::LinkLabel* lblWeb_ = nullptr;
-    Settings::LinkLabel* lblEmail_ = nullptr;
+    settings::LinkLabel* lblWeb_ = nullptr;
+    settings::LinkLabel* lblEmail_ = nullptr;
 
     // About page.
     QLabel* lblApplication_ = nullptr;

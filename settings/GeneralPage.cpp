@@ -21,13 +21,13 @@ struct UnitLimits {
 constexpr UnitLimits kUnits[] = {{5, 60, 5, 5}, {1, 30, 1, 1}};
 
 // The entry's text, or the dialog's default for it.
-std::string Get(Context& ctx, const Settings::Setting& entry) {
-    return Settings::GetSetting(ctx, Settings::kAppName, entry.section, entry.key,
+std::string Get(Context& ctx, const settings::Setting& entry) {
+    return settings::GetSetting(ctx, settings::kAppName, entry.section, entry.key,
                                 DecimalText(entry.dialogDefault));
 }
 
-void Save(Context& ctx, const Settings::Setting& entry, const std::string& value) {
-    Settings::SaveSetting(ctx, Settings::kAppName, entry.section, entry.key, value);
+void Save(Context& ctx, const settings::Setting& entry, const std::string& value) {
+    settings::SaveSetting(ctx, settings::kAppName, entry.section, entry.key, value);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void FrmSettings::UnitChange(Interval& interval) {
 void FrmSettings::NumberChange(Interval& interval) {
     const std::int16_t number = ReadInt16(interval.number->text());
     const std::int16_t seconds =
-        Settings::ToTotalSeconds(number, static_cast<std::int16_t>(interval.unit->listIndex()));
+        settings::ToTotalSeconds(number, static_cast<std::int16_t>(interval.unit->listIndex()));
     if (seconds == *interval.field) return;
     *interval.field = seconds;
     MarkGeneralChanged();
@@ -89,10 +89,10 @@ void FrmSettings::KeepOneColor() {
 
 void FrmSettings::cmdGenDef_Click() { SetGeneralDefaults(); }
 
-void FrmSettings::LoadInterval(Interval& interval, const Settings::IntervalSettings& entries) {
-    const Settings::Setting& total = entries.total;
-    const Settings::Setting& numberEntry = entries.number;
-    const Settings::Setting& unitEntry = entries.unit;
+void FrmSettings::LoadInterval(Interval& interval, const settings::IntervalSettings& entries) {
+    const settings::Setting& total = entries.total;
+    const settings::Setting& numberEntry = entries.number;
+    const settings::Setting& unitEntry = entries.unit;
     Reading(total.section, total.key, "");
     const std::string totalText = Get(ctx_, total);
     Reading(total.section, total.key, totalText);
@@ -129,7 +129,7 @@ void FrmSettings::LoadColors() {
     try {
         for (int i = 1; i <= kColorCount; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            const Settings::Setting& entry = Settings::ColorSetting(k);
+            const settings::Setting& entry = settings::ColorSetting(k);
             Reading(entry.section, entry.key, "");
             const std::string text = Get(ctx_, entry);
             Reading(entry.section, entry.key, text);
@@ -153,9 +153,9 @@ void FrmSettings::FinishColorLoad() {
 
 void FrmSettings::LoadGeneralPage() {
     try {
-        LoadInterval(textInterval_, Settings::kTextInterval);
+        LoadInterval(textInterval_, settings::kTextInterval);
         LoadColors();
-        LoadInterval(colorInterval_, Settings::kColorInterval);
+        LoadInterval(colorInterval_, settings::kColorInterval);
     } catch (const Failure& failure) {
         // The page keeps what was set up to the failing step, and the user is told which entry
         // stopped it. The fields take what the controls show: each colour its box, an interval
@@ -197,30 +197,30 @@ void FrmSettings::SaveGeneralPage() {
         Written(s.textIntervalSec, txtChgText_->text(), cboChgText_->listIndex());
     const IntervalEntries color =
         Written(s.colorIntervalSec, txtChgCol_->text(), cboChgColor_->listIndex());
-    const auto saveInterval = [this](const Settings::IntervalSettings& entries,
+    const auto saveInterval = [this](const settings::IntervalSettings& entries,
                                      const IntervalEntries& written) {
         Save(ctx_, entries.total, written.total);
         Save(ctx_, entries.number, written.number);
         Save(ctx_, entries.unit, written.unit);
     };
-    saveInterval(Settings::kTextInterval, text);
+    saveInterval(settings::kTextInterval, text);
     for (std::size_t k = 1; k <= kColorCount; ++k) {
-        Save(ctx_, Settings::ColorSetting(k), DecimalText(s.colorEnabled[k]));
+        Save(ctx_, settings::ColorSetting(k), DecimalText(s.colorEnabled[k]));
     }
-    saveInterval(Settings::kColorInterval, color);
+    saveInterval(settings::kColorInterval, color);
 }
 
 void FrmSettings::SetGeneralDefaults() {
-    const auto defaults = [](Interval& interval, const Settings::IntervalSettings& entries) {
+    const auto defaults = [](Interval& interval, const settings::IntervalSettings& entries) {
         interval.unit->setListIndex(entries.unit.dialogDefault);
         interval.number->setText(DecimalText(entries.number.dialogDefault));
         *interval.field = entries.total.dialogDefault;
     };
-    defaults(textInterval_, Settings::kTextInterval);
+    defaults(textInterval_, settings::kTextInterval);
     for (std::size_t k = 1; k <= kColorCount; ++k) {
-        chkColor_[k]->setValue(Settings::ColorSetting(k).dialogDefault);
+        chkColor_[k]->setValue(settings::ColorSetting(k).dialogDefault);
     }
-    defaults(colorInterval_, Settings::kColorInterval);
+    defaults(colorInterval_, settings::kColorInterval);
     // After a load that stopped, the defaults repair what the store holds: always a change.
     if (generalStopped_) {
         generalStopped_ = false;

@@ -14,14 +14,14 @@
 
 #include "context/Context.h"
 #include "core/TextColor.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 #include "settings/FrmSettings.h"
 #include "settings/store/SettingsTable.h"
 
 namespace vexa {
 
-using Settings::BgrColor;
-using Settings::DesignFont;
+using settings::BgrColor;
+using settings::DesignFont;
 
 namespace {
 
@@ -82,7 +82,7 @@ FrmSettings::FrmSettings(Context& ctx) : QDialog(nullptr), ctx_(ctx) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFont(Settings::DialogFont());
+    setFont(settings::DialogFont());
     setFixedSize(scale_.px(kFormWidth), scale_.py(kFormHeight));
     setSizeGripEnabled(false);
     body_ = new QWidget;
@@ -107,8 +107,8 @@ FrmSettings::~FrmSettings() {
     for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
 }
 
-Settings::Guard FrmSettings::guard() {
-    return [this](const Settings::Handler& h) { Guarded(h); };
+settings::Guard FrmSettings::guard() {
+    return [this](const settings::Handler& h) { Guarded(h); };
 }
 
 namespace {
@@ -155,7 +155,7 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
 }
 
 QGroupBox* NewFrame(QWidget* parent, const char* name, const QString& caption, const QRect& r) {
-    auto* frame = new Settings::Frame(caption, parent);
+    auto* frame = new settings::Frame(caption, parent);
     frame->setObjectName(name);
     frame->setGeometry(r);
     return frame;
@@ -175,7 +175,7 @@ void FrmSettings::BuildFrame() {
     lblMainTitle_->setFont(DesignFont("Arial", 10.8));
     PlaceLabel(lblMainTitle_, scale_.rect(0, 96, 0, 252), Qt::AlignLeft);
 
-    SSTab_ = new Settings::TabControl(body_, guard());
+    SSTab_ = new settings::TabControl(body_, guard());
     SSTab_->setObjectName("SSTab");
     SSTab_->setGeometry(scale_.rect(144, 456, 5772, 3984));
     SSTab_->click = [this] { SSTab_Click(); };
@@ -206,9 +206,9 @@ void FrmSettings::BuildGeneralPage(QWidget* page) {
     auto interval = [&](const char* labelName, const char* caption, double labelLeft,
                         double labelWidth, double labelTop, const char* boxName,
                         const char* upDownName, const char* unitName, double boxTop, double unitTop,
-                        std::unique_ptr<Settings::TextBox>& box,
-                        std::unique_ptr<Settings::UpDown>& upDown,
-                        std::unique_ptr<Settings::ComboBox>& unit) -> QLabel* {
+                        std::unique_ptr<settings::TextBox>& box,
+                        std::unique_ptr<settings::UpDown>& upDown,
+                        std::unique_ptr<settings::ComboBox>& unit) -> QLabel* {
         QLabel* label = NewLabel(page, labelName, caption);
         PlaceLabel(label, scale_.rect(labelLeft, labelTop, labelWidth, 192), Qt::AlignLeft);
         auto* edit = new QLineEdit("30", page);
@@ -217,7 +217,7 @@ void FrmSettings::BuildGeneralPage(QWidget* page) {
         edit->setGeometry(scale_.rect(2640, boxTop, 406, 288));
         // The caption reads on the same line as the number beside it.
         label->move(label->x(), edit->geometry().center().y() - label->height() / 2 + 1);
-        box = std::make_unique<Settings::TextBox>(edit, guard());
+        box = std::make_unique<settings::TextBox>(edit, guard());
         auto* holder = new QWidget(page);
         holder->setObjectName(upDownName);
         holder->setGeometry(scale_.rect(3046, boxTop, 240, 288));
@@ -230,9 +230,9 @@ void FrmSettings::BuildGeneralPage(QWidget* page) {
         const int h = holder->height();
         up->setGeometry(0, 0, holder->width(), h / 2);
         down->setGeometry(0, h / 2, holder->width(), h - h / 2);
-        upDown = std::make_unique<Settings::UpDown>(holder, up, down, *box, guard());
+        upDown = std::make_unique<settings::UpDown>(holder, up, down, *box, guard());
         upDown->setEnabled(false);  // until a unit is chosen
-        unit = std::make_unique<Settings::ComboBox>(
+        unit = std::make_unique<settings::ComboBox>(
             NewCombo(page, unitName, scale_.rect(3432, unitTop, 1140, 315)), guard());
         for (const char* item : kUnitItems) unit->addItem(item);
         unit->fitToItems();
@@ -257,7 +257,7 @@ void FrmSettings::BuildGeneralPage(QWidget* page) {
                                                          {"chkMagenta", 2640, 564, 924}};
     for (int i = 1; i <= kColorCount; ++i) {
         const BoxPlace& place = kBoxes[i];
-        auto* box = new Settings::TriStateBox(
+        auto* box = new settings::TriStateBox(
             QString::fromUtf8(kTextColorNames[i].data(),
                               static_cast<int>(kTextColorNames[i].size())),
             fraColor_);
@@ -265,7 +265,7 @@ void FrmSettings::BuildGeneralPage(QWidget* page) {
         QRect r = scale_.rect(place.left, place.top, place.width, 240);
         r.setWidth(std::max(r.width(), box->sizeHint().width()));
         box->setGeometry(r);
-        chkColor_[i] = std::make_unique<Settings::CheckBox>(box, guard());
+        chkColor_[i] = std::make_unique<settings::CheckBox>(box, guard());
         chkColor_[i]->click = [this, i] { chkColor_Click(i); };
     }
 
@@ -292,12 +292,12 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     advancedPage_ = page;
     PlaceLabel(NewLabel(page, "lbl3dEffect", "3D Rotational Effect"),
                scale_.rect(1150, 540, 1404, 192), Qt::AlignLeft);
-    cbo3DEffect_ = std::make_unique<Settings::ComboBox>(
+    cbo3DEffect_ = std::make_unique<settings::ComboBox>(
         NewCombo(page, "cbo3DEffect", scale_.rect(672, 804, 2445, 315)), guard());
     cbo3DEffect_->widget()->setToolTip("3D Rotational Effect");
     PlaceLabel(NewLabel(page, "lblSizeBox", "Size of Effect"), scale_.rect(3904, 540, 912, 192),
                Qt::AlignLeft);
-    cboScreenSiz_ = std::make_unique<Settings::ComboBox>(
+    cboScreenSiz_ = std::make_unique<settings::ComboBox>(
         NewCombo(page, "cboScreenSiz", scale_.rect(3650, 804, 1450, 315)), guard());
     cboScreenSiz_->widget()->setToolTip("Size of Saver on Screen");
 
@@ -305,13 +305,13 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
     fraRot->setToolTip("Speed of Text Movement");
     auto* slider = new QSlider(Qt::Horizontal, fraRot);
     slider->setObjectName("sldSpeed");
-    slider->setRange(Settings::kSpeed.lowest, Settings::kSpeed.highest);
+    slider->setRange(settings::kSpeed.lowest, settings::kSpeed.highest);
     slider->setPageStep(1);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(1);
-    slider->setValue(Settings::kSpeed.dialogDefault);  // until the page is loaded
+    slider->setValue(settings::kSpeed.dialogDefault);  // until the page is loaded
     slider->setGeometry(scale_.rect(708, 240, 3012, 396));
-    sldSpeed_ = std::make_unique<Settings::Slider>(slider, guard());
+    sldSpeed_ = std::make_unique<settings::Slider>(slider, guard());
     // "Slow" and "Fast" stand level with the slider's groove, wherever the style draws it.
     QStyleOptionSlider groove;
     groove.initFrom(slider);
@@ -333,7 +333,7 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
 
     PlaceLabel(NewLabel(page, "lblReduce", "Reduce Speed"), scale_.rect(500, 2520, 1104, 192),
                Qt::AlignLeft);
-    cboReduce_ = std::make_unique<Settings::ComboBox>(
+    cboReduce_ = std::make_unique<settings::ComboBox>(
         NewCombo(page, "cboReduce", scale_.rect(400, 2784, 1330, 315)), guard());
     cboReduce_->widget()->setToolTip("Reduce Speed Between");
 
@@ -351,7 +351,7 @@ void FrmSettings::BuildAdvancedPage(QWidget* page) {
         buttons.push_back(b);
     }
     buttons[0]->setChecked(true);  // "No" until the page is loaded
-    optRes_ = std::make_unique<Settings::OptionGroup>(std::move(buttons), guard());
+    optRes_ = std::make_unique<settings::OptionGroup>(std::move(buttons), guard());
 
     // The design's 1716 x 1200 holds four short lines; a Linux kernel release ("6.1.0-18-amd64")
     // makes the first one long. The frame takes the free room around its design place, from
@@ -386,7 +386,7 @@ void FrmSettings::BuildSupportPage(QWidget* page) {
     PlaceLabel(lblTitle_, scale_.rect(0, 564, 0, 384), Qt::AlignHCenter);
 
     const QFont link = DesignFont("MS Sans Serif", 7.8, false, true);
-    lblWeb_ = new Settings::LinkLabel("Ostrel Home Page", page);
+    lblWeb_ = new settings::LinkLabel("Ostrel Home Page", page);
     lblWeb_->setObjectName("lblWeb");
     lblWeb_->setFont(link);
     SetTextColor(lblWeb_, kBlue);
@@ -409,7 +409,7 @@ void FrmSettings::BuildSupportPage(QWidget* page) {
     text->setWordWrap(true);
     PlaceLabel(text, scale_.rect(288, 252, 3372, 612), Qt::AlignHCenter);
 
-    lblEmail_ = new Settings::LinkLabel(VEXA_SUPPORT_MAIL, fraEmail);
+    lblEmail_ = new settings::LinkLabel(VEXA_SUPPORT_MAIL, fraEmail);
     lblEmail_->setObjectName("lblEmail");
     lblEmail_->setTextFormat(Qt::PlainText);
     lblEmail_->setFont(link);

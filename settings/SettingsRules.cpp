@@ -7,10 +7,10 @@
 #include "context/Context.h"
 #include "core/Failure.h"
 #include "core/Numbers.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 #include "sysinfo/SystemInfo.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 namespace {
 
 std::int16_t Checked16(std::int32_t v) {
@@ -107,4 +107,4 @@ std::int16_t CenterLabelInTab(Context& ctx, const QWidget& label, const QWidget&
     return static_cast<std::int16_t>(RoundToInt16(w - labelTwips) / 2);
 }
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

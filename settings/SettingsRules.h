@@ -10,7 +10,7 @@ namespace vexa {
 struct Context;
 }  // namespace vexa
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 // number seconds for unit 0, else unit x 60 x number in 16-bit arithmetic (Overflow beyond it).
 std::int16_t ToTotalSeconds(std::int16_t number, std::int16_t unit);
@@ -36,4 +36,4 @@ std::int16_t CenterLabelOnForm(Context& ctx, const QWidget& label, const QWidget
 // The Left, in twips, that centres label inside the tab control tab.
 std::int16_t CenterLabelInTab(Context& ctx, const QWidget& label, const QWidget& tab);
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

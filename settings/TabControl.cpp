@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 TabControl::TabControl(QWidget* parent, Guard guard)
     : QWidget(parent), bar_(new QTabBar(this)), guard_(std::move(guard)) {
@@ -114,4 +114,4 @@ void TabControl::paintEvent(QPaintEvent*) {
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
 }
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

@@ -9,9 +9,9 @@
 #include <QTabBar>
 #include <QWidget>
 
-#include "settings/DialogControls.h"
+#include "settings/DialogWidgets.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 class TabControl : public QWidget {
 public:
@@ -42,4 +42,4 @@ private:
     bool fromCode_ = false;
 };
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

@@ -3,7 +3,7 @@
 #include "platform/ControlRules.h"
 #include "theme/TimeFields.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 namespace {
 
 // Where the first byte lies that is no part of well-formed UTF-8 (no overlong forms, no
@@ -171,4 +171,4 @@ std::string UnescapeTextOption(std::string_view text) {
     return out;
 }
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

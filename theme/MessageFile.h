@@ -15,7 +15,7 @@
 
 #include "context/OwnMessages.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 
 inline constexpr std::size_t kMaxOwnMessages = 1000;
 inline constexpr std::size_t kMaxMessageLines = 3;
@@ -41,4 +41,4 @@ MessageFileText ReadMessageText(std::string_view text);
 // "\n" there parts lines, "\\" is one backslash, any other backslash stays as it is.
 std::string UnescapeTextOption(std::string_view text);
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

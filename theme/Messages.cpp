@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
-namespace vexa::Theme {
+namespace vexa::theme {
 namespace {
 
 std::string Lines(std::initializer_list<const char*> lines) {
@@ -62,4 +62,4 @@ const std::string& MessageText(std::int16_t n) {
 
 std::string TitleText() { return MessageText(1); }
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

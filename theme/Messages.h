@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vexa::Theme {
+namespace vexa::theme {
 
 constexpr std::int16_t kMessageCount = 31;
 
@@ -13,4 +13,4 @@ const std::string& MessageText(std::int16_t n);
 // Message 1, the title that the preview shows.
 std::string TitleText();
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

@@ -11,7 +11,7 @@
 #include "theme/Messages.h"
 #include "theme/TimeFields.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 namespace {
 
 constexpr const char* kThemeInstead = "; the theme is shown instead";
@@ -151,4 +151,4 @@ std::int32_t RefreshShownTime(Context& ctx) {
     return std::max<std::int32_t>((59 - std::min(now.second, 59)) * 1000 + toSecond, 1);
 }
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

@@ -7,7 +7,7 @@
 
 #include "context/Context.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 
 // A messages file of a thousand messages of three lines is some tens of kilobytes.
 inline constexpr std::size_t kMaxMessagesFileBytes = 256 * 1024;
@@ -38,4 +38,4 @@ std::string OwnMessageNow(Context& ctx, std::int16_t n);
 // nothing done, for a message that shows no time.
 std::int32_t RefreshShownTime(Context& ctx);
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

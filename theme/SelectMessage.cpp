@@ -7,9 +7,9 @@
 #include "theme/Messages.h"
 #include "theme/OwnMessages.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 
-void SelectMessage(Context& ctx, const std::int16_t& n) {
+void SelectMessage(Context& ctx, std::int16_t n) {
     SaverState& state = ctx.state;
     // The user's messages, where the run has them, take the theme's place.
     if (ShowsOwnMessages(ctx)) {
@@ -31,4 +31,4 @@ void SelectMessage(Context& ctx, const std::int16_t& n) {
     glText.putText(state.currentText);
 }
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

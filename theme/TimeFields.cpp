@@ -7,7 +7,7 @@
 
 #include "platform/ControlRules.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 namespace {
 
 constexpr std::string_view kFields = "HIMSpAadmBbYy";
@@ -154,4 +154,4 @@ std::string WidestTimeFields(std::string_view text) {
     return out;
 }
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

@@ -15,7 +15,7 @@
 
 #include "platform/Clock.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 
 // Why text holds something this program does not fill in ("%Q is not a time field"), or empty
 // when every percent sign in it starts a known field.
@@ -33,4 +33,4 @@ std::string FillTimeFields(std::string_view text, const LocalTime& t);
 // for %A in English): what the text control must take at the most.
 std::string WidestTimeFields(std::string_view text);
 
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

@@ -53,7 +53,7 @@ TextChangeMemory MeasureTextChanges(int changes, int warmup) {
 
     gltext::RendererOptions options;
     options.paced = false;  // pacing only sleeps between pictures
-    gltext::GLTextRenderer control(RendererKind::Saver, Settings::NearestEffectDepth(),
+    gltext::GLTextRenderer control(RendererKind::Saver, settings::NearestEffectDepth(),
                                    static_cast<WindowId>(screen.winId()), options);
     const QScreen* s = QGuiApplication::primaryScreen();
     const float twips = static_cast<float>(1440.0 / (s ? s->logicalDotsPerInch() : 96.0));
@@ -67,15 +67,15 @@ TextChangeMemory MeasureTextChanges(int changes, int warmup) {
     control.putVisible(true);
 
     // The swing of the saver's default effect.
-    const ZoomBounds swing = Settings::EffectAt(*Settings::kEffect.saverDefault)->zoom;
+    const ZoomBounds swing = settings::EffectAt(*settings::kEffect.saverDefault)->zoom;
     double zoom = -kZoomStep;
     int n = 0;
     auto change = [&] {
-        const auto message = static_cast<std::int16_t>(1 + n % Theme::kMessageCount);
+        const auto message = static_cast<std::int16_t>(1 + n % theme::kMessageCount);
         const auto color = static_cast<std::size_t>(1 + n % kColorCount);
         ++n;
         const int before = control.paintCount();
-        control.putText(Theme::MessageText(message));
+        control.putText(theme::MessageText(message));
         control.putColor(static_cast<std::int32_t>(kTextColorValues[color]));
         control.putAngleX(control.getAngleX() + kTurnStep);
         control.putAngleY(control.getAngleY() + kTurnStep);

@@ -124,7 +124,7 @@ void FrameInHost(benchmark::State& state) {
     // Made for the nearest Depth the program's saver or preview tells its control.
     vexa::gltext::GLTextRenderer control(
         preview ? vexa::RendererKind::Preview : vexa::RendererKind::Saver,
-        preview ? vexa::NearestDepth(vexa::kPreviewZoom) : vexa::Settings::NearestEffectDepth(),
+        preview ? vexa::NearestDepth(vexa::kPreviewZoom) : vexa::settings::NearestEffectDepth(),
         parent, options);
     const float tpp = 15.0f;  // Xvfb runs at 96 dpi
     control.putHeight(static_cast<float>(height) * tpp);
@@ -132,7 +132,7 @@ void FrameInHost(benchmark::State& state) {
     control.putLeft(static_cast<float>(hostWidth - width) / 2 * tpp);
     control.putTop(static_cast<float>(hostHeight - height) / 2 * tpp);
     control.putVisible(true);
-    control.putText(preview ? vexa::Theme::TitleText() : vexa::Theme::MessageText(30));
+    control.putText(preview ? vexa::theme::TitleText() : vexa::theme::MessageText(30));
     control.putColor(0xFF0000);
     QElapsedTimer timer;
     timer.start();

@@ -39,7 +39,7 @@ void SaverFrame(benchmark::State& state) {
     options.paced = state.range(3) != 0;
     // Made for the nearest Depth the program's saver or preview tells its control.
     const double nearest = kind == vexa::RendererKind::Saver
-                               ? vexa::Settings::NearestEffectDepth()
+                               ? vexa::settings::NearestEffectDepth()
                                : vexa::NearestDepth(vexa::kPreviewZoom);
     vexa::gltext::GLTextRenderer control(kind, nearest, static_cast<vexa::WindowId>(screen.winId()),
                                          options);
@@ -52,7 +52,7 @@ void SaverFrame(benchmark::State& state) {
     control.putSetupFlag(false);
     control.ZOrder(1);
     control.putVisible(true);
-    control.putText(vexa::Theme::MessageText(30));
+    control.putText(vexa::theme::MessageText(30));
     control.putColor(0xFF0000);
     QElapsedTimer timer;
     timer.start();
@@ -65,7 +65,7 @@ void SaverFrame(benchmark::State& state) {
 
     // The swing of the saver's default effect.
     const vexa::ZoomBounds swing =
-        vexa::Settings::EffectAt(*vexa::Settings::kEffect.saverDefault)->zoom;
+        vexa::settings::EffectAt(*vexa::settings::kEffect.saverDefault)->zoom;
     double zoom = -vexa::kZoomStep;
     for (auto _ : state) {
         const int before = control.paintCount();

@@ -18,7 +18,7 @@ namespace {
 void BuildMessageMesh(benchmark::State& state) {
     const auto n = static_cast<std::int16_t>(state.range(0));
     const double flatness = static_cast<double>(state.range(1)) * 1e-6;
-    const QString text = QString::fromStdString(vexa::Theme::MessageText(n));
+    const QString text = QString::fromStdString(vexa::theme::MessageText(n));
     const QFont font = vexa::gltext::MakeFont(vexa::gltext::DesignFont(vexa::RendererKind::Saver));
     std::size_t vertices = 0;
     for (auto _ : state) {
@@ -30,7 +30,7 @@ void BuildMessageMesh(benchmark::State& state) {
     state.SetLabel(QString(text).replace(QChar('\r'), QChar('/')).toStdString());
 }
 BENCHMARK(BuildMessageMesh)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, vexa::Theme::kMessageCount, 1),
+    ->ArgsProduct({benchmark::CreateDenseRange(1, vexa::theme::kMessageCount, 1),
                    {500, 1000, 8000}})
     ->ArgNames({"message", "flatness_micro_em"})
     ->Unit(benchmark::kMillisecond);
@@ -38,7 +38,7 @@ BENCHMARK(BuildMessageMesh)
 // Three lines of the same length, taken in turn from fill, as long as the message's outlines stay
 // within what the saver accepts at the finest chords.
 QString LargestAcceptedMessage(const QString& fill, const QFont& font) {
-    const std::size_t lines = vexa::Theme::kMaxMessageLines;
+    const std::size_t lines = vexa::theme::kMaxMessageLines;
     QString text;
     for (qsizetype length = 1;; ++length) {
         const QString letters =
@@ -48,7 +48,7 @@ QString LargestAcceptedMessage(const QString& fill, const QFont& font) {
             if (k > 0) next += '\r';
             next += letters.mid(static_cast<qsizetype>(k) * length, length);
         }
-        if (vexa::gltext::OutlinePoints(next, font) > vexa::Theme::kMaxMessageMeshPoints)
+        if (vexa::gltext::OutlinePoints(next, font) > vexa::theme::kMaxMessageMeshPoints)
             return text;
         text = next;
     }

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QStringList>
 
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 
 namespace vexa::gltext {
 

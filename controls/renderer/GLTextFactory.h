@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/DrawingSurface.h"
 
 namespace vexa {

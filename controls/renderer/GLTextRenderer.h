@@ -11,7 +11,7 @@
 #include "controls/renderer/GLTextWindow.h"
 #include "controls/renderer/Shaders.h"
 #include "controls/renderer/SurfaceCanvas.h"
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/DrawingSurface.h"
 #include "platform/TextRenderer.h"
 #include "platform/kit/QtOwned.h"

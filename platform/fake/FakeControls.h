@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/ResolutionChanger.h"
 #include "platform/TextRenderer.h"
 #include "platform/fake/CallLog.h"

@@ -9,9 +9,14 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/MessageBoxService.h"
+#include "platform/ProcessInfo.h"
 #include "platform/Registry.h"
 #include "platform/RunLock.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/ScreenSaverServices.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
 #include "platform/SystemQueries.h"
 #include "platform/UserFiles.h"
 #include "platform/fake/CallLog.h"

@@ -29,7 +29,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Services.h"
+#include "platform/SettingsStore.h"
 
 namespace vexa::posix {
 

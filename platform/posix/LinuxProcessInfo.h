@@ -3,7 +3,7 @@
 // file itself whatever the current folder or the name it was started by.
 #include <string>
 
-#include "platform/Services.h"
+#include "platform/ProcessInfo.h"
 
 namespace vexa::posix {
 

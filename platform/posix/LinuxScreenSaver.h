@@ -3,7 +3,7 @@
 // XScreenSaver's) owns the password, as the NT family's system does, so there is nothing to hand
 // over: setRunning does nothing, verifyPassword accepts at once and changePassword returns at
 // once (the user changes the password where the locker keeps it).
-#include "platform/Services.h"
+#include "platform/ScreenSaverServices.h"
 
 namespace vexa::posix {
 

@@ -4,7 +4,7 @@
 // control that lowers it the only way a Wayland client can: by drawing the picture at the lower
 // size and having the compositor scale it up. No output's mode ever changes.
 #include "platform/ResolutionChanger.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 
 namespace vexa::wayland {
 

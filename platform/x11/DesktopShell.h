@@ -10,7 +10,7 @@
 // desktop. Needs a QGuiApplication; false without one.
 #include <string>
 
-#include "platform/Services.h"
+#include "platform/Shell.h"
 
 class QUrl;
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/ResolutionChanger.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/TextRenderer.h"
 
 namespace vexa::x11 {

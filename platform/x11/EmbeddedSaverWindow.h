@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/SaverWindow.h"
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/x11/ForeignWindow.h"
 #include "platform/x11/QtScreenMetrics.h"
 

@@ -9,7 +9,7 @@
 // button. Needs a QApplication; throws Failure(Platform) without one.
 #include <string>
 
-#include "platform/Services.h"
+#include "platform/MessageBoxService.h"
 #include "platform/Termination.h"
 
 class QMessageBox;

@@ -9,7 +9,7 @@
 // pixels times the device pixel ratio). The size is asked of the X server at every call, so a
 // resolution change shows at once, before Qt itself has heard of it. Needs a QGuiApplication
 // with a screen; throws Failure(Platform) without one.
-#include "platform/Services.h"
+#include "platform/ScreenMetrics.h"
 
 namespace vexa::x11 {
 

@@ -300,8 +300,7 @@ protected:
                 pointer_ = root;
                 // The server moved the pointer off a monitor that went: nobody touched the mouse.
                 if (warped) return true;
-                reportMove(ButtonStateFromQt(static_cast<int>(m->buttons())),
-                           ShiftStateFromQt(static_cast<int>(m->modifiers())), m->position());
+                reportMove(m->position());
                 return true;
             }
             case QEvent::MouseButtonPress:
@@ -312,22 +311,17 @@ protected:
                 return true;
             }
             case QEvent::KeyPress: {
-                auto* k = static_cast<QKeyEvent*>(e);
-                int shift = ShiftStateFromQt(static_cast<int>(k->modifiers()));
-                // The modifier key being pressed counts in its own shift state.
-                if (k->key() == Qt::Key_Shift) shift |= 1;
-                if (k->key() == Qt::Key_Control) shift |= 2;
-                if (k->key() == Qt::Key_Alt || k->key() == Qt::Key_AltGr) shift |= 4;
-                const int code = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
+                // Any key ends the run, whichever it is and whatever is held with it: the
+                // handler's key code and shift state are 0, as nothing reads them.
                 auto keyDown = handlers.keyDown;
-                if (keyDown) keyDown(code, shift);
+                if (keyDown) keyDown(0, 0);
                 return true;
             }
             default:
                 break;
         }
         if (e->type() == PointerAtShowEvent::type()) {
-            reportMove(0, 0, static_cast<PointerAtShowEvent*>(e)->position);
+            reportMove(static_cast<PointerAtShowEvent*>(e)->position);
             return true;
         }
         return QWindow::event(e);
@@ -403,10 +397,12 @@ private:
         return warpNoticed_.elapsed() < kWarpWithinMs && onMonitor(p);
     }
 
-    void reportMove(int buttons, int shift, QPointF pos) {
+    // The handler's button and shift arguments are 0: a move ends the run whatever is held, so
+    // nothing reads them.
+    void reportMove(QPointF pos) {
         auto mouseMove = handlers.mouseMove;
         if (mouseMove)
-            mouseMove(buttons, shift, static_cast<float>(pos.x() * TwipsPerPixelX()),
+            mouseMove(0, 0, static_cast<float>(pos.x() * TwipsPerPixelX()),
                       static_cast<float>(pos.y() * TwipsPerPixelY()));
     }
 
@@ -543,142 +539,6 @@ std::unique_ptr<SaverWindow> X11WindowSystem::createSaverWindow(const std::strin
 
 WindowId X11WindowSystem::findTopLevelWindow(const std::string& title) {
     return search_ ? search_(title) : 0;
-}
-
-int VirtualKeyFromQt(int key, bool keypad) {
-    if (keypad) {
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) return 0x60 + (key - Qt::Key_0);
-        switch (key) {
-            case Qt::Key_Asterisk:
-                return 0x6A;
-            case Qt::Key_Plus:
-                return 0x6B;
-            case Qt::Key_Minus:
-                return 0x6D;
-            case Qt::Key_Period:
-            case Qt::Key_Comma:
-                return 0x6E;
-            case Qt::Key_Slash:
-                return 0x6F;
-            default:
-                break;
-        }
-    }
-    // Letters and digits share their codes with Qt.
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
-    switch (key) {
-        case Qt::Key_Backspace:
-            return 0x08;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return 0x09;
-        case Qt::Key_Clear:
-            return 0x0C;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return 0x0D;
-        case Qt::Key_Shift:
-            return 0x10;
-        case Qt::Key_Control:
-            return 0x11;
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-            return 0x12;
-        case Qt::Key_Pause:
-            return 0x13;
-        case Qt::Key_CapsLock:
-            return 0x14;
-        case Qt::Key_Escape:
-            return 0x1B;
-        case Qt::Key_Space:
-            return 0x20;
-        case Qt::Key_PageUp:
-            return 0x21;
-        case Qt::Key_PageDown:
-            return 0x22;
-        case Qt::Key_End:
-            return 0x23;
-        case Qt::Key_Home:
-            return 0x24;
-        case Qt::Key_Left:
-            return 0x25;
-        case Qt::Key_Up:
-            return 0x26;
-        case Qt::Key_Right:
-            return 0x27;
-        case Qt::Key_Down:
-            return 0x28;
-        case Qt::Key_Print:
-            return 0x2C;
-        case Qt::Key_Insert:
-            return 0x2D;
-        case Qt::Key_Delete:
-            return 0x2E;
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-            return 0x5B;
-        case Qt::Key_Super_R:
-            return 0x5C;
-        case Qt::Key_Menu:
-            return 0x5D;
-        case Qt::Key_NumLock:
-            return 0x90;
-        case Qt::Key_ScrollLock:
-            return 0x91;
-        case Qt::Key_Semicolon:
-        case Qt::Key_Colon:
-            return 0xBA;
-        case Qt::Key_Equal:
-        case Qt::Key_Plus:
-            return 0xBB;
-        case Qt::Key_Comma:
-        case Qt::Key_Less:
-            return 0xBC;
-        case Qt::Key_Minus:
-        case Qt::Key_Underscore:
-            return 0xBD;
-        case Qt::Key_Period:
-        case Qt::Key_Greater:
-            return 0xBE;
-        case Qt::Key_Slash:
-        case Qt::Key_Question:
-            return 0xBF;
-        case Qt::Key_QuoteLeft:
-        case Qt::Key_AsciiTilde:
-            return 0xC0;
-        case Qt::Key_BracketLeft:
-        case Qt::Key_BraceLeft:
-            return 0xDB;
-        case Qt::Key_Backslash:
-        case Qt::Key_Bar:
-            return 0xDC;
-        case Qt::Key_BracketRight:
-        case Qt::Key_BraceRight:
-            return 0xDD;
-        case Qt::Key_Apostrophe:
-        case Qt::Key_QuoteDbl:
-            return 0xDE;
-        default:
-            return 0;
-    }
-}
-
-int ShiftStateFromQt(int modifiers) {
-    int shift = 0;
-    if (modifiers & Qt::ShiftModifier) shift |= 1;
-    if (modifiers & Qt::ControlModifier) shift |= 2;
-    if (modifiers & Qt::AltModifier) shift |= 4;
-    return shift;
-}
-
-int ButtonStateFromQt(int buttons) {
-    int state = 0;
-    if (buttons & Qt::LeftButton) state |= 1;
-    if (buttons & Qt::RightButton) state |= 2;
-    if (buttons & Qt::MiddleButton) state |= 4;
-    return state;
 }
 
 }  // namespace vexa::x11

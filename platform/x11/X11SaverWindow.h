@@ -68,11 +68,4 @@ private:
     std::function<void()> beforeShow_;
 };
 
-// Windows key code (VK_*) for a Qt key; 0 for keys without one.
-int VirtualKeyFromQt(int qtKey, bool keypad);
-// Shift state as the form handlers take it: 1 Shift, 2 Ctrl, 4 Alt.
-int ShiftStateFromQt(int qtModifiers);
-// Buttons held as the mouse handler takes them: 1 left, 2 right, 4 middle.
-int ButtonStateFromQt(int qtButtons);
-
 }  // namespace vexa::x11

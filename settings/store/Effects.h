@@ -8,7 +8,7 @@
 
 #include "core/Swing.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 struct Effect {
     const char* caption;
@@ -47,4 +47,4 @@ constexpr double NearestEffectDepth() {
     return nearest;
 }
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

@@ -2,7 +2,7 @@
 
 #include "core/Numbers.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 std::int32_t FieldValue(const SaverSettings& settings, const Setting& setting) {
     const Field& f = setting.field;
@@ -24,4 +24,4 @@ std::int32_t ReadAtWidth(const Setting& setting, std::string_view text, const st
     return ReadInt16(text, what);
 }
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

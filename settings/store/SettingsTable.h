@@ -22,7 +22,7 @@
 #include "settings/store/Effects.h"
 #include "settings/store/Store.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 enum class Width { Bits16, Bits32 };
 
@@ -169,4 +169,4 @@ void SetField(SaverSettings& settings, const Setting& setting, std::int32_t valu
 // text read as a number of the entry's width; an overflow names what (see ReadInt16).
 std::int32_t ReadAtWidth(const Setting& setting, std::string_view text, const std::string& what);
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

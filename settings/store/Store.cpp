@@ -1,9 +1,10 @@
 #include "settings/store/Store.h"
 
 #include "context/Context.h"
-#include "platform/Services.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SettingsStore.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 std::string GetSetting(Context& ctx, const std::string& application, const std::string& section,
                        const std::string& key, const std::string& defaultValue) {
@@ -20,4 +21,4 @@ void SaveAppInfo(Context& ctx) {
     SaveSetting(ctx, kAppName, kAppSection, kAppPathKey, ctx.platform.process.programFolder());
 }
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

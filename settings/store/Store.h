@@ -6,7 +6,7 @@ namespace vexa {
 struct Context;
 }  // namespace vexa
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 inline constexpr const char* kAppName = "Morvane Vexa SS";
 inline constexpr const char* kGeneralSection = "Settings - General";
@@ -24,4 +24,4 @@ void SaveSetting(Context& ctx, const std::string& application, const std::string
 // "Version" and "App Path" under "App General".
 void SaveAppInfo(Context& ctx);
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

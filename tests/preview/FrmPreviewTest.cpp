@@ -24,7 +24,7 @@ class PreviewTest : public ::testing::Test {
 protected:
     void Load(std::int32_t hostHandle) {
         ctx.state.hostWindow = hostHandle;
-        ctx.state.previewStarting = true;
+        ctx.state.preview.previewStarting = true;
         LoadPreviewForm(ctx);
     }
     void LoadIntoHost(std::int32_t width = 200, std::int32_t height = 150) {
@@ -105,9 +105,9 @@ TEST_F(PreviewTest, CreatesTheFormThenLoadsInOrder) {
 
     EXPECT_EQ(renderer().kind, RendererKind::Preview);
     EXPECT_EQ(fake.hosts.parentOf(picture), host);
-    EXPECT_TRUE(ctx.state.previewRunning);
-    EXPECT_EQ(ctx.state.previousWindowProc, fake.hosts.windows.at(picture).defaultProc);
-    EXPECT_NE(fake.hosts.procOf(picture), ctx.state.previousWindowProc);
+    EXPECT_TRUE(ctx.state.preview.previewRunning);
+    EXPECT_EQ(ctx.state.preview.previousWindowProc, fake.hosts.windows.at(picture).defaultProc);
+    EXPECT_NE(fake.hosts.procOf(picture), ctx.state.preview.previousWindowProc);
     EXPECT_EQ(ctx.loadedForms, 1);
     auto* timer = fake.events.timer("tmrPreview");
     ASSERT_NE(timer, nullptr);
@@ -171,7 +171,7 @@ TEST_P(PreviewFailingLoadTest, LeavesNothingBehind) {
         EXPECT_EQ(f.kind(), FailureKind::Overflow) << c.what;
     }
     EXPECT_EQ(ctx.loadedForms, 0);
-    EXPECT_EQ(ctx.state.previousWindowProc, 0u);
+    EXPECT_EQ(ctx.state.preview.previousWindowProc, 0u);
     EXPECT_EQ(fake.controls.renderer, nullptr);
     EXPECT_EQ(fake.events.timer("tmrPreview"), nullptr);
     EXPECT_EQ(fake.hosts.windows.size(), 1u) << "only the host is left";
@@ -202,7 +202,7 @@ TEST_P(PreviewFirstTickTest, StartsTheZoomTowardsTheFarBound) {
     ctx.state.zoomStep = c.zoomStepBefore;
     renderer().depth = c.depthBefore;
     Tick();
-    EXPECT_FALSE(ctx.state.previewStarting);
+    EXPECT_FALSE(ctx.state.preview.previewStarting);
     EXPECT_DOUBLE_EQ(ctx.state.zoomStep, c.zoomStepAfter);
     EXPECT_DOUBLE_EQ(renderer().depth, c.depthAfter);
 }
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, PreviewFirstTickTest,
 TEST_F(PreviewTest, LaterTicksLeaveTheStartAlone) {
     Running(-5, 0.3);
     Tick();
-    EXPECT_FALSE(ctx.state.previewStarting);
+    EXPECT_FALSE(ctx.state.preview.previewStarting);
     EXPECT_DOUBLE_EQ(ctx.state.zoomStep, 0.3);
     EXPECT_DOUBLE_EQ(renderer().depth, -4.7);
 }
@@ -305,7 +305,7 @@ TEST_F(PreviewTest, ShowsTheTitleWhateverTheUsersMessagesSay) {
         Context preview{other.platform()};
         preview.messageOptions = options;
         preview.state.hostWindow = static_cast<std::int32_t>(other.hosts.addHost(200, 150));
-        preview.state.previewStarting = true;
+        preview.state.preview.previewStarting = true;
         LoadPreviewForm(preview);
         for (int i = 0; i < 3; ++i) {
             other.clock.advance(100);
@@ -402,7 +402,7 @@ TEST_F(PreviewTest, CloseTakesThePictureBoxBackAndTheNextTickUnloads) {
     EXPECT_EQ(fake.hosts.send(picture, kWmClose), 0);
 
     EXPECT_EQ(fake.hosts.parentOf(picture), form);
-    EXPECT_FALSE(ctx.state.previewRunning);
+    EXPECT_FALSE(ctx.state.preview.previewRunning);
     EXPECT_EQ(fake.hosts.defaultProcMessages(picture), std::vector<std::uint32_t>{kWmPaint})
         << "the paint goes on to the original procedure, the close does not";
     ASSERT_TRUE(fake.hosts.isWindow(picture)) << "a close passed on would have destroyed it";
@@ -412,7 +412,7 @@ TEST_F(PreviewTest, CloseTakesThePictureBoxBackAndTheNextTickUnloads) {
     fake.log.clear();
     Tick();
     EXPECT_EQ(ctx.loadedForms, 0);
-    EXPECT_EQ(ctx.state.previousWindowProc, 0u);
+    EXPECT_EQ(ctx.state.preview.previousWindowProc, 0u);
     EXPECT_EQ(fake.controls.renderer, nullptr) << "the form and its controls are gone";
     EXPECT_EQ(fake.events.timer("tmrPreview"), nullptr);
     EXPECT_FALSE(fake.hosts.isWindow(picture));
@@ -440,7 +440,7 @@ TEST_F(PreviewTest, AVanishedHostEndsThePreviewAtTheNextTick) {
     EXPECT_FALSE(fake.events.stalled());
     EXPECT_EQ(fake.clock.now(), 400u);
     EXPECT_EQ(ctx.loadedForms, 0);
-    EXPECT_EQ(ctx.state.previousWindowProc, 0u);
+    EXPECT_EQ(ctx.state.preview.previousWindowProc, 0u);
     EXPECT_EQ(fake.log.count("renderer.putText"), 3u);
     EXPECT_EQ(fake.controls.renderer, nullptr);
 }

@@ -9,7 +9,7 @@ namespace vexa::reliability {
 const std::vector<StoreEntry>& StoreEntries() {
     static const std::vector<StoreEntry> entries = [] {
         std::vector<StoreEntry> all;
-        for (const Settings::Setting& s : Settings::kSettings) all.push_back({s.section, s.key});
+        for (const settings::Setting& s : settings::kSettings) all.push_back({s.section, s.key});
         return all;
     }();
     return entries;

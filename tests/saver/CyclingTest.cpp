@@ -56,8 +56,8 @@ TEST_P(MessageScheduleTest, ChangesAtTheFirstTickOnceTheIntervalHasPassed) {
     EXPECT_EQ(seen[3].index, 3);
     EXPECT_EQ(seen[3].last, c.second);
     EXPECT_EQ(Puts<std::string>("Text"),
-              (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2),
-                                        Theme::MessageText(3)}));
+              (std::vector<std::string>{theme::MessageText(1), theme::MessageText(2),
+                                        theme::MessageText(3)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,11 +84,11 @@ TEST_F(CyclingTest, MessagesRunThroughTheTableAndStartAgain) {
     Run();
     std::vector<std::string> expected;
     for (int k = 0; k < 34; ++k)
-        expected.push_back(Theme::MessageText(static_cast<std::int16_t>(k % 31 + 1)));
+        expected.push_back(theme::MessageText(static_cast<std::int16_t>(k % 31 + 1)));
     EXPECT_EQ(Puts<std::string>("Text"), expected);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], (std::pair<std::int16_t, std::string>{0, Theme::MessageText(31)}));
-    EXPECT_EQ(seen[1], (std::pair<std::int16_t, std::string>{1, Theme::MessageText(1)}));
+    EXPECT_EQ(seen[0], (std::pair<std::int16_t, std::string>{0, theme::MessageText(31)}));
+    EXPECT_EQ(seen[1], (std::pair<std::int16_t, std::string>{1, theme::MessageText(1)}));
 }
 
 TEST_F(CyclingTest, ColourChangesWithEachMessageAndIsPutFirst) {
@@ -200,12 +200,12 @@ TEST(ColorIndexTest, IndicesOutsideTheTableChangeNothing) {
     ctx.state.currentColor = kCyan;
     ctx.state.colorIndex = 6;
     for (std::int16_t index : {0, 8, -1}) {
-        Saver::ApplyColorIndex(ctx, index);
+        saver::ApplyColorIndex(ctx, index);
         EXPECT_EQ(ctx.state.currentColor, kCyan) << index;
         EXPECT_EQ(ctx.state.colorIndex, 6) << index;
     }
     const std::int16_t magenta = 7;
-    Saver::ApplyColorIndex(ctx, magenta);
+    saver::ApplyColorIndex(ctx, magenta);
     EXPECT_EQ(ctx.state.currentColor, kMagenta);
     EXPECT_EQ(ctx.state.colorIndex, 7);
 }
@@ -216,7 +216,7 @@ TEST(PickNextColorTest, NeverDrawsForEverWhenNoOtherColourIsAllowed) {
     ctx.settings.colorEnabled[3] = 1;
     ctx.state.colorIndex = 3;
     ctx.state.currentColor = kRed;
-    Saver::PickNextColor(ctx);
+    saver::PickNextColor(ctx);
     EXPECT_EQ(ctx.state.currentColor, kRed);
     EXPECT_EQ(fake.log.count("random.next"), 0u);
 }
@@ -229,7 +229,7 @@ TEST(PickNextColorTest, DrawsEveryAllowedOtherColour) {
     std::vector<int> seen(8, 0);
     for (int k = 0; k < 600; ++k) {
         const std::int16_t before = ctx.state.colorIndex;
-        Saver::PickNextColor(ctx);
+        saver::PickNextColor(ctx);
         ASSERT_NE(ctx.state.colorIndex, before);
         ASSERT_EQ(ctx.settings.colorEnabled[static_cast<std::size_t>(ctx.state.colorIndex)], 1);
         ++seen[static_cast<std::size_t>(ctx.state.colorIndex)];

@@ -36,7 +36,7 @@ TEST_F(SaverRunTest, FiftyDaysAcrossTheCounterWrapKeepTheSchedule) {
         ASSERT_EQ(s.lastColorChangeMs, static_cast<std::uint32_t>(kCounterStart + lastColor))
             << "at " << now << " ms";
         const auto shown = static_cast<std::int16_t>(lastText / 32000 % 31 + 1);
-        ASSERT_EQ(s.currentText, Theme::MessageText(shown));
+        ASSERT_EQ(s.currentText, theme::MessageText(shown));
         ASSERT_EQ(s.messageIndex, shown == 31 ? 0 : shown);
         // Blue first, then strictly alternating with Red.
         ASSERT_EQ(s.currentColor, lastColor / 63000 % 2 == 0 ? kBlue : kRed);

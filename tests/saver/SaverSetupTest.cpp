@@ -246,7 +246,7 @@ TEST_F(SetupTest, SpeedOverflowClosesTheWindowAtOnceWithNothingAnimated) {
     std::vector<std::string> told;
     ctx.tell = [&](const std::string& line) { told.push_back(line); };
     Run();
-    const std::string file = fake.store.location(Settings::kAppName);
+    const std::string file = fake.store.location(settings::kAppName);
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(told,
               std::vector<std::string>{"overflow: \"Speed\" in [Settings - Advanced] of " + file +

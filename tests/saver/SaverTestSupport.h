@@ -36,26 +36,26 @@ protected:
     // Stores an entry of the settings table; a key the program does not have is a mistake of
     // the test, which would otherwise run on the default unawares.
     void Store(const char* section, const std::string& key, const std::string& value) {
-        if (!Settings::FindSetting(section, key)) {
+        if (!settings::FindSetting(section, key)) {
             ADD_FAILURE() << "the program has no setting \"" << key << "\" in [" << section << "]";
             return;
         }
         fake.store.set(section, key, value);
     }
     void General(const std::string& key, const std::string& value) {
-        Store(Settings::kGeneralSection, key, value);
+        Store(settings::kGeneralSection, key, value);
     }
     void Advanced(const std::string& key, const std::string& value) {
-        Store(Settings::kAdvancedSection, key, value);
+        Store(settings::kAdvancedSection, key, value);
     }
     // Allows exactly the colours named (store keys).
     void AllowOnly(const std::vector<std::string>& colors) {
         for (const auto& c : colors) {
-            const Settings::Setting* entry = Settings::FindSetting(Settings::kGeneralSection, c);
+            const settings::Setting* entry = settings::FindSetting(settings::kGeneralSection, c);
             if (!entry || !entry->field.color) ADD_FAILURE() << "\"" << c << "\" is no colour";
         }
         for (std::size_t index = 1; index <= kColorCount; ++index) {
-            const Settings::Setting& color = Settings::ColorSetting(index);
+            const settings::Setting& color = settings::ColorSetting(index);
             bool on = false;
             for (const auto& c : colors) on = on || c == color.key;
             General(color.key, on ? "1" : "0");

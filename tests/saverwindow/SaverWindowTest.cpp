@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/Failure.h"
-#include "platform/Controls.h"
+#include "platform/ControlFactory.h"
 #include "platform/ResolutionChanger.h"
 #include "platform/TextRenderer.h"
 #include "platform/x11/QtCursor.h"
@@ -328,29 +328,24 @@ TEST_P(SaverWindowManagedTest, KeysClicksAndMovesReachTheHandlersInAnEventPass) 
         << "the one-pixel move did not arrive; last " << seen.moves.back().x << ","
         << seen.moves.back().y;
 
+    // Every key pressed is one call, a modifier too; the code and shift state are 0, since any
+    // key ends the run and nothing reads them.
     struct KeyCase {
         const char* xdotoolKeys;
-        std::vector<std::pair<int, int>> downs;  // windows key code, shift state
+        std::size_t downs;
     };
     const std::vector<KeyCase> keyCases = {
-        {"shift", {{0x10, 1}}},
-        {"a", {{0x41, 0}}},
-        {"shift+a", {{0x10, 1}, {0x41, 1}}},
-        {"ctrl+Escape", {{0x11, 2}, {0x1B, 2}}},
-        {"alt", {{0x12, 4}}},
-        {"F5", {{0x74, 0}}},
-        {"space", {{0x20, 0}}},
-        {"Return", {{0x0D, 0}}},
-        {"Left", {{0x25, 0}}},
+        {"shift", 1}, {"a", 1},     {"shift+a", 2}, {"ctrl+Escape", 2}, {"alt", 1},
+        {"F5", 1},    {"space", 1}, {"Return", 1},  {"Left", 1},
     };
     for (const KeyCase& k : keyCases) {
         SCOPED_TRACE(k.xdotoolKeys);
         seen.keys.clear();
         ASSERT_TRUE(Xdotool(std::string("key ") + k.xdotoolKeys));
         EXPECT_TRUE(seen.keys.empty());
-        PumpUntil([&] { return seen.keys.size() >= k.downs.size(); }, 2000ms);
+        PumpUntil([&] { return seen.keys.size() >= k.downs; }, 2000ms);
         PumpFor(50ms);
-        EXPECT_EQ(seen.keys, k.downs);
+        EXPECT_EQ(seen.keys, (std::vector<std::pair<int, int>>(k.downs, {0, 0})));
     }
 
     // Any button is a click, and so is a turn of the wheel; a release is not a second one.
@@ -409,7 +404,7 @@ TEST_F(SaverWindowTest, InputOverAChildWindowStillReachesTheSaverWindow) {
         seen.keys.clear();
         ASSERT_TRUE(Xdotool("key b"));
         EXPECT_TRUE(PumpUntil([&] { return !seen.keys.empty(); }, 2000ms));
-        EXPECT_EQ(seen.keys, (std::vector<std::pair<int, int>>{{0x42, 0}}));
+        EXPECT_EQ(seen.keys, (std::vector<std::pair<int, int>>{{0, 0}}));
     }
 }
 
@@ -478,7 +473,7 @@ TEST_F(SaverWindowTest, AKeyThatEndsAPauseReachesTheHandlerInThePassRightAfterIt
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms) << "the key did not end it";
         hold.releaseAfter(100ms);
         real.events().processPendingEvents();
-        EXPECT_EQ(seen.keys, (std::vector<std::pair<int, int>>{{0x41, 0}}))
+        EXPECT_EQ(seen.keys, (std::vector<std::pair<int, int>>{{0, 0}}))
             << "the pass after the pause did not hand on the key";
     }
 }

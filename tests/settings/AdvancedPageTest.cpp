@@ -22,7 +22,7 @@ TEST_P(LowEndTest, DecidesTheProposedSizeAndResolution) {
     const Machine& m = GetParam();
     fake.system.setPlatform(m.platformId);
     fake.system.setTotalPhysical(m.memory);
-    EXPECT_EQ(Settings::IsLowEndMachine(ctx), m.lowEnd);
+    EXPECT_EQ(settings::IsLowEndMachine(ctx), m.lowEnd);
     open();
     clickTab(1);
     EXPECT_EQ(combo("cboScreenSiz")->currentText(), m.lowEnd ? "50% of Screen" : "70% of Screen");

@@ -488,8 +488,8 @@ TEST_P(CentringTest, RoundsAsTheDialogDoes) {
     label.setFixedWidth(c.labelWidthPx);
     QWidget tab;
     tab.setFixedWidth(c.tabWidthPx);
-    EXPECT_EQ(Settings::CenterLabelOnForm(ctx, label, formWidget), c.expectedOnForm);
-    EXPECT_EQ(Settings::CenterLabelInTab(ctx, label, tab), c.expectedInTab);
+    EXPECT_EQ(settings::CenterLabelOnForm(ctx, label, formWidget), c.expectedOnForm);
+    EXPECT_EQ(settings::CenterLabelInTab(ctx, label, tab), c.expectedInTab);
 }
 
 INSTANTIATE_TEST_SUITE_P(

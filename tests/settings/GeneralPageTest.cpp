@@ -462,10 +462,10 @@ TEST(ToTotalSecondsTest, MultipliesIn16Bits) {
                                {-546, 1, -32760}, {1, 546, 32760}, {1, 547, -1},  {0, 547, -1}};
     for (const TotalCase& c : cases) {
         if (c.seconds == -1) {
-            EXPECT_THROW(Settings::ToTotalSeconds(c.number, c.unit), Failure)
+            EXPECT_THROW(settings::ToTotalSeconds(c.number, c.unit), Failure)
                 << c.number << " " << c.unit;
         } else {
-            EXPECT_EQ(Settings::ToTotalSeconds(c.number, c.unit), c.seconds)
+            EXPECT_EQ(settings::ToTotalSeconds(c.number, c.unit), c.seconds)
                 << c.number << " " << c.unit;
         }
     }

@@ -16,7 +16,7 @@ TEST_F(SummaryTest, MemoryLineDividesBy1024000AndRoundsDown) {
         {1024000, "1 MB Ram"},   {17179869184LL, "16777 MB Ram"}};  // 16 GiB fits
     for (const auto& [bytes, line] : cases) {
         fake.system.setTotalPhysical(bytes);
-        EXPECT_EQ(Settings::SystemSummary(ctx).lines[1], line) << bytes;
+        EXPECT_EQ(settings::SystemSummary(ctx).lines[1], line) << bytes;
     }
 }
 
@@ -30,7 +30,7 @@ TEST_F(SummaryTest, ColourLineNamesTheDepth) {
     for (const auto& c : cases) {
         fake.system.deviceCaps[kPlanes] = c.planes;
         fake.system.deviceCaps[kBitsPixel] = c.bits;
-        EXPECT_EQ(Settings::SystemSummary(ctx).lines[3], c.name) << c.planes << "x" << c.bits;
+        EXPECT_EQ(settings::SystemSummary(ctx).lines[3], c.name) << c.planes << "x" << c.bits;
     }
 }
 
@@ -51,7 +51,7 @@ TEST_F(SummaryTest, FirstLineRunsVersionAndBuildTogether) {
         fake.system.version.buildNumber = c.build;
         fake.system.version.servicePack = {};
         std::memcpy(fake.system.version.servicePack.data(), c.extra, std::strlen(c.extra));
-        EXPECT_EQ(Settings::SystemSummary(ctx).lines[0], c.line);
+        EXPECT_EQ(settings::SystemSummary(ctx).lines[0], c.line);
     }
 }
 

@@ -30,7 +30,7 @@ fs::path SettingsFile(const fs::path& configHome) {
 
 void WriteSettings(const fs::path& configHome, const std::vector<SettingsEntry>& entries) {
     for (const auto& e : entries) {
-        if (!Settings::FindSetting(e.section, e.key))
+        if (!settings::FindSetting(e.section, e.key))
             ADD_FAILURE() << "the program has no setting \"" << e.key << "\" in [" << e.section
                           << "]";
     }

@@ -12,7 +12,7 @@
 #include "theme/MessageFile.h"
 #include "theme/TimeFields.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 namespace {
 
 struct Kept {
@@ -267,4 +267,4 @@ TEST(UnescapeTextOptionTest, BackslashNPartsLines) {
 }
 
 }  // namespace
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

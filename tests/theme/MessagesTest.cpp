@@ -5,7 +5,7 @@
 
 #include "theme/Messages.h"
 
-namespace vexa::Theme {
+namespace vexa::theme {
 namespace {
 
 // The theme, line by line.
@@ -81,4 +81,4 @@ TEST(MessagesTest, TitleIsMessageOne) {
 }
 
 }  // namespace
-}  // namespace vexa::Theme
+}  // namespace vexa::theme

@@ -59,11 +59,11 @@ TEST_P(BadInputTest, SaysWhyInOneLineAndRunsTheTheme) {
     KeyAt(35 * kSecond);
     Run();
     EXPECT_EQ(told, std::vector<std::string>{c.line});
-    EXPECT_FALSE(Theme::ShowsOwnMessages(ctx));
-    EXPECT_EQ(ctx.state.messageCount, Theme::kMessageCount);
+    EXPECT_FALSE(theme::ShowsOwnMessages(ctx));
+    EXPECT_EQ(ctx.state.messageCount, theme::kMessageCount);
     // The run went on as the theme's: its first message, then its second.
     EXPECT_EQ(Puts<std::string>("Text"),
-              (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2)}));
+              (std::vector<std::string>{theme::MessageText(1), theme::MessageText(2)}));
     EXPECT_GT(Frames(), 300u);
     EXPECT_TRUE(Unloaded());
 }
@@ -122,7 +122,7 @@ TEST_F(OwnMessagesTest, WithoutAFileNothingChangesAndNothingIsSaid) {
     EXPECT_EQ(fake.log.count("renderer.meshPoints"), 0u);
     EXPECT_EQ(fake.log.count("clock.localTime"), 0u);
     EXPECT_EQ(Puts<std::string>("Text"),
-              (std::vector<std::string>{Theme::MessageText(1), Theme::MessageText(2)}));
+              (std::vector<std::string>{theme::MessageText(1), theme::MessageText(2)}));
 }
 
 // A script's empty variable passed as --text or --messages: the file, as without it.
@@ -135,7 +135,7 @@ TEST_F(OwnMessagesTest, AnEmptyOptionLeavesTheFile) {
         run.tell = [this](const std::string& line) { told.push_back(line); };
         other.files.put(kFile, "From the file");
         frmSaver(run);
-        Theme::LoadMessages(run);
+        theme::LoadMessages(run);
         EXPECT_EQ(other.files.reads, std::vector<std::string>{kFile});
         ASSERT_EQ(run.ownMessages.list.size(), 1u);
         EXPECT_EQ(run.ownMessages.list[0].text, "From the file");
@@ -162,13 +162,13 @@ TEST_F(OwnMessagesTest, SkippedMessagesAreNamedAndTheOthersShown) {
 TEST_F(OwnMessagesTest, TheMeshIsMeasuredWithTheTimeAtItsWidest) {
     fake.files.put(kFile, "%A");
     frmSaver(ctx);  // its text control, to be told what "Wednesday" measures
-    fake.controls.renderer->meshPointsOf["Wednesday"] = Theme::kMaxMessageMeshPoints + 1;
+    fake.controls.renderer->meshPointsOf["Wednesday"] = theme::kMaxMessageMeshPoints + 1;
     KeyAt(100);
     Run();
     EXPECT_EQ(told, std::vector<std::string>{kFile + ": the message at line 1 makes a mesh of " +
                                              "4001 points; the saver builds 4000 at the most " +
                                              "between two pictures" + kInstead});
-    EXPECT_EQ(Puts<std::string>("Text"), std::vector<std::string>{Theme::MessageText(1)});
+    EXPECT_EQ(Puts<std::string>("Text"), std::vector<std::string>{theme::MessageText(1)});
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class SelectTest : public SelectMessageTest, public ::testing::WithParamInterfac
 TEST_P(SelectTest, PutsTheMessageOrKeepsTheTextOutsideTheTable) {
     const SelectCase& c = GetParam();
     const std::int16_t n = c.n;
-    Theme::SelectMessage(ctx, n);
+    theme::SelectMessage(ctx, n);
     EXPECT_EQ(ctx.state.currentText, c.text);
     EXPECT_EQ(GLText().putNames(), std::vector<std::string>{"Text"})
         << "no colour without colorWithText";
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Indices, SelectTest,
 
 TEST_F(SelectMessageTest, SixteenIsSeventeenCharactersOnTwoLines) {
     const std::int16_t n = 16;
-    Theme::SelectMessage(ctx, n);
+    theme::SelectMessage(ctx, n);
     EXPECT_EQ(ctx.state.currentText.size(), 17u);
     EXPECT_EQ(ctx.state.currentText[9], '\r');
 }
@@ -66,7 +66,7 @@ TEST_F(SelectMessageTest, WithColourChangesPutsTheNextColourBeforeTheText) {
     ctx.state.colorIndex = 1;
     ctx.state.currentColor = kBlue;
     for (std::int16_t n : {5, 0, 32}) {
-        Theme::SelectMessage(ctx, n);
+        theme::SelectMessage(ctx, n);
     }
     EXPECT_EQ(GLText().putNames(),
               (std::vector<std::string>{"Color", "Text", "Color", "Text", "Color", "Text"}));
@@ -78,7 +78,7 @@ TEST_F(SelectMessageTest, WithColourChangesPutsTheNextColourBeforeTheText) {
 TEST_F(SelectMessageTest, FailingPutReachesTheCallerWithTheTextAlreadyChanged) {
     fake.log.failOn("renderer.putText");
     const std::int16_t n = 4;
-    EXPECT_THROW(Theme::SelectMessage(ctx, n), Failure);
+    EXPECT_THROW(theme::SelectMessage(ctx, n), Failure);
     EXPECT_EQ(ctx.state.currentText, "Who is\r#1 in\rYour Life?");
 }
 
@@ -86,11 +86,11 @@ TEST_F(SelectMessageTest, FailingPutReachesTheCallerWithTheTextAlreadyChanged) {
 using SelectMessageWithoutFormTest = SaverRunTest;
 TEST_F(SelectMessageWithoutFormTest, IsAClearErrorBeforeTheFormAndAfterItsUnload) {
     const std::int16_t n = 2;
-    EXPECT_THROW(Theme::SelectMessage(ctx, n), std::logic_error) << "no form made yet";
+    EXPECT_THROW(theme::SelectMessage(ctx, n), std::logic_error) << "no form made yet";
     KeyAt(5 * kSecond);
     Run();
     ASSERT_FALSE(frmSaver(ctx).loaded());
-    EXPECT_THROW(Theme::SelectMessage(ctx, n), std::logic_error) << "after the unload";
+    EXPECT_THROW(theme::SelectMessage(ctx, n), std::logic_error) << "after the unload";
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(PreviewTerminationTest, UnloadsAtTheNextTickAndLeavesTheHostAlone) {
     Context ctx{fake.platform()};
     const WindowId host = fake.hosts.addHost(200, 150);
     ctx.state.hostWindow = static_cast<std::int32_t>(host);
-    ctx.state.previewStarting = true;
+    ctx.state.preview.previewStarting = true;
     LoadPreviewForm(ctx);
     fake.terminateAt(250);
     fake.events.run();

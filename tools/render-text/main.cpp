@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
     if (parser.isSet(message)) {
         bool ok = false;
         const int n = parser.value(message).toInt(&ok);
-        if (!ok || n < 1 || n > vexa::Theme::kMessageCount)
+        if (!ok || n < 1 || n > vexa::theme::kMessageCount)
             return Fail(QStringLiteral("--message takes 1 to 31"));
-        text = QString::fromStdString(vexa::Theme::MessageText(static_cast<std::int16_t>(n)));
+        text = QString::fromStdString(vexa::theme::MessageText(static_cast<std::int16_t>(n)));
     } else {
         if (args.isEmpty()) return Fail(QStringLiteral("no text given (see --help)"));
         text = args.takeFirst();

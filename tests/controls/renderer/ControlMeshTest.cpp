@@ -19,7 +19,7 @@ namespace {
 using ControlMesh = RendererFixture;
 
 TEST_F(ControlMesh, FollowsTheSizeOfTheControl) {
-    const std::string text = Theme::MessageText(30);
+    const std::string text = theme::MessageText(30);
     // The preview's picture: an em of about 20 pixels at its nearest.
     control = makeControl(*host, QRect(11, 10, 103, 77), RendererKind::Preview);
     control->putText(text);
@@ -44,7 +44,7 @@ TEST_F(ControlMesh, FollowsTheSizeOfTheControl) {
 // The size of a mesh is measured from the font alone, at the finest chords whatever the
 // control's size, before the control has made its window and after, and nothing is put.
 TEST_F(ControlMesh, MeasuresAMeshWithoutBuildingOrPuttingIt) {
-    const std::string text = Theme::MessageText(6);
+    const std::string text = theme::MessageText(6);
     const QString words = QString::fromStdString(text);
     GLTextRenderer fresh(RendererKind::Saver, ProgramNearestDepth(RendererKind::Saver),
                          static_cast<WindowId>(host->winId()));
@@ -55,9 +55,9 @@ TEST_F(ControlMesh, MeasuresAMeshWithoutBuildingOrPuttingIt) {
     EXPECT_FALSE(fresh.mesh());
 
     control = makeControl(*host, QRect(11, 10, 103, 77), RendererKind::Saver);
-    control->putText(Theme::MessageText(1));
+    control->putText(theme::MessageText(1));
     EXPECT_EQ(control->meshPoints(text), points) << "the control's size changes nothing";
-    EXPECT_EQ(control->getText(), Theme::MessageText(1));
+    EXPECT_EQ(control->getText(), theme::MessageText(1));
     // The preview's control measures in the preview's own font.
     auto preview = makeControl(*host, QRect(11, 10, 103, 77), RendererKind::Preview);
     const std::size_t previewPoints = preview->meshPoints(text);
@@ -72,7 +72,7 @@ TEST_F(ControlMesh, MeasuresAMeshWithoutBuildingOrPuttingIt) {
 // within a quarter pixel, and that mesh is drawn there. The preview's chords are as long as
 // they go already.
 TEST_F(ControlMesh, FarAwayTheSaverDrawsChordsTwiceAsLongThatLookTheSame) {
-    const std::string text = Theme::MessageText(30);
+    const std::string text = theme::MessageText(30);
     control = makeControl(*host, QRect(13, 10, 614, 460), RendererKind::Saver);
     control->putText(text);
     const auto mesh = control->mesh();
@@ -139,7 +139,7 @@ TEST_F(ControlMesh, FarAwayTheSaverDrawsChordsTwiceAsLongThatLookTheSame) {
 // The caller says how near its text comes; the chords are made for that depth, and a Depth put
 // nearer still makes them finer at once instead of leaving them too coarse there.
 TEST_F(ControlMesh, ItsChordsAreMadeForTheNearestDepthItIsTold) {
-    const std::string text = Theme::MessageText(30);
+    const std::string text = theme::MessageText(30);
     const auto madeFor = [&](double nearest) {
         auto c = std::make_unique<GLTextRenderer>(RendererKind::Saver, nearest,
                                                   static_cast<WindowId>(host->winId()));

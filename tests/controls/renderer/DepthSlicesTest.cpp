@@ -31,8 +31,8 @@ void Swing(Pose& pose, double& zoom) {
     pose.angleX += kTurnStep;
     pose.angleY += kTurnStep;
     pose.angleZ += kTurnStep;
-    if (pose.depth < Settings::kHighZoom.low) zoom = kZoomStep;
-    if (pose.depth > Settings::kHighZoom.high) zoom = -kZoomStep;
+    if (pose.depth < settings::kHighZoom.low) zoom = kZoomStep;
+    if (pose.depth > settings::kHighZoom.high) zoom = -kZoomStep;
     pose.depth += zoom * 4;
 }
 
@@ -48,7 +48,7 @@ TEST(DepthSlices, PicturesEqualThoseOfAFullClearEachTime) {
     QOpenGLFramebufferObject sliced(w, h, format), cleared(w, h, format);
     ASSERT_TRUE(sliced.isValid() && cleared.isValid());
 
-    const TextMesh mesh = BuildTextMesh(QString::fromStdString(Theme::MessageText(30)),
+    const TextMesh mesh = BuildTextMesh(QString::fromStdString(theme::MessageText(30)),
                                         MakeFont(DesignFont(RendererKind::Saver)));
     TextPainterGL withSlices, withClears;
     withSlices.initialize(kVertexShader, kFragmentShader);
@@ -93,7 +93,7 @@ TEST(PartialPictures, EqualThoseOfAFullClearEachTime) {
     QOpenGLFramebufferObject partial(size, format), whole(size, format);
     ASSERT_TRUE(partial.isValid() && whole.isValid());
 
-    const TextMesh mesh = BuildTextMesh(QString::fromStdString(Theme::MessageText(1)),
+    const TextMesh mesh = BuildTextMesh(QString::fromStdString(theme::MessageText(1)),
                                         MakeFont(DesignFont(RendererKind::Saver)));
     TextPainterGL inParts, inFull;
     inParts.initialize(kVertexShader, kFragmentShader);

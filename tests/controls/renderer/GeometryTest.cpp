@@ -119,7 +119,7 @@ QFont SaverFont() { return MakeFont(DesignFont(RendererKind::Saver)); }
 class MessageMesh : public testing::TestWithParam<int> {
 protected:
     QString text() const {
-        return QString::fromStdString(Theme::MessageText(static_cast<std::int16_t>(GetParam())));
+        return QString::fromStdString(theme::MessageText(static_cast<std::int16_t>(GetParam())));
     }
 };
 
@@ -275,7 +275,7 @@ TEST_P(MessageMesh, OutlinePointsAreTheMeshsOutlines) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllMessages, MessageMesh, testing::Range(1, Theme::kMessageCount + 1),
+INSTANTIATE_TEST_SUITE_P(AllMessages, MessageMesh, testing::Range(1, theme::kMessageCount + 1),
                          [](const testing::TestParamInfo<int>& p) {
                              return "Message" + std::to_string(p.param);
                          });

@@ -15,7 +15,7 @@ using HighDpi = RendererFixture;
 TEST_F(HighDpi, TextFillsTheControlInDevicePixels) {
     ASSERT_EQ(host->devicePixelRatio(), 2.0) << "QT_SCALE_FACTOR=2 not in effect";
     control = makeControl(*host, area);
-    control->putText(Theme::MessageText(30));
+    control->putText(theme::MessageText(30));
     const QImage picture = frame();
     SavePicture(picture, QStringLiteral("high-dpi"));
     const qreal ratio = picture.devicePixelRatio() > 1 ? picture.devicePixelRatio() : 2.0;

@@ -94,7 +94,7 @@ class CoarseMesh : public testing::TestWithParam<int> {};
 // chord's distance along the outlines. ("#1" has no curves: the same triangles.)
 TEST_P(CoarseMesh, StaysClosedAndKeepsTheShape) {
     const QString text =
-        QString::fromStdString(Theme::MessageText(static_cast<std::int16_t>(GetParam())));
+        QString::fromStdString(theme::MessageText(static_cast<std::int16_t>(GetParam())));
     const TextMesh fine = BuildTextMesh(text, SaverFont());
     const TextMesh coarse = BuildTextMesh(text, SaverFont(), kCoarsestFlatnessEm);
     EXPECT_EQ(OpenEdges(coarse), 0);
@@ -103,7 +103,7 @@ TEST_P(CoarseMesh, StaysClosedAndKeepsTheShape) {
     EXPECT_NEAR(coarse.radius, fine.radius, kCoarsestFlatnessEm);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, CoarseMesh, testing::Range(1, Theme::kMessageCount + 1));
+INSTANTIATE_TEST_SUITE_P(Messages, CoarseMesh, testing::Range(1, theme::kMessageCount + 1));
 
 TEST(MeshDetail, RoundLettersKeepAtLeastADozenChordsAtTheCoarsest) {
     const TextMesh fine = BuildTextMesh(QStringLiteral("o"), SaverFont());

@@ -81,7 +81,7 @@ TEST_F(Parents, DrawsInAForeignWindowAndSurvivesItsDestruction) {
                      foreign.id());
     const QRect rect(11, 10, 103, 77);  // the preview's place inside its picture box
     place(c, rect);
-    c.putText(Theme::TitleText());
+    c.putText(theme::TitleText());
     c.putColor(kBlue);
     c.putVisible(true);
     ASSERT_TRUE(waitForPaint(c));
@@ -165,7 +165,7 @@ protected:
         control = std::make_unique<GLTextRenderer>(
             RendererKind::Preview, ProgramNearestDepth(RendererKind::Preview), parent);
         place(*control, QRect(11, 10, 103, 77));
-        control->putText(Theme::TitleText());
+        control->putText(theme::TitleText());
         control->putColor(kBlue);
         control->putVisible(true);
         if (a == Ancestry::OwnWindowMovedIn || a == Ancestry::OwnWindowMovedBackOut)

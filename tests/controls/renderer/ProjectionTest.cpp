@@ -41,9 +41,9 @@ Extent Project(const TextMesh& mesh, const Pose& pose, int width, int height) {
 std::vector<TextMesh> AllMessages(RendererKind kind) {
     const QFont font = MakeFont(DesignFont(kind));
     std::vector<TextMesh> meshes;
-    for (int n = 1; n <= Theme::kMessageCount; ++n) {
+    for (int n = 1; n <= theme::kMessageCount; ++n) {
         meshes.push_back(BuildTextMesh(
-            QString::fromStdString(Theme::MessageText(static_cast<std::int16_t>(n))), font));
+            QString::fromStdString(theme::MessageText(static_cast<std::int16_t>(n))), font));
     }
     return meshes;
 }
@@ -54,8 +54,8 @@ TEST(Projection, TextStaysInFrontOfTheCameraOverBothSwings) {
         double nearest, farthest;
     };
     for (const Swing& swing :
-         {Swing{RendererKind::Saver, Settings::NearestEffectDepth(),
-                FarthestDepth(Settings::kHighZoom)},
+         {Swing{RendererKind::Saver, settings::NearestEffectDepth(),
+                FarthestDepth(settings::kHighZoom)},
           Swing{RendererKind::Preview, NearestDepth(kPreviewZoom), FarthestDepth(kPreviewZoom)}}) {
         for (const TextMesh& mesh : AllMessages(swing.kind)) {
             for (double depth :

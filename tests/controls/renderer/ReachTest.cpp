@@ -82,7 +82,7 @@ TEST_F(Reach, EveryPictureOfTheSwingIsTheUnclippedPoseAndSomeReachBeyondTheContr
     // "Morvane", the widest line, and three-line messages, the tallest.
     int beyond[2] = {0, 0};
     for (int message : {1, 4, 7, 10, 30}) {
-        saver->putText(Theme::MessageText(static_cast<std::int16_t>(message)));
+        saver->putText(theme::MessageText(static_cast<std::int16_t>(message)));
         reference.upload(*saver->mesh());
         for (int effect = 0; effect < 2; ++effect) {
             const Swing swing =
@@ -151,7 +151,7 @@ TEST(ReachProjection, InsideTheControlThePictureIsTheControlsOwn) {
     const QRect control(128, 96, 384, 288);
     OffscreenReference whole(canvas), alone(control.size());
     ASSERT_TRUE(whole.ok() && alone.ok());
-    const TextMesh mesh = BuildTextMesh(QString::fromStdString(Theme::MessageText(30)),
+    const TextMesh mesh = BuildTextMesh(QString::fromStdString(theme::MessageText(30)),
                                         MakeFont(DesignFont(RendererKind::Saver)));
     whole.upload(mesh);
     alone.upload(mesh);

@@ -27,7 +27,7 @@ void HostWidget::mousePressEvent(QMouseEvent* event) {
 double TwipsPerPixel() { return 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInch(); }
 
 double ProgramNearestDepth(RendererKind kind) {
-    return kind == RendererKind::Saver ? Settings::NearestEffectDepth()
+    return kind == RendererKind::Saver ? settings::NearestEffectDepth()
                                        : NearestDepth(kPreviewZoom);
 }
 

@@ -24,7 +24,7 @@
 namespace vexa::gltext::test {
 namespace {
 
-std::string Message(int n) { return Theme::MessageText(static_cast<std::int16_t>(n)); }
+std::string Message(int n) { return theme::MessageText(static_cast<std::int16_t>(n)); }
 
 class Renderer : public RendererFixture {
 protected:
@@ -79,7 +79,7 @@ TEST_F(Renderer, EachMessageShowsOneBandPerLine) {
     QImage sheet(6 * 240, 6 * 180, QImage::Format_RGB32);
     sheet.fill(Qt::darkGray);
     QPainter painter(&sheet);
-    for (int n = 1; n <= Theme::kMessageCount; ++n) {
+    for (int n = 1; n <= theme::kMessageCount; ++n) {
         SCOPED_TRACE(n);
         const std::string text = Message(n);
         const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\r'));

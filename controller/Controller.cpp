@@ -1,4 +1,4 @@
-#include "app/Controller.h"
+#include "controller/Controller.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,15 +7,16 @@
 #include "core/Failure.h"
 #include "core/Numbers.h"
 #include "core/ScopeGuards.h"
+#include "platform/MessageBoxService.h"
 #include "platform/Registry.h"
 #include "platform/RunLock.h"
 #include "platform/SaverWindow.h"
-#include "platform/Services.h"
+#include "platform/ScreenSaverServices.h"
 #include "saver/SaverCaption.h"
 #include "saver/SaverServices.h"
 #include "sysinfo/SystemInfo.h"
 
-namespace vexa::Controller {
+namespace vexa::controller {
 namespace {
 
 constexpr const char* kSettingsErrorTitle = "Unable to Display Screen Saver Settings";
@@ -60,7 +61,7 @@ void ShowSettings(Context& ctx) {
 
 void StartPreview(Context& ctx) {
     ctx.state.hostWindow = WindowNumber(ctx.commandLine);
-    ctx.state.previewStarting = true;
+    ctx.state.preview.previewStarting = true;
     if (ctx.forms.loadPreview) ctx.forms.loadPreview(ctx);
 }
 
@@ -125,4 +126,4 @@ bool IsSaverWindowAbsent(Context& ctx, const std::string& caption) {
     return ctx.platform.windows.findTopLevelWindow(caption) == 0;
 }
 
-}  // namespace vexa::Controller
+}  // namespace vexa::controller

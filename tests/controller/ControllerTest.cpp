@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Controller.h"
 #include "context/Context.h"
+#include "controller/Controller.h"
 #include "core/Failure.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -46,13 +46,13 @@ class MainDispatchTest : public ::testing::TestWithParam<DispatchCase> {};
 TEST_P(MainDispatchTest, FirstTwoCharactersChooseTheMode) {
     const DispatchCase& c = GetParam();
     Wired w(c.commandLine);
-    Controller::Main(w.ctx);
+    controller::Main(w.ctx);
 
     std::vector<std::string> expected;
     if (*c.form) expected.push_back(c.form);
     EXPECT_EQ(w.entered, expected) << '"' << c.commandLine << '"';
     EXPECT_EQ(w.ctx.state.hostWindow, c.hostWindow);
-    EXPECT_EQ(w.ctx.state.previewStarting, std::string(c.form) == "preview");
+    EXPECT_EQ(w.ctx.state.preview.previewStarting, std::string(c.form) == "preview");
     if (c.passwordChange) {
         ASSERT_EQ(w.fake.screenSaver.passwordChanges.size(), 1u);
         EXPECT_EQ(w.fake.screenSaver.passwordChanges[0].first, "SCRSAVE");
@@ -81,7 +81,7 @@ TEST(MainTest, UnwiredFormsDoNothing) {
         FakePlatform fake;
         Context ctx(fake.platform());
         ctx.commandLine = line;
-        EXPECT_NO_THROW(Controller::Main(ctx)) << line;
+        EXPECT_NO_THROW(controller::Main(ctx)) << line;
         EXPECT_EQ(ctx.loadedForms, 0);
         EXPECT_TRUE(fake.messageBox.shown.empty());
     }
@@ -90,7 +90,7 @@ TEST(MainTest, UnwiredFormsDoNothing) {
 TEST(MainTest, AWindowNumberTooLargeFor32BitsIsAnUnhandledOverflow) {
     Wired w("/p 99999999999");
     try {
-        Controller::Main(w.ctx);
+        controller::Main(w.ctx);
         FAIL() << "no failure";
     } catch (const Failure& f) {
         EXPECT_EQ(f.kind(), FailureKind::Overflow);
@@ -124,7 +124,7 @@ TEST_P(PasswordFlagTest, RunningMarkOnlyOutsideTheNtFamily) {
         Wired w("/S");
         StoreFlag(w.fake.registry, c);
         w.fake.system.setPlatform(platformId);
-        Controller::Main(w.ctx);
+        controller::Main(w.ctx);
 
         const bool marked = c.flagSet && platformId == 1;
         EXPECT_EQ(w.fake.screenSaver.runningHistory,
@@ -159,7 +159,7 @@ TEST(MainTest, SecondSaverStartShowsNothingButStillMarksTheSaverRunning) {
         w.fake.system.setPlatform(platformId);
         w.fake.windows.addForeignWindow("Palomir Vexa Main");
         w.fake.log.clear();
-        Controller::Main(w.ctx);
+        controller::Main(w.ctx);
 
         EXPECT_TRUE(w.entered.empty());
         std::vector<std::string> order;
@@ -218,7 +218,7 @@ TEST_P(SecondSaverTest, ShowsOrSaysWhereTheFirstOneIs) {
         w.entered.push_back("saver");
         heldDuringTheRun = w.fake.saverLock.held;
     };
-    Controller::Main(w.ctx);
+    controller::Main(w.ctx);
 
     EXPECT_EQ(w.entered, c.shows ? std::vector<std::string>{"saver"} : std::vector<std::string>{});
     std::vector<std::string> expected;
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondSaverTest, ::testing::ValuesIn(kSecondSave
 TEST(MainTest, TheLockIsLetGoWhenTheRunFails) {
     Wired w("/S");
     w.ctx.forms.showSaver = [](Context&) { throw Failure(FailureKind::Platform, "no window"); };
-    EXPECT_THROW(Controller::Main(w.ctx), Failure);
+    EXPECT_THROW(controller::Main(w.ctx), Failure);
     EXPECT_FALSE(w.fake.saverLock.held);
 }
 
@@ -253,7 +253,7 @@ TEST(MainTest, OnlyTheExactCaptionCountsAsARunningSaver) {
     Wired w("/S");
     w.fake.windows.addForeignWindow("Palomir Vexa Main ");
     w.fake.windows.addForeignWindow("palomir vexa main");
-    Controller::Main(w.ctx);
+    controller::Main(w.ctx);
     EXPECT_EQ(w.entered, std::vector<std::string>{"saver"});
 }
 
@@ -262,7 +262,7 @@ TEST(MainTest, SettingsFailureShowsTheOneMessageBox) {
     w.ctx.forms.showSettings = [](Context&) {
         throw Failure(FailureKind::Platform, "the dialog cannot be made");
     };
-    EXPECT_NO_THROW(Controller::Main(w.ctx));
+    EXPECT_NO_THROW(controller::Main(w.ctx));
     ASSERT_EQ(w.fake.messageBox.shown.size(), 1u);
     const auto& box = w.fake.messageBox.shown[0];
     EXPECT_EQ(box.style, 48);
@@ -275,7 +275,7 @@ TEST(MainTest, SettingsFailureShowsTheOneMessageBox) {
 TEST(MainTest, OtherExceptionsFromTheSettingsDialogAreNotSwallowed) {
     Wired w("");
     w.ctx.forms.showSettings = [](Context&) { throw std::logic_error("bug"); };
-    EXPECT_THROW(Controller::Main(w.ctx), std::logic_error);
+    EXPECT_THROW(controller::Main(w.ctx), std::logic_error);
     EXPECT_TRUE(w.fake.messageBox.shown.empty());
 }
 
@@ -285,7 +285,7 @@ TEST(MainTest, SaverAndPreviewFailuresAreNotTrapped) {
         auto fail = [](Context&) { throw Failure(FailureKind::Renderer, "no GL"); };
         w.ctx.forms.showSaver = fail;
         w.ctx.forms.loadPreview = fail;
-        EXPECT_THROW(Controller::Main(w.ctx), Failure) << line;
+        EXPECT_THROW(controller::Main(w.ctx), Failure) << line;
         EXPECT_TRUE(w.fake.messageBox.shown.empty());
     }
 }

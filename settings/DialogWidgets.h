@@ -1,5 +1,5 @@
 #pragma once
-// The dialog's controls with the event behaviour the pages are written for: setting a value from
+// The dialog's widgets with the event behaviour the pages are written for: setting a value from
 // code runs the control's change handler at once, before the setter returns, exactly as the
 // user's action does. Handlers run from code let a Failure travel to the code that set the value;
 // handlers started by the user go through the form's guard, so no Failure ever reaches Qt.
@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QWidget>
 
-namespace vexa::Settings {
+namespace vexa::settings {
 
 using Handler = std::function<void()>;
 // Runs a handler that the user started and deals with its failure.
@@ -177,4 +177,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings

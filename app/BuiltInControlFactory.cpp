@@ -1,4 +1,4 @@
-#include "app/Controls.h"
+#include "app/BuiltInControlFactory.h"
 
 #include "controls/renderer/GLTextFactory.h"
 #include "controls/reschanger/RandrFactory.h"

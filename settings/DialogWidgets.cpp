@@ -1,4 +1,4 @@
-#include "settings/DialogControls.h"
+#include "settings/DialogWidgets.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@
 #include "core/Numbers.h"
 #include "core/ScopeGuards.h"
 
-namespace vexa::Settings {
+namespace vexa::settings {
 namespace {
 
 // Keeps typed characters away from a list box: a typed letter would otherwise pick the item
@@ -336,4 +336,4 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-}  // namespace vexa::Settings
+}  // namespace vexa::settings
