@@ -47,6 +47,17 @@ void GiveToUser(const fs::path& path, mode_t mode) {
     chmod(path.c_str(), mode);
 }
 
+// Whether a user who is neither the owner nor in the group of any folder above path (the
+// session's user, when the tests run as root) can run it: each folder must let others through.
+bool OthersReach(const fs::path& path) {
+    struct stat facts {};
+    if (stat(path.c_str(), &facts) != 0 || !(facts.st_mode & S_IXOTH)) return false;
+    for (fs::path folder = path.parent_path();; folder = folder.parent_path()) {
+        if (stat(folder.c_str(), &facts) != 0 || !(facts.st_mode & S_IXOTH)) return false;
+        if (folder == folder.root_path()) return true;
+    }
+}
+
 // Where a program runs: in the test's own namespaces, in new ones with a /tmp of their own (the
 // compositor with Xwayland), or in those of such a compositor (every program of its session).
 // Everything the child needs is opened and written here, before the fork.
@@ -506,13 +517,36 @@ std::vector<std::string> Compositor::environment(const std::vector<std::string>&
     return out;
 }
 
+std::string Compositor::reachable(const std::string& program) {
+    if (!RunningAsRoot() || program.empty() || program[0] != '/') return program;
+    // A session with a /tmp of its own sees nothing of the test's /tmp but its own folders.
+    const bool hidden = private_ && program.rfind("/tmp/", 0) == 0;
+    if (!hidden && OthersReach(program)) return program;
+    const fs::path from(program);
+    const fs::path folder = home_.path() / "programs";
+    std::error_code failed;
+    fs::create_directory(folder, failed);
+    chmod(folder.c_str(), 0755);
+    // The program and what it looks for beside itself: the guardian and the help file.
+    for (const std::string& name :
+         {from.filename().string(), std::string("vexascr-restore"), std::string("vexascr.hlp")}) {
+        const fs::path source = from.parent_path() / name, copy = folder / name;
+        if (!fs::exists(source) || fs::exists(copy)) continue;
+        fs::create_hard_link(source, copy, failed);
+        if (failed) fs::copy_file(source, copy, failed);  // on another file system
+    }
+    return (folder / from.filename()).string();
+}
+
 Client Compositor::start(const std::vector<std::string>& args,
                          const std::vector<std::string>& env) {
     const std::string output =
         (home_.path() / ("client-" + std::to_string(++shots_) + ".txt")).string();
     Place place;
     if (private_) JoinNamespacesOf(place, pid_);
-    return Client(SessionLaunch(args, environment(env), true, output, place));
+    std::vector<std::string> launched = args;
+    if (!launched.empty()) launched[0] = reachable(launched[0]);
+    return Client(SessionLaunch(launched, environment(env), true, output, place));
 }
 
 int Compositor::run(const std::vector<std::string>& args, Ms within) {

@@ -141,6 +141,10 @@ private:
     void startNested(const std::vector<OutputSpec>& outputs);
     bool outerSwaymsg(const std::vector<std::string>& args);
     std::string runtime() const { return runtime_.path().string(); }
+    // A program of the build as the session's user can run it: its own path, or a link in the
+    // session's home when its checkout is closed to other users (a home of mode 0700, a
+    // `mktemp -d`) or hidden under a /tmp the session does not see.
+    std::string reachable(const std::string& program);
 
     Kind kind_;
     test::TempFolder runtime_{"vexa-wayland-run"};
