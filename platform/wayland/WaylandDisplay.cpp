@@ -334,6 +334,15 @@ void WaylandDisplay::scheduleDelivery() {
         Qt::QueuedConnection);
 }
 
+void WaylandDisplay::noticeQueuedEvents() {
+    // EGL reads the socket while it waits for its buffers and leaves what is not its own in the
+    // other queues; nothing announces those events (the notifier finds the socket empty), and an
+    // output plugged in, or its surface's size, would wait for some later read. prepare_read
+    // refuses while the main queue holds events.
+    if (wl_display_prepare_read(display_) != 0) scheduleDelivery();
+    else wl_display_cancel_read(display_);
+}
+
 void WaylandDisplay::checkConnection() {
     if (lostReported_ || wl_display_get_error(display_) == 0) return;
     lostReported_ = true;
@@ -358,6 +367,10 @@ void WaylandDisplay::attachToEventLoop(std::function<void()> lost) {
     // What the program's requests asked for goes out before Qt sleeps; what came meanwhile is
     // handled.
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) {
+        // A saver drawing without a pause never lets Qt sleep: each pass looks for what another
+        // reader left queued.
+        QObject::connect(d, &QAbstractEventDispatcher::awake, context_.get(),
+                         [this] { noticeQueuedEvents(); });
         QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, context_.get(), [this] {
             wl_display_dispatch_queue_pending(display_, inputQueue_);
             wl_display_dispatch_pending(display_);
@@ -372,6 +385,7 @@ void WaylandDisplay::attachToEventLoop(std::function<void()> lost) {
 bool WaylandDisplay::waitForInput(int ms, int extraFd) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    noticeQueuedEvents();
     wl_display_flush(display_);
     for (;;) {
         // Whoever read the socket last (Qt's notifier, EGL waiting for its buffers) may have

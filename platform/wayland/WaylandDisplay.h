@@ -6,7 +6,8 @@
 // so the saver's handlers run inside its passes over the event queue as on X11. The input
 // objects have a queue of their own: waitForInput reads the socket during the saver's pause and
 // handles only that queue, whose listeners merely record what came; the records reach the
-// input sink in the next pass.
+// input sink in the next pass. Events another reader took from the socket for the main queue
+// (EGL does, waiting for its buffers) are looked for at each pass and each pause.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -122,6 +123,8 @@ private:
     void dispatchAll();
     void deliverInput();
     void scheduleDelivery();
+    // Schedules the next pass's handling when the main queue holds events already read.
+    void noticeQueuedEvents();
     void checkConnection();
     void record(InputEvent event);
     bool pointerIgnored() const;
