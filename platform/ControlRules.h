@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/Failure.h"
+#include "core/Utf8.h"
 
 namespace vexa {
 
@@ -23,35 +24,15 @@ inline constexpr std::size_t kMaxTextLength = 1000;
 inline std::size_t TextLength(std::string_view text) {
     std::size_t length = 0;
     std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    const auto in = [&](std::size_t at, unsigned low, unsigned high) {
-        if (at >= text.size()) return false;
-        const auto byte = static_cast<unsigned char>(text[at]);
-        return byte >= low && byte <= high;
-    };
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t follow = 0;
-        unsigned low = 0x80, high = 0xBF;  // the range of the first continuation byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            follow = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            follow = 2;
-            if (lead == 0xE0) low = 0xA0;   // no overlong forms
-            if (lead == 0xED) high = 0x9F;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            follow = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-        }
-        bool whole = follow > 0 && in(i + 1, low, high);
-        for (std::size_t k = 2; whole && k <= follow; ++k) whole = in(i + k, 0x80, 0xBF);
-        if (!whole) {
+        const std::size_t bytes = Utf8SequenceLength(text, i);
+        if (bytes == 0) {
             ++length;
             ++i;
             continue;
         }
-        length += follow == 3 ? 2 : 1;
-        i += 1 + follow;
+        length += bytes == 4 ? 2 : 1;
+        i += bytes;
     }
     return length;
 }

@@ -1,42 +1,18 @@
 #include "theme/MessageFile.h"
 
+#include "core/Utf8.h"
 #include "platform/ControlRules.h"
 #include "theme/TimeFields.h"
 
 namespace vexa::theme {
 namespace {
 
-// Where the first byte lies that is no part of well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing past U+10FFFF), or npos.
+// Where the first byte lies that is no part of well-formed UTF-8, or npos.
 std::size_t FirstBadUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t follow = 0;
-        unsigned low = 0x80, high = 0xBF;  // the range of the first continuation byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            follow = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            follow = 2;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            follow = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return i;
-        }
-        for (std::size_t k = 1; k <= follow; ++k) {
-            if (i + k >= text.size()) return i;
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return i;
-        }
-        i += 1 + follow;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t bytes = Utf8SequenceLength(text, i);
+        if (bytes == 0) return i;
+        i += bytes;
     }
     return std::string_view::npos;
 }

@@ -5,7 +5,6 @@
 // doing round trips all the while sees how long it is kept waiting. The same frames drawn in a
 // window of the program's own, which holds nothing, are the comparison. A private 1024x768 Xvfb,
 // llvmpipe with the program's rasteriser threads.
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -23,12 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/renderer/XvfbBenchMain.h"
 #include "controls/renderer/GLTextRenderer.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "core/Swing.h"
 #include "platform/kit/XHandles.h"
 #include "settings/store/Effects.h"
-#include "tests/support/XServer.h"
 #include "theme/Messages.h"
 
 namespace {
@@ -185,14 +184,4 @@ BENCHMARK(FrameInHost)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    vexa::test::XServer server(vexa::test::XServer::Kind::Xvfb, 1024, 768);
-    if (!vexa::test::UseForThisProcess(server)) return 1;
-    vexa::gltext::LimitSoftwareRasterThreads();
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vexa::bench::RunOnPrivateXvfb(argc, argv); }

@@ -2,7 +2,6 @@
 // queue, in which the control draws and swaps. The screen is a private 1024x768 Xvfb, and
 // llvmpipe gets the threads the program gives it (LP_NUM_THREADS, set before OpenGL loads;
 // run with LP_NUM_THREADS=N to try another count).
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -12,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/renderer/XvfbBenchMain.h"
 #include "controls/renderer/GLTextRenderer.h"
 #include "controls/renderer/SoftwareGL.h"
 #include "core/Swing.h"
 #include "settings/store/Effects.h"
 #include "settings/store/SettingsTable.h"
-#include "tests/support/XServer.h"
 #include "theme/Messages.h"
 
 namespace {
@@ -107,14 +106,4 @@ BENCHMARK(SaverFrame)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    vexa::test::XServer server(vexa::test::XServer::Kind::Xvfb, 1024, 768);
-    if (!vexa::test::UseForThisProcess(server)) return 1;
-    vexa::gltext::LimitSoftwareRasterThreads();
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vexa::bench::RunOnPrivateXvfb(argc, argv); }

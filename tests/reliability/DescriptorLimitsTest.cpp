@@ -207,16 +207,8 @@ TEST(DescriptorsDuringStartTest, LimitLoweredAnywhereInTheStartEndsWithOneLineOr
             const rlimit lowered{limit, limit};
             ASSERT_EQ(prlimit(saver.pid(), RLIMIT_NOFILE, &lowered, nullptr), 0);
             saver.detach();
-            std::optional<int> status;
-            bool shown = false;
-            for (const auto deadline = Clock::now() + 20s; !status && Clock::now() < deadline;) {
-                status = saver.wait(50ms);
-                if (!status && !shown && look.viewableTopLevelNamed(kSaverCaption) != 0) {
-                    shown = true;
-                    std::this_thread::sleep_for(300ms);
-                    PressKey(server.name());
-                }
-            }
+            const auto [status, shown] =
+                EndWithAKeyOnceShown(saver, look, server.name(), kSaverCaption, 50ms);
             ASSERT_TRUE(status) << "still running 20 s later" << (shown ? ", deaf to a key" : "");
             const std::string errors = saver.errors();
             EXPECT_TRUE(WIFEXITED(*status)) << DescribeStatus(*status) << "\n" << errors;

@@ -272,6 +272,21 @@ bool CommandExists(const std::string& name) {
     return test::Xdotool(display, {"key", "a"});
 }
 
+KeyedEnd EndWithAKeyOnceShown(Program& saver, XClient& look, const std::string& display,
+                              const std::string& caption, std::chrono::milliseconds poll) {
+    KeyedEnd end;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!end.status && std::chrono::steady_clock::now() < deadline) {
+        end.status = saver.wait(poll);
+        if (!end.status && !end.shown && look.viewableTopLevelNamed(caption) != 0) {
+            end.shown = true;
+            std::this_thread::sleep_for(300ms);
+            PressKey(display);
+        }
+    }
+    return end;
+}
+
 void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 std::vector<pid_t> GuardiansFor(const std::string& display) {

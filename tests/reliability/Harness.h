@@ -143,6 +143,15 @@ bool CommandExists(const std::string& name);
 // A key press and release, as a user touching the keyboard.
 ::testing::AssertionResult PressKey(const std::string& display);
 
+// How a saver run under a fault ended: its wait status (none if it still ran 20 s on), and
+// whether its window showed, which is when it got a key, 300 ms later, to end it.
+struct KeyedEnd {
+    std::optional<int> status;
+    bool shown = false;
+};
+KeyedEnd EndWithAKeyOnceShown(Program& saver, XClient& look, const std::string& display,
+                              const std::string& caption, std::chrono::milliseconds poll);
+
 // Makes this process the one that orphaned guardians come to, so that it sees them end.
 void AdoptOrphans();
 // Running guardians (vexascr-restore) for the display.

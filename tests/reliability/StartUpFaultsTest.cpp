@@ -203,16 +203,8 @@ TEST(MemoryPressureTest, OneLineAndStatusOneOrARunNeverACrash) {
                  .env = {},
                  .launcher = {"/bin/sh", "-c",
                               "ulimit -v " + std::to_string(kb) + " && exec \"$@\"", "sh"}});
-            std::optional<int> status;
-            bool shown = false;
-            for (const auto deadline = Clock::now() + 20s; !status && Clock::now() < deadline;) {
-                status = saver.wait(100ms);
-                if (!status && !shown && look.viewableTopLevelNamed("Palomir Vexa Main") != 0) {
-                    shown = true;
-                    std::this_thread::sleep_for(300ms);
-                    PressKey(server.name());
-                }
-            }
+            const auto [status, shown] =
+                EndWithAKeyOnceShown(saver, look, server.name(), "Palomir Vexa Main", 100ms);
             ASSERT_TRUE(status) << "still running 20 s later" << (shown ? ", deaf to a key" : "");
             const std::string errors = saver.errors();
             EXPECT_TRUE(WIFEXITED(*status)) << DescribeStatus(*status) << "\n" << errors;

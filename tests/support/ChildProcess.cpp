@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -389,6 +390,20 @@ std::string ChildProcess::errors() const {
 std::string ChildProcess::output() const {
     if (outputText_ >= 0) return ReadFrom(outputText_);
     return outputFile_.empty() ? std::string() : ReadFile(outputFile_);
+}
+
+ChildEnd RunInChild(std::function<int()> body) {
+    Launch launch;
+    launch.body = std::move(body);
+    launch.input = launch.output = Stream::Inherit();
+    launch.errors = Stream::Capture();
+    launch.ending = Ending::Kill;
+    ChildProcess child(std::move(launch));
+    if (!child.started()) throw std::runtime_error("fork failed");
+    ChildEnd end;
+    end.status = child.waitFor(std::chrono::seconds(60)).value_or(-1);
+    end.errors = child.errors();
+    return end;
 }
 
 }  // namespace vexa::test

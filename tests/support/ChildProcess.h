@@ -152,4 +152,12 @@ private:
     std::chrono::steady_clock::time_point start_{}, end_{};
 };
 
+// How a body of test code run in a forked child ended (its wait status, -1 when it did not end
+// within a minute) and what it wrote on its standard error; its other streams are the test's.
+struct ChildEnd {
+    int status = 0;
+    std::string errors;
+};
+ChildEnd RunInChild(std::function<int()> body);
+
 }  // namespace vexa::test

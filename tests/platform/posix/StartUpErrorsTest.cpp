@@ -28,28 +28,15 @@
 namespace vexa::posix {
 namespace {
 
-struct ChildEnd {
-    int status = 0;
-    std::string errors;  // what reached its standard error
-};
+using test::ChildEnd;
 
 // Runs body in a child whose standard error this process keeps; the child ends with the status
 // body returns.
 ChildEnd RunInChild(const std::function<int()>& body) {
-    test::Launch launch;
-    launch.body = [&body] {
+    return test::RunInChild([&body] {
         std::signal(SIGPIPE, SIG_IGN);
         return body();
-    };
-    launch.input = launch.output = test::Stream::Inherit();
-    launch.errors = test::Stream::Capture();
-    launch.ending = test::Ending::Kill;
-    test::ChildProcess child(std::move(launch));
-    if (!child.started()) throw std::runtime_error("fork failed");
-    ChildEnd end;
-    end.status = child.waitFor(std::chrono::seconds(60)).value_or(-1);
-    end.errors = child.errors();
-    return end;
+    });
 }
 
 void Library(const char* text) { (void)!write(2, text, std::strlen(text)); }

@@ -414,28 +414,15 @@ TEST(DisplayWatchTest, UnusableScreensInWords) {
     }
 }
 
-// How a forked child that runs body ended, and what it wrote on its standard error.
-struct ChildEnd {
-    int status = 0;
-    std::string errors;
-};
+using test::ChildEnd;
 
+// body is to end the process itself: a child it lets go on ends with status 3.
 template <typename Body>
 ChildEnd RunInChild(Body body) {
-    test::Launch launch;
-    launch.body = [&body] {
+    return test::RunInChild([&body] {
         body();
         return 3;
-    };
-    launch.input = launch.output = test::Stream::Inherit();
-    launch.errors = test::Stream::Capture();
-    launch.ending = test::Ending::Kill;
-    test::ChildProcess child(std::move(launch));
-    if (!child.started()) throw std::runtime_error("fork failed");
-    ChildEnd end;
-    end.status = child.waitFor(std::chrono::seconds(60)).value_or(-1);
-    end.errors = child.errors();
-    return end;
+    });
 }
 
 TEST(DisplayWatchTest, LostDisplayEndsTheProcessWithOneLine) {
