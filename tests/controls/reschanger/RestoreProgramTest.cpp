@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 
 #include "controls/reschanger/GuardianProtocol.h"
 #include "controls/reschanger/RandrDisplay.h"
+#include "platform/kit/UniqueFd.h"
 #include "tests/controls/reschanger/Probe.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RandrLook.h"
@@ -38,6 +42,25 @@ bool WaitForZombie(pid_t pid) {
 
 using namespace std::chrono_literals;
 using test::XServer;
+
+// Once the server of display (":N") has gone, takes its listening name, the abstract socket
+// "/tmp/.X11-unix/XN", and never listens on it: a server started meanwhile (with -displayfd it
+// skips a number whose name is taken, whatever lock files say) cannot answer on that display,
+// and a client that connects there is refused. The name is taken within moments of the end,
+// retried while the kernel still holds it for the dying server. Closed with the descriptor.
+UniqueFd TakeDisplayName(const std::string& display) {
+    const std::string name = "/tmp/.X11-unix/X" + display.substr(display.find(':') + 1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    for (int i = 0; i < 5000 && fd.get() >= 0; ++i) {
+        if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {};
+}
 
 // A running vexascr-restore and our end of its link.
 struct Running {
@@ -188,9 +211,11 @@ TEST_F(RestoreProgramTest, AGoneServerEndsItWithAFailureAtOnce) {
     Running guardian = start();
     ASSERT_GT(guardian.process.pid(), 0);
     ASSERT_TRUE(HeardReady(guardian.link));
-    // Killed but not reaped: its display number stays taken, so that no other test's server
-    // started meanwhile can answer the guardian in its place.
+    // Killed, and its display's name held, so that no other test's server started meanwhile
+    // can answer the guardian in its place.
     ::kill(server_.pid(), SIGKILL);
+    const UniqueFd held = TakeDisplayName(server_.name());
+    ASSERT_GE(held.get(), 0) << "the gone server's display name could not be taken";
     ASSERT_TRUE(WaitForZombie(server_.pid()));
     close(guardian.link);
     const auto status = guardian.process.waitFor(2500ms);
